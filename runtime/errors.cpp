@@ -1,0 +1,25 @@
+#include "runtime/errors.h"
+
+namespace unwrap {
+
+std::string IoMessage(int code) {
+  switch (code) {
+    case kFileNotFound: return "File not found";
+    case kInvalidFilename: return "Invalid filename";
+    case kTooManyOpenFiles: return "Too many open files";
+    case kAccessDenied: return "File access denied";
+    case kReadBeyondEof: return "Read beyond end of file";
+    case kDiskFull: return "Disk full";
+    case kInvalidNumericInput: return "Invalid numeric input";
+    case kOutputIsInput: return "The output file would overwrite the input file";
+    case kNameTooLong: return "File name too long";
+    default: return "I/O error " + std::to_string(code);
+  }
+}
+
+std::string ErrorBoxText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+  return message;
+}
+
+}  // namespace unwrap

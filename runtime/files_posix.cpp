@@ -1,0 +1,163 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "runtime/errors.h"
+#include "runtime/files.h"
+#include "runtime/paths.h"
+
+namespace unwrap {
+namespace {
+
+bool FolderExists(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The one place where errno becomes a code of the run.
+int CodeFromErrno(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT: return FolderExists(path) ? kFileNotFound : kInvalidFilename;
+    case ENOTDIR: return kInvalidFilename;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return kAccessDenied;
+    case ENOSPC:
+    case EDQUOT: return kDiskFull;
+    case ENAMETOOLONG: return kNameTooLong;
+    default: return error;
+  }
+}
+
+[[noreturn]] void Fail(const std::string& path) { throw IoError(CodeFromErrno(errno, path)); }
+
+int OpenFd(const std::string& path, int flags) {
+  int fd;
+  do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) Fail(path);
+  return fd;
+}
+
+}  // namespace
+
+File File::CreateOutput(const std::string& path, const std::string& input) {
+  // Opened without truncating, so that an output that leads back to the input is seen before
+  // a byte of it is lost.
+  File out(OpenFd(path, O_RDWR | O_CREAT), path);
+  struct stat st_out, st_in;
+  if (::fstat(static_cast<int>(out.handle_), &st_out) != 0) Fail(path);
+  if (::stat(input.c_str(), &st_in) == 0 && st_in.st_dev == st_out.st_dev &&
+      st_in.st_ino == st_out.st_ino) {
+    throw IoError(kOutputIsInput);
+  }
+  // A device such as /dev/full is written as it is.
+  if (S_ISREG(st_out.st_mode) && st_out.st_size != 0 &&
+      ::ftruncate(static_cast<int>(out.handle_), 0) != 0) {
+    Fail(path);
+  }
+  return out;
+}
+
+File File::OpenInput(const std::string& path) { return File(OpenFd(path, O_RDWR), path); }
+
+File File::StandardInput() {
+  const int fd = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) Fail("-");
+  return File(fd, "-");
+}
+
+File File::StandardOutput() {
+  const int fd = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) Fail("-");
+  return File(fd, "-");
+}
+
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = std::exchange(other.handle_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+File::~File() { Release(); }
+
+void File::Release() noexcept {
+  if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
+}
+
+int64_t File::Size() {
+  struct stat st;
+  if (::fstat(static_cast<int>(handle_), &st) != 0) Fail(path_);
+  return static_cast<int64_t>(st.st_size);
+}
+
+size_t File::Read(void* buffer, size_t n) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(static_cast<int>(handle_), bytes + got, n - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      Fail(path_);
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
+void File::Write(const void* buffer, size_t n) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  size_t put = 0;
+  do {
+    const ssize_t w = ::write(static_cast<int>(handle_), bytes + put, n - put);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      Fail(path_);
+    }
+    // A file that takes fewer bytes than asked is full; a pipe may legitimately take a part.
+    if (static_cast<size_t>(w) < n - put) {
+      struct stat st;
+      if (w == 0 || (::fstat(static_cast<int>(handle_), &st) == 0 && S_ISREG(st.st_mode))) {
+        throw IoError(kDiskFull);
+      }
+    }
+    put += static_cast<size_t>(w);
+  } while (put < n);
+}
+
+void File::Close() {
+  const int fd = static_cast<int>(std::exchange(handle_, -1));
+  if (::close(fd) != 0 && errno != EINTR) {
+    throw IoError(errno == ENOSPC || errno == EDQUOT ? kDiskFull : kCloseFailed);
+  }
+}
+
+bool File::SameFileAs(const File& other) const {
+  struct stat a, b;
+  return ::fstat(static_cast<int>(handle_), &a) == 0 &&
+         ::fstat(static_cast<int>(other.handle_), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace unwrap

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/oracle.h"
+
+namespace unwrap {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs unwrap-cli with `args`, feeding `input` to its standard input.
+Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+  test::TempDir scratch;
+  test::WriteBytes(scratch / "stdin", input);
+  std::string command = "'" UNWRAP_CLI "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " <'" + (scratch / "stdin") + "' >'" + (scratch / "stdout") + "' 2>'" +
+             (scratch / "stderr") + "'";
+  Outcome o;
+  const int raw = std::system(command.c_str());
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  o.out = test::ReadBytes(scratch / "stdout");
+  o.err = test::ReadBytes(scratch / "stderr");
+  return o;
+}
+
+const std::string kText =
+    std::string(995, 'w') + "end.\r\nnext line\r\nmore\n" + std::string(1200, 'v') + "\r\n";
+
+TEST(Cli, ConvertsEachFileAndGoesOnPastAFailure) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "a.txt", kText);
+  test::WriteBytes(dir / "-b.txt", kText + kText);
+  const Outcome o = RunCli({dir / "a.txt", dir / "missing.txt", "--", dir / "-b.txt"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "unwrap-cli: " + (dir / "missing.txt") + ": File not found.\n");
+  EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), test::ConvertOracle(kText));
+  EXPECT_EQ(test::ReadBytes(dir / "_-b.txt"), test::ConvertOracle(kText + kText));
+  EXPECT_EQ(test::ReadBytes(dir / "a.txt"), kText);
+}
+
+TEST(Cli, StatusIsZeroWhenEveryFileConverted) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "a.txt", kText);
+  const Outcome o = RunCli({"--quiet", dir / "a.txt"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, "");
+}
+
+TEST(Cli, StandardInputToStandardOutput) {
+  const std::string big = kText + kText + kText;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"-"}}) {
+    const Outcome o = RunCli(args, big);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, test::ConvertOracle(big));
+  }
+}
+
+TEST(Cli, PipeShortReadsDoNotEndTheInput) {
+  // Bytes trickle through a pipe in pieces smaller than a block.
+  test::TempDir dir;
+  test::WriteBytes(dir / "in", kText + kText);
+  const std::string command = "(head -c 700 '" + (dir / "in") + "'; sleep 0.2; tail -c +701 '" +
+                              (dir / "in") + "') | '" UNWRAP_CLI "' > '" + (dir / "out") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(test::ReadBytes(dir / "out"), test::ConvertOracle(kText + kText));
+}
+
+TEST(Cli, UsageHelpAndVersion) {
+  EXPECT_EQ(RunCli({"--no-such-option"}).status, 2);
+  const Outcome help = RunCli({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("FILE"), std::string::npos);
+  const Outcome version = RunCli({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find("unwrap-cli "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace unwrap

@@ -1,0 +1,32 @@
+// Real files in a fresh temporary folder, for tests.
+#pragma once
+
+#include <string>
+
+namespace unwrap::test {
+
+// A new folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // `name` inside the folder.
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+bool Exists(const std::string& path);
+
+// Runs `body` in a child process that lacks the rights to bypass file modes (as root: the
+// user nobody), and returns its exit status, or -1 when it died.
+int RunUnprivileged(int (*body)(const std::string&), const std::string& arg);
+
+}  // namespace unwrap::test
