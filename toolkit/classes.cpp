@@ -1,0 +1,27 @@
+// The parts of the toolkit that are the same on every host.
+#include "toolkit/application.h"
+#include "toolkit/controls.h"
+#include "toolkit/form.h"
+
+TComponent::TComponent(TComponent* Owner) : owner_(Owner) {
+  if (owner_ != nullptr) owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent() {
+  DestroyComponents();
+  if (owner_ != nullptr) std::erase(owner_->components_, this);
+}
+
+void TComponent::DestroyComponents() {
+  while (!components_.empty()) {
+    TComponent* newest = components_.back();
+    delete newest;  // its destructor takes it off the list
+  }
+}
+
+TControl::TControl(TForm* Owner, TControlProps props)
+    : TComponent(Owner), form_(Owner), props_(std::move(props)) {}
+
+void TForm::DoCreate() {
+  if (OnCreate) Dispatch([&] { OnCreate(this); });
+}

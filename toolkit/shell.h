@@ -1,0 +1,38 @@
+// Drag and drop from the desktop shell. On Windows these are the shell's own calls; elsewhere
+// the toolkit provides the same three calls over the host's drops.
+#pragma once
+
+#include <cstdint>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shellapi.h>
+#else
+struct HWND__;
+using HWND = HWND__*;
+struct HDROP__;
+using HDROP = HDROP__*;
+
+inline constexpr unsigned WM_DROPFILES = 0x0233;
+
+// Registers `window` as a target for dropped files, or stops it being one.
+void DragAcceptFiles(HWND window, bool accept);
+// Index 0xFFFFFFFF: the number of files. A null buffer: the length of path `index`, without
+// its terminating NUL. Otherwise copies at most size - 1 bytes of it and a NUL, and returns the
+// number of bytes copied.
+unsigned DragQueryFileA(HDROP drop, unsigned index, char* buffer, unsigned size);
+void DragFinish(HDROP drop);
+#endif
+
+// The message that delivers a dropped set to a form.
+struct TWMDropFiles {
+  unsigned Msg;
+  HDROP Drop;
+  intptr_t Result;
+};

@@ -1,0 +1,115 @@
+#include "ui/Unit1.h"
+
+#include <exception>
+
+#include "runtime/cmdline.h"
+#include "runtime/errors.h"
+#include "runtime/paths.h"
+#include "toolkit/application.h"
+
+TForm1* Form1 = nullptr;
+
+const char* const kForm1Caption = "unwrap.example.org";
+
+namespace {
+
+// The form's description; sizes at 96 pixels per inch.
+const TFormProps kForm1Props = {
+    .caption = kForm1Caption,
+    .client_width = 335,
+    .client_height = 83,
+    .border_style = bsDialog,
+    .position = poDesktopCenter,
+    .color = clBtnFace,
+    .font = {.name = "MS Sans Serif", .points = 8},
+};
+const TControlProps kButton1Props = {.left = 128, .top = 48, .width = 75, .height = 25,
+                                     .anchors = akLeft | akTop | akRight, .tab_order = 0,
+                                     .caption = "Файл"};
+const TControlProps kProgressBar1Props = {.left = 8, .top = 16, .width = 313, .height = 25,
+                                          .anchors = akLeft | akTop | akRight, .tab_order = 1};
+constexpr unsigned kTimer1Interval = 1000;
+
+}  // namespace
+
+TForm1::TForm1(TComponent* Owner)
+    : TForm(Owner, kForm1Props),
+      Button1(new TButton(this, kButton1Props)),
+      ProgressBar1(new TProgressBar(this, kProgressBar1Props)),
+      OpenDialog1(new TOpenDialog(this, ofHideReadOnly | ofEnableSizing)),
+      Timer1(new TTimer(this, false, kTimer1Interval)) {
+  OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+  OnDropFiles = [this](TWMDropFiles& Message) { WMDropFiles(Message); };
+  Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
+  Timer1->OnTimer = [this](TObject* Sender) { Timer1Timer(Sender); };
+}
+
+void TForm1::FormCreate(TObject*) {
+  DragAcceptFiles(Handle(), true);
+  const std::string path = unwrap::FirstArgument(Application->argc(), Application->argv());
+  if (path.empty()) return;
+  if (unwrap::FileExists(path)) {
+    // Stays 1 when the conversion fails, so whoever started the program learns of it.
+    Application->ExitCode = 1;
+    work(path);
+    Application->ExitCode = 0;
+  }
+  Timer1->SetEnabled(true);
+}
+
+void TForm1::Timer1Timer(TObject*) { Close(); }
+
+void TForm1::Button1Click(TObject*) {
+  if (OpenDialog1->Execute()) work(OpenDialog1->FileName());
+}
+
+void TForm1::WMDropFiles(TWMDropFiles& Message) {
+  char path[1024];
+  // A longer path is refused rather than cut short into another file's name.
+  if (DragQueryFileA(Message.Drop, 0, nullptr, 0) >= sizeof path) {
+    throw unwrap::IoError(unwrap::kNameTooLong);
+  }
+  DragQueryFileA(Message.Drop, 0, path, sizeof path);
+  if (unwrap::FileExists(path)) work(path);
+}
+
+void TForm1::work(const std::string& s) {
+  // The window is serviced during a run, so a click or a drop can arrive in the middle of one;
+  // it waits its turn rather than writing beside the run.
+  if (running_) {
+    queued_.push_back(s);
+    return;
+  }
+  running_ = true;
+  std::exception_ptr failure;
+  for (std::string next = s;;) {
+    try {
+      unwrap::work(next, *this);
+    } catch (const std::exception& e) {
+      // The last failure leaves as the error of this call; earlier ones are shown now.
+      if (failure) {
+        try {
+          std::rethrow_exception(failure);
+        } catch (const std::exception& earlier) {
+          Application->ShowException(earlier);
+        }
+      }
+      failure = std::current_exception();
+    }
+    if (queued_.empty()) break;
+    next = std::move(queued_.front());
+    queued_.pop_front();
+  }
+  running_ = false;
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TForm1::SetInitialDir(const std::string& dir) { OpenDialog1->SetInitialDir(dir); }
+
+void TForm1::SetProgressMax(int64_t max) { ProgressBar1->SetMax(max); }
+
+int64_t TForm1::ProgressPosition() { return ProgressBar1->Position(); }
+
+void TForm1::SetProgressPosition(int64_t position) { ProgressBar1->SetPosition(position); }
+
+void TForm1::ProcessMessages() { Application->ProcessMessages(); }

@@ -1,0 +1,46 @@
+// The main window: a button that opens a file, a bar that follows the run, and drops.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "conversion/run.h"
+#include "toolkit/button.h"
+#include "toolkit/form.h"
+#include "toolkit/open_dialog.h"
+#include "toolkit/progress_bar.h"
+#include "toolkit/timer.h"
+
+class TForm1 : public TForm, private unwrap::RunHost {
+ public:
+  explicit TForm1(TComponent* Owner);
+
+  TButton* Button1;
+  TProgressBar* ProgressBar1;
+  TOpenDialog* OpenDialog1;
+  TTimer* Timer1;
+
+  void FormCreate(TObject* Sender);
+  void Button1Click(TObject* Sender);
+  void Timer1Timer(TObject* Sender);
+  void WMDropFiles(TWMDropFiles& Message);
+
+  // Converts the file `s`, or, while a run is under way, queues it to follow that run.
+  void work(const std::string& s);
+
+ private:
+  // What a run borrows from the window.
+  void SetInitialDir(const std::string& dir) override;
+  void SetProgressMax(int64_t max) override;
+  int64_t ProgressPosition() override;
+  void SetProgressPosition(int64_t position) override;
+  void ProcessMessages() override;
+
+  bool running_ = false;
+  std::deque<std::string> queued_;
+};
+
+extern TForm1* Form1;
+
+// The text of the title bar.
+extern const char* const kForm1Caption;
