@@ -73,7 +73,9 @@ TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>
 TApplication::~TApplication() {
   // Widgets and timers go while the toolkit they belong to still exists.
   DestroyComponents();
-  impl_.reset();
+  // Run normally takes Qt down; from the program's exit handlers that would crash, so a Qt
+  // still standing then is left to the end of the process.
+  if (impl_->app_ != nullptr) static_cast<void>(impl_->app_.release());
 }
 
 bool TApplication::Initialize(int& argc, char** argv) {

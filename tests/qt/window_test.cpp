@@ -399,6 +399,33 @@ TEST(DuringARun, ADropAndAClickWaitForTheRunToEnd) {
   EXPECT_EQ(ReadBytes(dir / "_c.txt"), ConvertOracle(small));
 }
 
+TEST(DuringARun, AQueuedRunThatFailsIsShownAndTheRestStillRun) {
+  TempDir dir;
+  const std::string big = Text(200);
+  WriteBytes(dir / "a.txt", big);
+  WriteBytes(dir / "b.txt", big);
+  WriteBytes(dir / "c.txt", Text(3));
+  std::filesystem::create_symlink("/dev/full", dir / "_b.txt");
+  StartedWindow w({"unwrap"});
+  Form1->Show();
+  OnceRunning inject([&] { DropFiles(w.widget(), {dir / "b.txt"}); });
+  OnceRunning inject_later([&] { DropFiles(w.widget(), {dir / "c.txt"}); }, 100000);
+  BoxSeen seen;
+  bool a_done_at_box = false, c_done_at_box = false;
+  ModalDriver driver;
+  driver.Then<QMessageBox>([&](QMessageBox* box) {
+    a_done_at_box = ReadBytes(dir / "_a.txt") == ConvertOracle(big);
+    c_done_at_box = Exists(dir / "_c.txt") && ReadBytes(dir / "_c.txt") == ConvertOracle(Text(3));
+    ReadAndAccept(seen)(box);
+  });
+  DropFiles(w.widget(), {dir / "a.txt"});
+  ASSERT_TRUE(driver.Done());
+  EXPECT_EQ(seen.text, "Disk full.");
+  EXPECT_TRUE(a_done_at_box);
+  EXPECT_TRUE(c_done_at_box);
+  EXPECT_EQ(ReadBytes(dir / "b.txt"), big);
+}
+
 TEST(DuringARun, ACloseLetsTheRunFinishThenTheProgramEnds) {
   TempDir dir;
   const std::string big = Text(300);
