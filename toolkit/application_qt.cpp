@@ -21,8 +21,9 @@ bool NamesOffscreen(const QByteArray& platforms) {
   return false;
 }
 
-// The platforms to try, in Qt's own order, ending in one that needs no display; landing on
-// that one when nobody asked for it means that there is no display. Qt would abort instead.
+// The platforms to try: the one asked for, or the desktop's, then one that needs no display.
+// Landing on that one when nobody asked for it means that there is no display; without it
+// Qt would abort.
 QByteArray PlatformList(bool* requested_offscreen) {
   QByteArray list = qgetenv("QT_QPA_PLATFORM");
   if (list.isEmpty()) {
@@ -43,8 +44,11 @@ struct HeldMessage {
   QString text;
 };
 std::vector<HeldMessage>* held_messages = nullptr;
+QtMessageHandler passed_on = nullptr;
 
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  // Qt aborts after a fatal message: that one is said at once.
+  if (type == QtFatalMsg && passed_on != nullptr) passed_on(type, context, text);
   held_messages->push_back({type, context.category, text});
 }
 
@@ -87,15 +91,16 @@ bool TApplication::Initialize(int& argc, char** argv) {
   bool requested_offscreen = false;
   const QByteArray platforms = PlatformList(&requested_offscreen);
   impl_->qt_args_ = {argc > 0 ? argv[0] : "unwrap", "-platform", platforms.toStdString()};
+  impl_->qt_argv_.clear();
   for (std::string& arg : impl_->qt_args_) impl_->qt_argv_.push_back(arg.data());
   impl_->qt_argv_.push_back(nullptr);
   impl_->qt_argc_ = static_cast<int>(impl_->qt_args_.size());
 
   std::vector<HeldMessage> messages;
   held_messages = &messages;
-  const QtMessageHandler previous = qInstallMessageHandler(HoldMessage);
+  passed_on = qInstallMessageHandler(HoldMessage);
   impl_->app_ = std::make_unique<QApplication>(impl_->qt_argc_, impl_->qt_argv_.data());
-  qInstallMessageHandler(previous);
+  qInstallMessageHandler(passed_on);
   held_messages = nullptr;
 
   if (QGuiApplication::platformName() == kFallback && !requested_offscreen) {
@@ -134,7 +139,8 @@ void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoo
 
 void TApplication::Terminate() {
   terminated_ = true;
-  // Ends the event loop once control is back in it; a nested ProcessMessages carries on.
+  // Ends the event loop once control is back in it, and a modal box's loop at once, as a quit
+  // message would; a nested ProcessMessages carries on.
   QCoreApplication::exit(ExitCode);
 }
 
