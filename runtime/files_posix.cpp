@@ -23,18 +23,25 @@ bool FolderExists(const std::string& path) {
 // The one place where errno becomes a code of the run.
 int CodeFromErrno(int error, const std::string& path) {
   switch (error) {
-    case ENOENT: return FolderExists(path) ? kFileNotFound : kInvalidFilename;
-    case ENOTDIR: return kInvalidFilename;
+    case ENOENT:
+      return FolderExists(path) ? kFileNotFound : kInvalidFilename;
+    case ENOTDIR:
+      return kInvalidFilename;
     case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
+    case ENFILE:
+      return kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return kAccessDenied;
+    case EISDIR:
+      return kAccessDenied;
     case ENOSPC:
-    case EDQUOT: return kDiskFull;
-    case ENAMETOOLONG: return kNameTooLong;
-    default: return error;
+    case EDQUOT:
+      return kDiskFull;
+    case ENAMETOOLONG:
+      return kNameTooLong;
+    default:
+      return error;
   }
 }
 
@@ -81,6 +88,8 @@ File File::StandardOutput() {
   if (fd < 0) Fail("-");
   return File(fd, "-");
 }
+
+File File::Adopt(intptr_t handle, std::string name) { return File(handle, std::move(name)); }
 
 File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
