@@ -23,25 +23,18 @@ bool FolderExists(const std::string& path) {
 // The one place where errno becomes a code of the run.
 int CodeFromErrno(int error, const std::string& path) {
   switch (error) {
-    case ENOENT:
-      return FolderExists(path) ? kFileNotFound : kInvalidFilename;
-    case ENOTDIR:
-      return kInvalidFilename;
+    case ENOENT: return FolderExists(path) ? kFileNotFound : kInvalidFilename;
+    case ENOTDIR: return kInvalidFilename;
     case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
+    case ENFILE: return kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR:
-      return kAccessDenied;
+    case EISDIR: return kAccessDenied;
     case ENOSPC:
-    case EDQUOT:
-      return kDiskFull;
-    case ENAMETOOLONG:
-      return kNameTooLong;
-    default:
-      return error;
+    case EDQUOT: return kDiskFull;
+    case ENAMETOOLONG: return kNameTooLong;
+    default: return error;
   }
 }
 
