@@ -20,10 +20,11 @@ bool FolderExists(const std::string& path) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The one place where errno becomes a code of the run.
-int CodeFromErrno(int error, const std::string& path) {
+// The one place where errno becomes a code of the run. A file that is being created cannot be
+// missing itself, so its ENOENT is a missing folder, also behind a dangling link.
+int CodeFromErrno(int error, const std::string& path, bool creating = false) {
   switch (error) {
-    case ENOENT: return FolderExists(path) ? kFileNotFound : kInvalidFilename;
+    case ENOENT: return !creating && FolderExists(path) ? kFileNotFound : kInvalidFilename;
     case ENOTDIR: return kInvalidFilename;
     case EMFILE:
     case ENFILE: return kTooManyOpenFiles;
@@ -44,7 +45,7 @@ int OpenFd(const std::string& path, int flags) {
   int fd;
   do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail(path);
+  if (fd < 0) throw IoError(CodeFromErrno(errno, path, (flags & O_CREAT) != 0));
   return fd;
 }
 
@@ -68,7 +69,17 @@ File File::CreateOutput(const std::string& path, const std::string& input) {
   return out;
 }
 
-File File::OpenInput(const std::string& path) { return File(OpenFd(path, O_RDWR), path); }
+File File::OpenInput(const std::string& path) {
+  File in(OpenFd(path, O_RDWR), path);
+  // Our own write end would keep a FIFO's end from ever arriving: once write access has been
+  // granted, read it through a second opening as a reader only (which cannot block, as we are
+  // a writer until `in` closes).
+  struct stat st;
+  if (::fstat(static_cast<int>(in.handle_), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    return File(OpenFd("/proc/self/fd/" + std::to_string(in.handle_), O_RDONLY), path);
+  }
+  return in;
+}
 
 File File::StandardInput() {
   const int fd = ::fcntl(0, F_DUPFD_CLOEXEC, 3);

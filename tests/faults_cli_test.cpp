@@ -64,6 +64,20 @@ std::string NameCaseName(const testing::TestParamInfo<NameCase>& info) { return 
 
 INSTANTIATE_TEST_SUITE_P(Odd, CliNames, testing::ValuesIn(test::NameCases()), NameCaseName);
 
+TEST(CliFifo, InputEndsWhenItsWriterCloses) {
+  // More than a pipe holds, so the writer must wait for the reader.
+  test::TempDir dir;
+  const std::string text = test::Prose(150000);
+  const pid_t writer = test::FeedFifo(dir / "in.txt", text);
+  test::ProgramOptions options;
+  options.timeout_seconds = 20;
+  const test::ProgramRun run = test::RunProgram({UNWRAP_CLI, dir / "in.txt"}, options);
+  EXPECT_EQ(test::ExitStatus(writer), 0);
+  EXPECT_EQ(run.status, 0) << "killed after " << options.timeout_seconds << " s";
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(test::ReadBytes(dir / "_in.txt"), test::ConvertOracle(text));
+}
+
 TEST(CliFullDisk, FillsMidFileThenSaysDiskFullAndGoesOn) {
   test::TempDir dir;
   test::SmallDisk disk(dir.path(), 64 << 10);

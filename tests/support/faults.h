@@ -168,6 +168,12 @@ class SmallDisk {
 std::string MakeImmutable(const std::string& path);
 void ClearImmutable(const std::string& path);
 
+// Makes `path` a FIFO and starts a process that writes `bytes` into it once a reader opens it,
+// then closes it and exits with 0. Gives up after 30 s.
+pid_t FeedFifo(const std::string& path, const std::string& bytes);
+// Waits for a child and returns its exit status, or -1 when it died.
+int ExitStatus(pid_t pid);
+
 struct ProgramOptions {
   std::string input;               // fed to standard input
   std::string cwd;                 // empty: the test's own

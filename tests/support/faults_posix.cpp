@@ -93,6 +93,13 @@ Fault InputSymlinkToOutput(const TempDir& dir) {
   return {dir / "a.txt", "", nullptr};
 }
 
+// A dangling link whose target's folder does not exist.
+Fault OutputLinkIntoMissingFolder(const TempDir& dir) {
+  Fault f = Input(dir, "a.txt");
+  Check(::symlink("nodir/a.txt", (dir / "_a.txt").c_str()) == 0, "symlink");
+  return f;
+}
+
 Fault OutputIsDevFull(const TempDir& dir) {
   Fault f = Input(dir, "a.txt");
   Check(::symlink("/dev/full", (dir / "_a.txt").c_str()) == 0, "symlink");
@@ -140,6 +147,9 @@ std::string BlanksInFolderAndName(const TempDir& dir) {
 }
 
 std::string LeadingDash(const TempDir&) { return "-name.txt"; }
+
+// "Книга.txt" in CP1251: bytes that are no UTF-8, as a Linux name may hold them.
+std::string Cp1251Name(const TempDir& dir) { return dir / "\xCA\xED\xE8\xE3\xE0.txt"; }
 
 std::string LongestName(const TempDir& dir) { return dir / std::string(NAME_MAX - 1, 'n'); }
 
@@ -222,6 +232,8 @@ const std::vector<FaultCase>& FaultCases() {
        OutputLeft::kAsItWas, false, false, false},
       {"InputSymlinkToOutput", InputSymlinkToOutput, kOutputIsInput, OutputLeft::kAsItWas, false,
        false, false},
+      {"OutputLinkIntoMissingFolder", OutputLinkIntoMissingFolder, kInvalidFilename,
+       OutputLeft::kAsItWas, false, false, true},
       {"OutputIsDevFull", OutputIsDevFull, kDiskFull, OutputLeft::kAsItWas, false, false, false},
       {"NoDescriptorForInput", NoDescriptorForInput, kTooManyOpenFiles, OutputLeft::kEmpty, false,
        true, true},
@@ -259,8 +271,8 @@ void PreparedFault::ExpectUnharmed() {
 const std::vector<NameCase>& NameCases() {
   static const std::vector<NameCase> cases = {
       {"CyrillicName", CyrillicName}, {"BlanksInFolderAndName", BlanksInFolderAndName},
-      {"LeadingDash", LeadingDash},   {"LongestName", LongestName},
-      {"LongestPath", LongestPath},
+      {"LeadingDash", LeadingDash},   {"Cp1251Name", Cp1251Name},
+      {"LongestName", LongestName},   {"LongestPath", LongestPath},
   };
   return cases;
 }
@@ -389,6 +401,27 @@ void ClearImmutable(const std::string& path) {
     ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
   }
   if (fd >= 0) ::close(fd);
+}
+
+pid_t FeedFifo(const std::string& path, const std::string& bytes) {
+  Check(::mkfifo(path.c_str(), 0666) == 0, "mkfifo");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(30);  // a reader that never comes
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    size_t put = 0;
+    for (ssize_t n; fd >= 0 && put < bytes.size(); put += static_cast<size_t>(n)) {
+      if ((n = ::write(fd, bytes.data() + put, bytes.size() - put)) <= 0) break;
+    }
+    ::_exit(put == bytes.size() ? 0 : 1);
+  }
+  return pid;
+}
+
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  if (pid <= 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 ProgramRun RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options) {
