@@ -158,6 +158,8 @@ class SmallDisk {
   SmallDisk& operator=(const SmallDisk&) = delete;
   // Empty when the disk is mounted; otherwise why it could not be.
   const std::string& failure() const { return failure_; }
+  // Makes the mounted disk read-only; returns why it could not, or "".
+  std::string MakeReadOnly();
 
  private:
   std::string dir_;

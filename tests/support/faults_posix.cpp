@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 #include "runtime/errors.h"
@@ -103,6 +104,30 @@ Fault OutputLinkIntoMissingFolder(const TempDir& dir) {
 Fault OutputIsDevFull(const TempDir& dir) {
   Fault f = Input(dir, "a.txt");
   Check(::symlink("/dev/full", (dir / "_a.txt").c_str()) == 0, "symlink");
+  return f;
+}
+
+Fault OutputIsAFolder(const TempDir& dir) {
+  Fault f = Input(dir, "a.txt");
+  Check(::mkdir((dir / "_a.txt").c_str(), 0777) == 0, "mkdir");
+  return f;
+}
+
+// An earlier output that may not be written keeps its bytes.
+Fault ReadOnlyOutput(const TempDir& dir) {
+  Fault f = Input(dir, "a.txt");
+  WriteBytes(dir / "_a.txt", "an earlier output");
+  Check(::chmod((dir / "_a.txt").c_str(), 0444) == 0, "chmod");
+  return f;
+}
+
+Fault ReadOnlyMedium(const TempDir& dir) {
+  Check(::mkdir((dir / "medium").c_str(), 0777) == 0, "mkdir");
+  auto disk = std::make_shared<SmallDisk>(dir / "medium", 1 << 20);
+  if (!disk->failure().empty()) return {dir / "medium/a.txt", disk->failure(), nullptr};
+  Fault f = Input(dir, "medium/a.txt");
+  f.skip = disk->MakeReadOnly();
+  f.undo = [disk] {};  // unmounted with the last reference
   return f;
 }
 
@@ -235,6 +260,9 @@ const std::vector<FaultCase>& FaultCases() {
       {"OutputLinkIntoMissingFolder", OutputLinkIntoMissingFolder, kInvalidFilename,
        OutputLeft::kAsItWas, false, false, true},
       {"OutputIsDevFull", OutputIsDevFull, kDiskFull, OutputLeft::kAsItWas, false, false, false},
+      {"OutputIsAFolder", OutputIsAFolder, kAccessDenied, OutputLeft::kAsItWas, false, false, true},
+      {"ReadOnlyOutput", ReadOnlyOutput, kAccessDenied, OutputLeft::kAsItWas, true, false, true},
+      {"ReadOnlyMedium", ReadOnlyMedium, kAccessDenied, OutputLeft::kNothing, false, false, true},
       {"NoDescriptorForInput", NoDescriptorForInput, kTooManyOpenFiles, OutputLeft::kEmpty, false,
        true, true},
       {"ReadOnlyInput", ReadOnlyInput, kAccessDenied, OutputLeft::kEmpty, true, false, false},
@@ -370,6 +398,14 @@ SmallDisk::SmallDisk(const std::string& dir, size_t bytes) : dir_(dir) {
   if (::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
     failure_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
   }
+}
+
+std::string SmallDisk::MakeReadOnly() {
+  if (::mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+              nullptr) != 0) {
+    return std::string("cannot remount the tmpfs read-only: ") + std::strerror(errno);
+  }
+  return "";
 }
 
 SmallDisk::~SmallDisk() {
