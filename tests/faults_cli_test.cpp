@@ -64,6 +64,29 @@ std::string NameCaseName(const testing::TestParamInfo<NameCase>& info) { return 
 
 INSTANTIATE_TEST_SUITE_P(Odd, CliNames, testing::ValuesIn(test::NameCases()), NameCaseName);
 
+TEST(CliStandardStreams, FaultsAreReportedAsTheDash) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "in", test::Prose(2500));
+  struct {
+    const char* name;
+    std::string stdin_path, stdout_path;
+    int code;
+  } const cases[] = {
+      {"output on a full disk", dir / "in", "/dev/full", kDiskFull},
+      {"input a folder", dir.path(), dir / "out", kAccessDenied},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ProgramOptions options;
+    options.stdin_path = c.stdin_path;
+    options.stdout_path = c.stdout_path;
+    const test::ProgramRun run = test::RunProgram({UNWRAP_CLI, "-"}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, ErrorLine("-", c.code));
+  }
+  EXPECT_EQ(test::ReadBytes(dir / "in"), test::Prose(2500));
+}
+
 TEST(CliFifo, InputEndsWhenItsWriterCloses) {
   // More than a pipe holds, so the writer must wait for the reader.
   test::TempDir dir;

@@ -178,6 +178,8 @@ int ExitStatus(pid_t pid);
 
 struct ProgramOptions {
   std::string input;               // fed to standard input
+  std::string stdin_path;          // instead: standard input opened from here
+  std::string stdout_path;         // standard output written here instead of into `out`
   std::string cwd;                 // empty: the test's own
   std::optional<int> descriptors;  // RLIMIT_NOFILE of the program
   bool without_file_mode_bypass = false;

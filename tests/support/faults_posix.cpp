@@ -465,8 +465,11 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const ProgramOptions
   WriteBytes(scratch / "stdin", options.input);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int in = ::open((scratch / "stdin").c_str(), O_RDONLY);
-    const int out = ::open((scratch / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const std::string in_path = options.stdin_path.empty() ? scratch / "stdin" : options.stdin_path;
+    const std::string out_path =
+        options.stdout_path.empty() ? scratch / "stdout" : options.stdout_path;
+    const int in = ::open(in_path.c_str(), O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int err = ::open((scratch / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
         ::dup2(err, 2) < 0) {
@@ -498,7 +501,7 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const ProgramOptions
   if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
     run.status = WEXITSTATUS(status);
   }
-  run.out = ReadBytes(scratch / "stdout");
+  if (options.stdout_path.empty()) run.out = ReadBytes(scratch / "stdout");
   run.err = ReadBytes(scratch / "stderr");
   return run;
 }
