@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,16 +70,35 @@ File File::CreateOutput(const std::string& path, const std::string& input) {
   return out;
 }
 
+namespace {
+
+// A second opening of an open file, as a reader that does not wait.
+File ReopenForReading(intptr_t handle, const std::string& path) {
+  return File::Adopt(OpenFd("/proc/self/fd/" + std::to_string(handle), O_RDONLY | O_NONBLOCK),
+                     path);
+}
+
+}  // namespace
+
 File File::OpenInput(const std::string& path) {
   File in(OpenFd(path, O_RDWR), path);
-  // Our own write end would keep a FIFO's end from ever arriving: once write access has been
-  // granted, read it through a second opening as a reader only (which cannot block, as we are
-  // a writer until `in` closes).
   struct stat st;
-  if (::fstat(static_cast<int>(in.handle_), &st) == 0 && S_ISFIFO(st.st_mode)) {
-    return File(OpenFd("/proc/self/fd/" + std::to_string(in.handle_), O_RDONLY), path);
+  if (::fstat(static_cast<int>(in.handle_), &st) != 0 || !S_ISFIFO(st.st_mode)) return in;
+  // Our own write end would keep a FIFO's end from ever arriving. Once write access has been
+  // granted, read it as a reader only, then wait, as any reader of a FIFO does, for a writer.
+  // A reader held meanwhile keeps what was written already; the last one, opened when our
+  // write end is gone, is the one that sees a writer come (and go).
+  File keeper = ReopenForReading(in.handle_, path);
+  in.Release();
+  File reader = ReopenForReading(keeper.handle_, path);
+  keeper.Release();
+  const int fd = static_cast<int>(reader.handle_);
+  pollfd ready{fd, POLLIN, 0};
+  while (::poll(&ready, 1, -1) < 0) {
+    if (errno != EINTR) Fail(path);
   }
-  return in;
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) Fail(path);
+  return reader;
 }
 
 File File::StandardInput() {

@@ -88,17 +88,17 @@ TEST(CliStandardStreams, FaultsAreReportedAsTheDash) {
 }
 
 TEST(CliFifo, InputEndsWhenItsWriterCloses) {
-  // More than a pipe holds, so the writer must wait for the reader.
+  // The writer is there first, and writes more than a pipe holds.
   test::TempDir dir;
   const std::string text = test::Prose(150000);
-  const pid_t writer = test::FeedFifo(dir / "in.txt", text);
+  const pid_t writer = test::FeedFifo(dir / "in.txt", text, 0);
   test::ProgramOptions options;
   options.timeout_seconds = 20;
   const test::ProgramRun run = test::RunProgram({UNWRAP_CLI, dir / "in.txt"}, options);
   EXPECT_EQ(test::ExitStatus(writer), 0);
   EXPECT_EQ(run.status, 0) << "killed after " << options.timeout_seconds << " s";
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(test::ReadBytes(dir / "_in.txt"), test::ConvertOracle(text));
+  EXPECT_TRUE(test::ReadBytes(dir / "_in.txt") == test::ConvertOracle(text));
 }
 
 TEST(CliFullDisk, FillsMidFileThenSaysDiskFullAndGoesOn) {

@@ -136,6 +136,19 @@ TEST(WorkVanishing, InputRemovedDuringTheRunStillConvertsWhole) {
   EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), test::ConvertOracle(text));
 }
 
+TEST(WorkFifo, WaitsForAWriterAndEndsWhenItCloses) {
+  // The writer comes after the run has opened the FIFO, and writes more than a pipe holds.
+  test::TempDir dir;
+  const std::string text = Prose(150000);
+  const int descriptors = test::OpenDescriptorCount();
+  const pid_t writer = test::FeedFifo(dir / "in.txt", text, 200);
+  RecordingHost host;
+  EXPECT_EQ(CodeOf(dir / "in.txt", host), 0);
+  EXPECT_EQ(test::ExitStatus(writer), 0);
+  EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
+  EXPECT_TRUE(test::ReadBytes(dir / "_in.txt") == test::ConvertOracle(text));
+}
+
 // An input whose joined blocks are `joined` bytes long each.
 std::string BlocksJoiningTo(size_t blocks, size_t joined) {
   std::string block = std::string(joined, 'w') + std::string(1000 - joined, '\r');

@@ -170,9 +170,9 @@ class SmallDisk {
 std::string MakeImmutable(const std::string& path);
 void ClearImmutable(const std::string& path);
 
-// Makes `path` a FIFO and starts a process that writes `bytes` into it once a reader opens it,
-// then closes it and exits with 0. Gives up after 30 s.
-pid_t FeedFifo(const std::string& path, const std::string& bytes);
+// Makes `path` a FIFO and starts a process that, after `delay_ms`, opens it, writes `bytes`
+// into it once a reader has opened it, closes it and exits with 0. Gives up after 30 s.
+pid_t FeedFifo(const std::string& path, const std::string& bytes, unsigned delay_ms);
 // Waits for a child and returns its exit status, or -1 when it died.
 int ExitStatus(pid_t pid);
 

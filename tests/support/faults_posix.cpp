@@ -439,11 +439,12 @@ void ClearImmutable(const std::string& path) {
   if (fd >= 0) ::close(fd);
 }
 
-pid_t FeedFifo(const std::string& path, const std::string& bytes) {
+pid_t FeedFifo(const std::string& path, const std::string& bytes, unsigned delay_ms) {
   Check(::mkfifo(path.c_str(), 0666) == 0, "mkfifo");
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::alarm(30);  // a reader that never comes
+    ::usleep(delay_ms * 1000);
     const int fd = ::open(path.c_str(), O_WRONLY);
     size_t put = 0;
     for (ssize_t n; fd >= 0 && put < bytes.size(); put += static_cast<size_t>(n)) {
