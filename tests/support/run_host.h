@@ -1,0 +1,42 @@
+// A window stand-in that records what a run asks of it, and a run that reports its code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "conversion/run.h"
+#include "runtime/errors.h"
+
+namespace unwrap::test {
+
+// Records what a run asks of its window.
+class RecordingHost : public RunHost {
+ public:
+  void SetInitialDir(const std::string& dir) override { initial_dir = dir; }
+  void SetProgressMax(int64_t max) override { this->max = max; }
+  int64_t ProgressPosition() override { return position; }
+  void SetProgressPosition(int64_t p) override {
+    position = p;
+    positions.push_back(p);
+  }
+  void ProcessMessages() override { ++serviced; }
+
+  std::string initial_dir = "unset";
+  int64_t max = -1;
+  int64_t position = -1;
+  std::vector<int64_t> positions;
+  int serviced = 0;
+};
+
+// Runs `work` and returns the code of the IoError that left it, or 0.
+inline int CodeOf(const std::string& path, RunHost& host) {
+  try {
+    work(path, host);
+  } catch (const IoError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+}  // namespace unwrap::test
