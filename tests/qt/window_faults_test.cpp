@@ -1,0 +1,90 @@
+// Faults made for real, met by the window: the box says why, the input stays as it was, and the
+// window goes on.
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <filesystem>
+#include <optional>
+
+#include "runtime/errors.h"
+#include "runtime/paths.h"
+#include "tests/qt/window_driver.h"
+#include "tests/support/faults.h"
+#include "tests/support/files.h"
+#include "tests/support/oracle.h"
+
+namespace unwrap::test {
+namespace {
+
+// True when this process has a descriptor open on `path`. The toolkit opens descriptors of its
+// own (fonts, folder watches), so a count of them would prove nothing.
+bool HoldsOpen(const std::string& path) {
+  std::error_code ec;
+  const auto target = std::filesystem::weakly_canonical(path, ec);
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    if (std::filesystem::read_symlink(fd.path(), ec) == target) return true;
+  }
+  return false;
+}
+
+class WindowFaults : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(WindowFaults, TheBoxSaysWhyAndTheWindowGoesOn) {
+  const FaultCase& c = GetParam();
+  PreparedFault fault(c);
+  if (!fault.skip().empty()) GTEST_SKIP() << fault.skip();
+  if (std::filesystem::is_directory(fault.input())) {
+    GTEST_SKIP() << "a folder never reaches a run from the window: a drop skips it and the "
+                    "dialog opens it";
+  }
+  if (c.few_descriptors) {
+    GTEST_SKIP() << "the toolkit's event loop itself aborts without a spare descriptor; the run's "
+                    "own failure is met in-process and by unwrap-cli";
+  }
+  StartedWindow w({"unwrap"});
+  Form1->Show();
+
+  std::string text;
+  ModalDriver driver;
+  // A file that exists is dropped; any other name can only come through the dialog.
+  const bool by_drop = FileExists(fault.input());
+  if (!by_drop) {
+    driver.Then<QFileDialog>([&](QFileDialog* d) {
+      FileNameField(d)->setText(QString::fromStdString(fault.input()));
+      static_cast<QDialog*>(d)->accept();
+    });
+  }
+  driver.Then<QMessageBox>([&](QMessageBox* box) {
+    text = box->text().toStdString();
+    box->button(QMessageBox::Ok)->click();
+  });
+  {
+    std::optional<NoFileModeBypass> no_bypass;
+    if (c.without_file_mode_bypass) no_bypass.emplace();
+    if (by_drop) {
+      DropFiles(w.widget(), {fault.input()});
+    } else {
+      Form1->Button1->impl()->button()->click();
+    }
+  }
+  ASSERT_TRUE(driver.Done());
+  EXPECT_EQ(text, ErrorBoxText(IoMessage(c.code)));
+  EXPECT_FALSE(HoldsOpen(fault.input())) << "a failed run left its input open";
+  EXPECT_FALSE(HoldsOpen(OutputPath(fault.input()))) << "a failed run left its output open";
+  fault.ExpectUnharmed();
+
+  // The window is still there and converts the next file.
+  TempDir dir;
+  WriteBytes(dir / "next.txt", "one\r\ntwo.\r\n" + std::string(1200, 'x'));
+  DropFiles(w.widget(), {dir / "next.txt"});
+  EXPECT_EQ(ReadBytes(dir / "_next.txt"),
+            ConvertOracle("one\r\ntwo.\r\n" + std::string(1200, 'x')));
+}
+
+std::string CaseName(const testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Real, WindowFaults, testing::ValuesIn(FaultCases()), CaseName);
+
+}  // namespace
+}  // namespace unwrap::test
