@@ -20,28 +20,26 @@ class DropRelease {
   HDROP drop_;
 };
 
+// Along one axis: anchored to both edges a control stretches, to the far edge only it moves,
+// to neither it keeps its place relative to the middle.
+void Follow(bool near_edge, bool far_edge, int delta, int& position, int& size) {
+  if (far_edge && near_edge) {
+    size += delta;
+  } else if (far_edge) {
+    position += delta;
+  } else if (!near_edge) {
+    position += delta / 2;
+  }
+}
+
 // Moves and sizes the controls as their anchors say, for a client area of `width` x `height`.
 void ApplyAnchors(const TForm& form, int width, int height) {
   const int dx = width - form.Props().client_width;
   const int dy = height - form.Props().client_height;
   for (const TForm::Impl::Control& c : form.impl()->controls) {
     int left = c.props.left, top = c.props.top, w = c.props.width, h = c.props.height;
-    if (c.props.anchors & akRight) {
-      if (c.props.anchors & akLeft)
-        w += dx;
-      else
-        left += dx;
-    } else if (!(c.props.anchors & akLeft)) {
-      left += dx / 2;
-    }
-    if (c.props.anchors & akBottom) {
-      if (c.props.anchors & akTop)
-        h += dy;
-      else
-        top += dy;
-    } else if (!(c.props.anchors & akTop)) {
-      top += dy / 2;
-    }
+    Follow(c.props.anchors & akLeft, c.props.anchors & akRight, dx, left, w);
+    Follow(c.props.anchors & akTop, c.props.anchors & akBottom, dy, top, h);
     ::MoveWindow(c.window, left, top, std::max(w, 0), std::max(h, 0), TRUE);
   }
 }
