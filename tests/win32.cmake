@@ -1,1 +1,10 @@
-# The Windows programs' own suites, run under Wine (see the toolchain file's emulator).
+# The Windows program's own suites, run under Wine (the toolchain file's emulator); each needs a
+# display. They show windows, so they run one at a time.
+add_library(unwrap_test_windows STATIC support/windows_win32.cpp)
+target_include_directories(unwrap_test_windows PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(unwrap_test_windows PUBLIC user32)
+
+add_executable(unwrap_window_tests window_win32_test.cpp)
+target_link_libraries(unwrap_window_tests PRIVATE unwrap_form unwrap_test_support
+                                                  unwrap_test_windows GTest::gtest_main)
+gtest_discover_tests(unwrap_window_tests DISCOVERY_MODE PRE_TEST PROPERTIES RUN_SERIAL TRUE)

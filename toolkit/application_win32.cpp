@@ -130,8 +130,10 @@ void TApplication::Terminate() {
 
 void TApplication::ShowException(const std::exception& e) {
   const std::string text = unwrap::ErrorBoxText(e.what());
-  // Modal to the main form once it is shown; before that the application's window owns it.
-  const HWND owner =
-      main_form_ != nullptr && main_form_->Visible() ? main_form_->Handle() : impl_->owner;
+  // Modal to the window in use; before a form is shown the application's window owns it.
+  HWND owner = ::GetActiveWindow();
+  if (owner == nullptr) {
+    owner = main_form_ != nullptr && main_form_->Visible() ? main_form_->Handle() : impl_->owner;
+  }
   ::MessageBoxA(owner, text.c_str(), title_.c_str(), MB_ICONERROR | MB_OK);
 }
