@@ -1,11 +1,12 @@
 // TForm1 on the Win32 backend, in this process: real windows, real drops, the real dialog and
 // the real error box, driven from a thread timer.
+#include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which they need.
 #include <commctrl.h>
 #include <commdlg.h>
-#include <gtest/gtest.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <string>
 #include <vector>
