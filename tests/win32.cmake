@@ -8,3 +8,9 @@ add_executable(unwrap_window_tests window_win32_test.cpp)
 target_link_libraries(unwrap_window_tests PRIVATE unwrap_form unwrap_test_support
                                                   unwrap_test_windows GTest::gtest_main)
 gtest_discover_tests(unwrap_window_tests DISCOVERY_MODE PRE_TEST PROPERTIES RUN_SERIAL TRUE)
+
+add_executable(unwrap_program_tests program_win32_test.cpp)
+target_link_libraries(unwrap_program_tests PRIVATE unwrap_test_support unwrap_test_windows
+                                                   GTest::gtest_main)
+add_dependencies(unwrap_program_tests Unwrap unwrap-cli)
+gtest_discover_tests(unwrap_program_tests DISCOVERY_MODE PRE_TEST PROPERTIES RUN_SERIAL TRUE)
