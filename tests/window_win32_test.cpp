@@ -166,6 +166,48 @@ TEST_F(Window, AnchorsStretchTheControlsWithTheForm) {
   EXPECT_EQ(r.right - r.left, 75 + 100);
 }
 
+// Counts the position updates that reach the native bar.
+int position_updates = 0;
+WNDPROC bar_procedure = nullptr;
+LRESULT CALLBACK CountingBarProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == PBM_SETPOS) ++position_updates;
+  return ::CallWindowProcW(bar_procedure, window, message, wparam, lparam);
+}
+
+TEST_F(Window, ProgressBarScalesLargeRangesAndRepaintsOnlyOnChange) {
+  const HWND bar = Child(PROGRESS_CLASSW);
+  bar_procedure = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingBarProc)));
+  TProgressBar& progress = *form_->ProgressBar1;
+
+  // 6 GiB does not fit the native 32-bit range: it is scaled, keeping the proportion.
+  const int64_t max = int64_t{6} << 30;
+  progress.SetMax(max);
+  progress.SetPosition(max / 3);
+  EXPECT_EQ(progress.Max(), max);
+  EXPECT_EQ(progress.Position(), max / 3);
+  const auto native_max = ::SendMessageW(bar, PBM_GETRANGE, FALSE, 0);
+  EXPECT_GT(native_max, 0);
+  EXPECT_NEAR(static_cast<double>(::SendMessageW(bar, PBM_GETPOS, 0, 0)) / native_max, 1.0 / 3,
+              1e-6);
+
+  // On that scale one native step is several bytes: single bytes move the native bar only
+  // every few calls.
+  position_updates = 0;
+  for (int i = 1; i <= 100; ++i) progress.SetPosition(max / 3 + i);
+  EXPECT_GT(position_updates, 0);
+  EXPECT_LE(position_updates, 50);
+  // A range that fits is shown as it is.
+  progress.SetMax(4321);
+  progress.SetPosition(1000);
+  EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 4321);
+  EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 1000);
+  position_updates = 0;
+  progress.SetPosition(1000);
+  EXPECT_EQ(position_updates, 0);
+  ::SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(bar_procedure));
+}
+
 TEST_F(Window, DropConvertsTheFirstFileOnly) {
   test::TempDir dir;
   const std::string folder = dir.path() + "\\in here";

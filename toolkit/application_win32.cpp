@@ -87,8 +87,7 @@ namespace {
 void Deliver(MSG& message) {
   // Keyboard navigation between a form's controls.
   const HWND root = message.hwnd != nullptr ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-  if (root != nullptr && toolkit_win32::ObjectOf<TForm>(root) != nullptr &&
-      ::IsDialogMessageW(root, &message)) {
+  if (root != nullptr && toolkit_win32::IsFormWindow(root) && ::IsDialogMessageW(root, &message)) {
     return;
   }
   ::TranslateMessage(&message);

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 
 #include "toolkit/win32/impl.h"
 
@@ -167,6 +169,12 @@ void TForm::Close() {
 bool TForm::Visible() const { return ::IsWindowVisible(impl_->window) != FALSE; }
 
 namespace toolkit_win32 {
+
+bool IsFormWindow(HWND window) {
+  wchar_t name[std::size(kFormClass) + 1] = {};
+  return ::GetClassNameW(window, name, static_cast<int>(std::size(name))) != 0 &&
+         std::wcscmp(name, kFormClass) == 0;
+}
 
 HWND CreateControl(TForm* form, TControl* control, const wchar_t* window_class, DWORD style) {
   TForm::Impl& impl = *form->impl();

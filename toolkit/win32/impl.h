@@ -30,6 +30,9 @@ T* ObjectOf(HWND window) {
   return reinterpret_cast<T*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
+// True when `window` is a form's own window.
+bool IsFormWindow(HWND window);
+
 // Makes the native child window of `control` on its form, in the form's font.
 HWND CreateControl(TForm* form, TControl* control, const wchar_t* window_class, DWORD style);
 // Takes a control off its form before its window goes.
