@@ -23,14 +23,22 @@ std::string BuiltProgram(const std::string& name) {
 
 class Started {
  public:
-  // Starts `program` with `arguments` appended to its quoted path.
-  Started(const std::string& program, const std::string& arguments) {
+  // Starts `program` with `arguments` appended to its quoted path; with `input` and `output`,
+  // which must be inheritable, as its standard input and output.
+  Started(const std::string& program, const std::string& arguments, HANDLE input = nullptr,
+          HANDLE output = nullptr) {
     std::string line = "\"" + program + "\" " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    if (input != nullptr) {
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = input;
+      startup.hStdOutput = output;
+      startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    }
     started_ = ::GetTickCount64();
-    ok_ = ::CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                           nullptr, &startup, &info_);
+    ok_ = ::CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, input != nullptr, 0,
+                           nullptr, nullptr, &startup, &info_);
   }
   ~Started() {
     if (!ok_) return;
@@ -85,6 +93,34 @@ std::string CliOutput(const test::TempDir& dir, const std::string& text) {
   EXPECT_TRUE(cli.ok());
   EXPECT_EQ(cli.Wait(kPatience), 0);
   return test::ReadBytes(dir.path() + "\\_by cli.txt");
+}
+
+TEST(CliOnWindows, PipeShortReadsDoNotEndTheStandardInput) {
+  test::TempDir dir;
+  const std::string text = test::Prose(5555);
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE pipe_read = nullptr, pipe_write = nullptr;
+  ASSERT_TRUE(::CreatePipe(&pipe_read, &pipe_write, &inherit, 0));
+  // Only the reading end goes to the child, so that closing ours ends its input.
+  ::SetHandleInformation(pipe_write, HANDLE_FLAG_INHERIT, 0);
+  const HANDLE out = ::CreateFileA((dir.path() + "\\out").c_str(), GENERIC_WRITE, 0, &inherit,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(out, INVALID_HANDLE_VALUE);
+  {
+    Started cli(BuiltProgram("unwrap-cli.exe"), "-", pipe_read, out);
+    ASSERT_TRUE(cli.ok());
+    ::CloseHandle(pipe_read);
+    ::CloseHandle(out);
+    // Pieces smaller than a block, with a pause between them.
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(pipe_write, text.data(), 700, &written, nullptr));
+    ::Sleep(200);
+    ASSERT_TRUE(::WriteFile(pipe_write, text.data() + 700, static_cast<DWORD>(text.size() - 700),
+                            &written, nullptr));
+    ::CloseHandle(pipe_write);
+    EXPECT_EQ(cli.Wait(kPatience), 0);
+  }
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\out"), test::ConvertOracle(text));
 }
 
 TEST(Program, ConvertsItsArgumentAndClosesASecondLater) {

@@ -1,7 +1,5 @@
 #include "tests/support/windows_win32.h"
 
-#include <cstring>
-
 namespace unwrap::test {
 namespace {
 
