@@ -134,9 +134,7 @@ void File::Write(const void* buffer, size_t n) {
 }
 
 void File::Close() {
-  if (!::CloseHandle(Native(std::exchange(handle_, -1)))) {
-    throw IoError(::GetLastError() == ERROR_DISK_FULL ? kDiskFull : kCloseFailed);
-  }
+  if (!::CloseHandle(Native(std::exchange(handle_, -1)))) throw IoError(kCloseFailed);
 }
 
 bool File::SameFileAs(const File& other) const {

@@ -33,6 +33,33 @@ TEST(RunOnWindows, InputHeldWithoutWriteSharingFailsWithTheSystemsNumber) {
   EXPECT_EQ(test::ReadBytes(dir / "held.txt"), input);
 }
 
+// True when a read-only file can still be opened for writing here, as root's file capabilities
+// allow (test.sh runs the suites without them).
+bool ReadOnlyIsIgnored(const std::string& probe) {
+  test::WriteBytes(probe, "");
+  ::SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_READONLY);
+  const HANDLE h = ::CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  ::SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ::DeleteFileA(probe.c_str());
+  return h != INVALID_HANDLE_VALUE;
+}
+
+TEST(RunOnWindows, ReadOnlyInputIsAccessDeniedAfterTheOutputExists) {
+  test::TempDir dir;
+  if (ReadOnlyIsIgnored(dir.path() + "\\probe")) GTEST_SKIP() << "read-only is ignored here";
+  NullHost host;
+  const std::string input = dir.path() + "\\ro.txt";
+  test::WriteBytes(input, "text");
+  ASSERT_TRUE(::SetFileAttributesA(input.c_str(), FILE_ATTRIBUTE_READONLY));
+  const int code = CodeOf(input, host);
+  ::SetFileAttributesA(input.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(code, kAccessDenied);
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\_ro.txt"), "");
+  EXPECT_EQ(test::ReadBytes(input), "text");
+}
+
 TEST(RunOnWindows, BackslashPathsWithBlanks) {
   test::TempDir dir;
   const std::string folder = dir.path() + "\\my texts";
