@@ -95,6 +95,33 @@ std::string CliOutput(const test::TempDir& dir, const std::string& text) {
   return test::ReadBytes(dir.path() + "\\_by cli.txt");
 }
 
+TEST(Program, CarriesItsIconAndVersion) {
+  const HMODULE exe = ::LoadLibraryExA(kUnwrap.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(exe, nullptr);
+  const HRSRC group = ::FindResourceA(exe, "MAINICON", MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
+  EXPECT_NE(group, nullptr);
+  const HICON icon =
+      static_cast<HICON>(::LoadImageA(exe, "MAINICON", IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+  EXPECT_NE(icon, nullptr);
+  if (icon != nullptr) ::DestroyIcon(icon);
+  ::FreeLibrary(exe);
+
+  DWORD ignored = 0;
+  const DWORD size = ::GetFileVersionInfoSizeA(kUnwrap.c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::string data(size, '\0');
+  ASSERT_TRUE(::GetFileVersionInfoA(kUnwrap.c_str(), 0, size, data.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(::VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS,
+            static_cast<DWORD>(UNWRAP_VERSION_MAJOR << 16 | UNWRAP_VERSION_MINOR));
+  char* name = nullptr;
+  ASSERT_TRUE(::VerQueryValueA(data.data(), "\\StringFileInfo\\040904E4\\OriginalFilename",
+                               reinterpret_cast<void**>(&name), &length));
+  EXPECT_STREQ(name, "Unwrap.exe");
+}
+
 TEST(CliOnWindows, PipeShortReadsDoNotEndTheStandardInput) {
   test::TempDir dir;
   const std::string text = test::Prose(5555);

@@ -10,7 +10,9 @@ target_link_libraries(unwrap_window_tests PRIVATE unwrap_form unwrap_test_suppor
 gtest_discover_tests(unwrap_window_tests DISCOVERY_MODE PRE_TEST PROPERTIES RUN_SERIAL TRUE)
 
 add_executable(unwrap_program_tests program_win32_test.cpp)
-target_link_libraries(unwrap_program_tests PRIVATE unwrap_test_support unwrap_test_windows
+target_compile_definitions(unwrap_program_tests PRIVATE
+  UNWRAP_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} UNWRAP_VERSION_MINOR=${PROJECT_VERSION_MINOR})
+target_link_libraries(unwrap_program_tests PRIVATE unwrap_test_support unwrap_test_windows version
                                                    GTest::gtest_main)
 add_dependencies(unwrap_program_tests Unwrap unwrap-cli)
 gtest_discover_tests(unwrap_program_tests DISCOVERY_MODE PRE_TEST PROPERTIES RUN_SERIAL TRUE)
