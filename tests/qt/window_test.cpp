@@ -1,0 +1,525 @@
+// The window program's TForm1 on the real Qt widgets (offscreen platform).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QScreen>
+#include <climits>
+#include <filesystem>
+
+#include "tests/qt/window_driver.h"
+#include "tests/support/files.h"
+#include "tests/support/oracle.h"
+
+namespace unwrap::test {
+namespace {
+
+// Lines that straddle block edges, so a wrong join shows.
+std::string Text(size_t blocks, char fill = 'w') {
+  std::string text;
+  while (text.size() < blocks * 1000 + 300) text += std::string(37, fill) + ".\r\nnext\r\nline\n";
+  return text.substr(0, blocks * 1000 + 300);
+}
+
+QProgressBar* Bar() { return Form1->ProgressBar1->impl()->bar(); }
+QPushButton* Button() { return Form1->Button1->impl()->button(); }
+
+// The box's title and text, read and answered with OK.
+struct BoxSeen {
+  std::string title;
+  std::string text;
+};
+std::function<void(QMessageBox*)> ReadAndAccept(BoxSeen& seen) {
+  return [&seen](QMessageBox* box) {
+    seen.title = box->windowTitle().toStdString();
+    seen.text = box->text().toStdString();
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    box->button(QMessageBox::Ok)->click();
+  };
+}
+
+std::function<void(QFileDialog*)> Confirm(const std::string& name) {
+  return [name](QFileDialog* d) {
+    FileNameField(d)->setText(QString::fromStdString(name));
+    static_cast<QDialog*>(d)->accept();
+  };
+}
+
+TEST(Window, SettingsReadBackFromTheWidgets) {
+  StartedWindow w({"unwrap"});
+  QWidget* form = w.widget();
+  EXPECT_EQ(form->size(), QSize(335, 83));
+  EXPECT_EQ(form->minimumSize(), QSize(335, 83));
+  EXPECT_EQ(form->maximumSize(), QSize(335, 83));
+  const Qt::WindowFlags flags = form->windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(form->windowTitle().toStdString(), kForm1Caption);
+  EXPECT_EQ(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
+  if (QFontDatabase::hasFamily("MS Sans Serif")) {
+    EXPECT_EQ(form->font().family(), "MS Sans Serif");
+    EXPECT_EQ(form->font().pointSize(), 8);
+  } else {
+    EXPECT_EQ(form->font().pixelSize(), 11);
+  }
+
+  EXPECT_EQ(Button()->geometry(), QRect(128, 48, 75, 25));
+  EXPECT_EQ(Button()->text().toStdString(), "Файл");
+  EXPECT_EQ(Bar()->geometry(), QRect(8, 16, 313, 25));
+  EXPECT_EQ(Bar()->minimum(), 0);
+  EXPECT_EQ(Bar()->maximum(), 100);
+  EXPECT_EQ(Bar()->value(), 0);
+  EXPECT_FALSE(Bar()->isTextVisible());
+  EXPECT_EQ(Button()->nextInFocusChain(), Bar());
+  EXPECT_FALSE(Form1->Timer1->impl()->timer_.isActive());
+  EXPECT_EQ(Form1->Timer1->impl()->timer_.interval(), 1000);
+  EXPECT_TRUE(form->acceptDrops());
+  EXPECT_FALSE(form->isVisible());
+
+  Form1->Show();
+  const QRect area = form->screen()->availableGeometry();
+  EXPECT_EQ(form->frameGeometry().center().x() / 2, area.center().x() / 2);
+  EXPECT_EQ(form->frameGeometry().center().y() / 2, area.center().y() / 2);
+
+  // Anchored left and right, both controls stretch with the window; their tops stay.
+  form->setFixedSize(435, 103);
+  EXPECT_EQ(Button()->geometry(), QRect(128, 48, 175, 25));
+  EXPECT_EQ(Bar()->geometry(), QRect(8, 16, 413, 25));
+}
+
+TEST(FormCreate, ConvertsAnExistingFileBeforeTheWindowShows) {
+  TempDir dir;
+  const std::string text = Text(3);
+  WriteBytes(dir / "book.txt", text);
+  StartedWindow w({"unwrap", dir / "book.txt"});
+  EXPECT_FALSE(w.widget()->isVisible());
+  EXPECT_EQ(ReadBytes(dir / "_book.txt"), ConvertOracle(text));
+  EXPECT_EQ(ReadBytes(dir / "book.txt"), text);
+  EXPECT_TRUE(Form1->Timer1->Enabled());
+  EXPECT_EQ(Form1->OpenDialog1->InitialDir(), dir.path() + "/");
+  EXPECT_EQ(w.app().ExitCode, 0);
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(w.Run(10000));
+  EXPECT_GE(clock.elapsed(), 900);
+  EXPECT_EQ(w.app().ExitCode, 0);
+}
+
+TEST(FormCreate, NoFileToConvertClosesAfterASecond) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder");
+  for (const std::string& arg : {dir / "missing.txt", dir / "folder"}) {
+    SCOPED_TRACE(arg);
+    StartedWindow w({"unwrap", arg});
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(w.Run(10000));
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_EQ(w.app().ExitCode, 0);
+  }
+  EXPECT_FALSE(Exists(dir / "_missing.txt"));
+  EXPECT_FALSE(Exists(dir / "_folder"));
+}
+
+TEST(FormCreate, OnlyTheFirstArgumentCountsAndEmptyOnesAreSkipped) {
+  TempDir dir;
+  WriteBytes(dir / "a.txt", "a\r\n");
+  WriteBytes(dir / "b.txt", "b\r\n");
+  StartedWindow w({"unwrap", "", dir / "a.txt", dir / "b.txt"});
+  EXPECT_TRUE(Exists(dir / "_a.txt"));
+  EXPECT_FALSE(Exists(dir / "_b.txt"));
+}
+
+TEST(FormCreate, NoArgumentStaysOpen) {
+  StartedWindow w({"unwrap"});
+  EXPECT_FALSE(Form1->Timer1->Enabled());
+  EXPECT_FALSE(w.Run(1500));  // still open when the test's deadline ends the loop
+}
+
+TEST(FormCreate, AFailedRunShowsTheBoxAndKeepsTheWindowOpen) {
+  TempDir dir;
+  WriteBytes(dir / "full.txt", std::string(2500, 'x'));
+  // Every write to the output fails: the disk is full.
+  std::filesystem::create_symlink("/dev/full", dir / "_full.txt");
+  BoxSeen seen;
+  ModalDriver driver;
+  driver.Then<QMessageBox>(ReadAndAccept(seen));
+  StartedWindow w({"unwrap", dir / "full.txt"});
+  ASSERT_TRUE(driver.Done());
+  EXPECT_EQ(seen.title, "Unwrap");
+  EXPECT_EQ(seen.text, "Disk full.");
+  EXPECT_FALSE(Form1->Timer1->Enabled());
+  // The bar shows where the run stopped: one block read, its write refused.
+  EXPECT_EQ(Form1->ProgressBar1->Max(), 2500);
+  EXPECT_EQ(Form1->ProgressBar1->Position(), 1000);
+  EXPECT_EQ(Bar()->maximum(), 2500);
+  EXPECT_EQ(Bar()->value(), 1000);
+  EXPECT_EQ(w.app().ExitCode, 1);
+  EXPECT_EQ(ReadBytes(dir / "full.txt"), std::string(2500, 'x'));
+}
+
+TEST(Drop, OnlyTheFirstFileOfTheSetIsConverted) {
+  TempDir dir;
+  WriteBytes(dir / "a.txt", Text(2));
+  WriteBytes(dir / "b.txt", Text(1));
+  StartedWindow w({"unwrap"});
+  Form1->Show();
+  DropFiles(w.widget(), {dir / "a.txt", dir / "b.txt"});
+  EXPECT_EQ(ReadBytes(dir / "_a.txt"), ConvertOracle(Text(2)));
+  EXPECT_FALSE(Exists(dir / "_b.txt"));
+  EXPECT_EQ(Form1->OpenDialog1->InitialDir(), dir.path() + "/");
+  EXPECT_EQ(Bar()->value(), 0);
+  EXPECT_EQ(Form1->ProgressBar1->Max(), static_cast<int64_t>(Text(2).size()));
+}
+
+TEST(Drop, AFolderFirstConvertsNothing) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  WriteBytes(dir / "a.txt", "a\r\n");
+  StartedWindow w({"unwrap"});
+  Form1->Show();
+  DropFiles(w.widget(), {dir / "sub", dir / "a.txt"});
+  EXPECT_FALSE(Exists(dir / "_sub"));
+  EXPECT_FALSE(Exists(dir / "_a.txt"));
+  EXPECT_EQ(Form1->OpenDialog1->InitialDir(), "");
+}
+
+TEST(Drop, AWindowThatRefusesDropsGetsNone) {
+  TempDir dir;
+  WriteBytes(dir / "a.txt", "a\r\n");
+  StartedWindow w({"unwrap"});
+  DragAcceptFiles(Form1->Handle(), false);
+  DropFiles(w.widget(), {dir / "a.txt"});
+  EXPECT_FALSE(Exists(dir / "_a.txt"));
+}
+
+TEST(Drop, TheShellCallsReadTheSet) {
+  // Whatever Qt delivers, WMDropFiles sees it through the three calls alone.
+  TempDir dir;
+  WriteBytes(dir / "a.txt", "a");
+  StartedWindow w({"unwrap"});
+  std::vector<std::string> seen;
+  unsigned count = 0;
+  Form1->OnDropFiles = [&](TWMDropFiles& m) {
+    EXPECT_EQ(m.Msg, WM_DROPFILES);
+    count = DragQueryFileA(m.Drop, 0xFFFFFFFF, nullptr, 0);
+    for (unsigned i = 0; i < count; ++i) {
+      std::string path(DragQueryFileA(m.Drop, i, nullptr, 0), '\0');
+      char buffer[8];
+      EXPECT_EQ(DragQueryFileA(m.Drop, i, buffer, sizeof buffer), std::min<size_t>(7, path.size()));
+      EXPECT_EQ(buffer[std::min<size_t>(7, path.size())], '\0');
+      DragQueryFileA(m.Drop, i, path.data(), static_cast<unsigned>(path.size() + 1));
+      seen.push_back(path);
+    }
+    char past_the_end[1];
+    EXPECT_EQ(DragQueryFileA(m.Drop, count, past_the_end, 1), 0u);
+  };
+  DropFiles(w.widget(), {dir / "a.txt", dir / "b"});
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(seen, (std::vector<std::string>{dir / "a.txt", dir / "b"}));
+}
+
+TEST(Button, ConfirmRunsAndCancelKeepsTheName) {
+  TempDir dir;
+  WriteBytes(dir / "a.txt", Text(2));
+  StartedWindow w({"unwrap"});
+  Form1->Show();
+  ModalDriver driver;
+  driver.Then<QFileDialog>(Confirm(dir / "a.txt"));
+  Button()->click();
+  ASSERT_TRUE(driver.Done());
+  EXPECT_EQ(ReadBytes(dir / "_a.txt"), ConvertOracle(Text(2)));
+  EXPECT_EQ(Form1->OpenDialog1->FileName(), dir / "a.txt");
+
+  std::filesystem::remove(dir / "_a.txt");
+  std::string field;
+  ModalDriver cancel;
+  cancel.Then<QFileDialog>([&](QFileDialog* d) {
+    field = WouldConfirm(d);
+    FileNameField(d)->setText("other.txt");
+    d->reject();
+  });
+  Button()->click();
+  ASSERT_TRUE(cancel.Done());
+  EXPECT_EQ(field, dir / "a.txt");
+  EXPECT_FALSE(Exists(dir / "_a.txt"));
+  EXPECT_FALSE(Exists(dir / "_other.txt"));
+  EXPECT_EQ(Form1->OpenDialog1->FileName(), dir / "a.txt");
+}
+
+TEST(Button, ANameThatNamesNoFileLeavesAnEmptyOutputAndTheBox) {
+  TempDir dir;
+  StartedWindow w({"unwrap"});
+  Form1->Show();
+  BoxSeen seen;
+  ModalDriver driver;
+  driver
+      .Then<QFileDialog>([&](QFileDialog* d) {
+        d->setDirectory(QString::fromStdString(dir.path()));
+        FileNameField(d)->setText("missing.txt");
+        static_cast<QDialog*>(d)->accept();
+      })
+      .Then<QMessageBox>(ReadAndAccept(seen));
+  Button()->click();
+  ASSERT_TRUE(driver.Done());
+  EXPECT_EQ(seen.title, "Unwrap");
+  EXPECT_EQ(seen.text, "File not found.");
+  EXPECT_EQ(ReadBytes(dir / "_missing.txt"), "");
+  EXPECT_FALSE(Exists(dir / "missing.txt"));
+  EXPECT_EQ(Form1->OpenDialog1->FileName(), dir / "missing.txt");
+}
+
+TEST(Button, TheDialogStartsInTheLastRunsFolderWithTheLastConfirmedName) {
+  TempDir dir;
+  for (const char* sub : {"cmd", "chosen", "dropped"}) {
+    std::filesystem::create_directory(dir / sub);
+    WriteBytes(dir / sub + "/t.txt", Text(1));
+  }
+  StartedWindow w({"unwrap", dir / "cmd/t.txt"});
+  Form1->Timer1->SetEnabled(false);  // the window stays for the dialogs that follow
+  Form1->Show();
+  struct Shown {
+    std::string folder;
+    std::string confirms;
+  };
+  auto open = [&](const std::string& then_confirm) {
+    Shown shown;
+    ModalDriver driver;
+    driver.Then<QFileDialog>([&](QFileDialog* d) {
+      shown = {d->directory().absolutePath().toStdString(), WouldConfirm(d)};
+      if (then_confirm.empty()) {
+        d->reject();
+      } else {
+        Confirm(then_confirm)(d);
+      }
+    });
+    Button()->click();
+    EXPECT_TRUE(driver.Done());
+    return shown;
+  };
+
+  // After the command line's run: that folder, nothing confirmed yet.
+  Shown s = open(dir / "chosen/t.txt");
+  EXPECT_EQ(s.folder, dir / "cmd");
+  EXPECT_EQ(s.confirms, "");
+  EXPECT_TRUE(Exists(dir / "chosen/_t.txt"));
+
+  // After the dialog's run: the chosen file's folder and its full path.
+  s = open("");
+  EXPECT_EQ(s.folder, dir / "chosen");
+  EXPECT_EQ(s.confirms, dir / "chosen/t.txt");
+
+  // After a drop: the dropped file's folder, still with the last confirmed path.
+  DropFiles(w.widget(), {dir / "dropped/t.txt"});
+  ASSERT_TRUE(Exists(dir / "dropped/_t.txt"));
+  s = open("");
+  EXPECT_EQ(s.folder, dir / "dropped");
+  EXPECT_EQ(s.confirms, dir / "chosen/t.txt");
+}
+
+// Outputs seen on each pass of the event loop during a run: at most one may be in the making.
+struct RunWatch {
+  std::vector<std::pair<std::string, size_t>> outputs;  // path, final size
+  int passes = 0;
+  int overlaps = 0;
+  QTimer timer;
+  explicit RunWatch(std::vector<std::pair<std::string, size_t>> o) : outputs(std::move(o)) {
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      ++passes;
+      int unfinished = 0;
+      for (const auto& [path, size] : outputs) {
+        std::error_code ec;
+        const auto now = std::filesystem::file_size(path, ec);
+        if (!ec && now != size) ++unfinished;
+      }
+      if (unfinished > 1) ++overlaps;
+    });
+    timer.start();
+  }
+};
+
+// Acts once, on the first pass of the event loop that finds a run under way.
+class OnceRunning {
+ public:
+  explicit OnceRunning(std::function<void()> act, int64_t after = 1) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this, act, after] {
+      if (Form1 == nullptr || Form1->ProgressBar1->Position() < after) return;
+      timer_.stop();
+      act();
+    });
+    timer_.start();
+  }
+
+ private:
+  QTimer timer_;
+};
+
+TEST(DuringARun, ADropAndAClickWaitForTheRunToEnd) {
+  TempDir dir;
+  const std::string big = Text(300);
+  const std::string small = Text(40, 'v');
+  WriteBytes(dir / "a.txt", big);
+  WriteBytes(dir / "b.txt", small);
+  WriteBytes(dir / "c.txt", small);
+  StartedWindow w({"unwrap"});
+  Form1->Show();
+
+  RunWatch watch({{dir / "_a.txt", ConvertOracle(big).size()},
+                  {dir / "_b.txt", ConvertOracle(small).size()},
+                  {dir / "_c.txt", ConvertOracle(small).size()}});
+  bool b_waited = false, c_waited = false;
+  ModalDriver driver;
+  driver.Then<QFileDialog>(Confirm(dir / "c.txt"));
+  // Arrives through the first run's servicing of the window.
+  OnceRunning inject([&] {
+    DropFiles(w.widget(), {dir / "b.txt"});
+    DropFiles(w.widget(), {dir / "a.txt"});  // the same output as the run under way
+    Button()->click();
+    b_waited = !Exists(dir / "_b.txt");
+    c_waited = !Exists(dir / "_c.txt");
+  });
+  DropFiles(w.widget(), {dir / "a.txt"});
+  EXPECT_TRUE(driver.Done());
+  EXPECT_TRUE(b_waited);
+  EXPECT_TRUE(c_waited);
+  EXPECT_GT(watch.passes, 300);
+  EXPECT_EQ(watch.overlaps, 0);
+  EXPECT_EQ(ReadBytes(dir / "_a.txt"), ConvertOracle(big));
+  EXPECT_EQ(ReadBytes(dir / "_b.txt"), ConvertOracle(small));
+  EXPECT_EQ(ReadBytes(dir / "_c.txt"), ConvertOracle(small));
+}
+
+TEST(DuringARun, AQueuedRunThatFailsIsShownAndTheRestStillRun) {
+  TempDir dir;
+  const std::string big = Text(200);
+  WriteBytes(dir / "a.txt", big);
+  WriteBytes(dir / "b.txt", big);
+  WriteBytes(dir / "c.txt", Text(3));
+  std::filesystem::create_symlink("/dev/full", dir / "_b.txt");
+  StartedWindow w({"unwrap"});
+  Form1->Show();
+  OnceRunning inject([&] { DropFiles(w.widget(), {dir / "b.txt"}); });
+  OnceRunning inject_later([&] { DropFiles(w.widget(), {dir / "c.txt"}); }, 100000);
+  BoxSeen seen;
+  bool a_done_at_box = false, c_done_at_box = false;
+  ModalDriver driver;
+  driver.Then<QMessageBox>([&](QMessageBox* box) {
+    a_done_at_box = ReadBytes(dir / "_a.txt") == ConvertOracle(big);
+    c_done_at_box = Exists(dir / "_c.txt") && ReadBytes(dir / "_c.txt") == ConvertOracle(Text(3));
+    ReadAndAccept(seen)(box);
+  });
+  DropFiles(w.widget(), {dir / "a.txt"});
+  ASSERT_TRUE(driver.Done());
+  EXPECT_EQ(seen.text, "Disk full.");
+  EXPECT_TRUE(a_done_at_box);
+  EXPECT_TRUE(c_done_at_box);
+  EXPECT_EQ(ReadBytes(dir / "b.txt"), big);
+}
+
+TEST(DuringARun, ACloseLetsTheRunFinishThenTheProgramEnds) {
+  TempDir dir;
+  const std::string big = Text(300);
+  WriteBytes(dir / "a.txt", big);
+  StartedWindow w({"unwrap"});
+  int64_t progress_at_close = -1;
+  bool visible_after_close = false;
+  int64_t progress_after_close = -1;
+  QTimer::singleShot(0, [&] { DropFiles(w.widget(), {dir / "a.txt"}); });
+  // Once the run is under way, the user closes the window.
+  QTimer closer;
+  closer.setInterval(0);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (Form1 == nullptr) return;
+    const int64_t pos = Form1->ProgressBar1->Position();
+    if (progress_at_close < 0 && pos >= 50000) {
+      progress_at_close = pos;
+      w.widget()->close();
+    } else if (progress_at_close >= 0 && pos > progress_at_close) {
+      progress_after_close = pos;
+      visible_after_close = w.widget()->isVisible();
+    }
+  });
+  closer.start();
+  ASSERT_TRUE(w.Run(20000));
+  closer.stop();
+  EXPECT_GE(progress_at_close, 50000);
+  EXPECT_GT(progress_after_close, progress_at_close);
+  EXPECT_TRUE(visible_after_close);
+  EXPECT_TRUE(w.app().Terminated());
+  EXPECT_EQ(ReadBytes(dir / "_a.txt"), ConvertOracle(big));
+}
+
+struct Scale {
+  int64_t min, max, position;
+  int shown_max, shown_value;
+};
+
+TEST(ProgressBar, SixtyFourBitValuesScaleOntoTheBar) {
+  StartedWindow w({"unwrap"});
+  const Scale cases[] = {
+      {0, 100, 0, 100, 0},
+      {0, 2500, 1000, 2500, 1000},
+      {0, 0, 0, 1, 0},  // an empty file: an empty bar, not Qt's busy animation
+      {0, int64_t{5} << 30, int64_t{5} << 29, 1342177280, 671088640},  // 5 GiB, halved twice
+      {0, INT64_MAX, INT64_MAX, INT_MAX, INT_MAX},
+      {-10, 10, 0, 20, 10},
+      {0, 100, 250, 100, 100},  // beyond the maximum: full
+  };
+  for (const Scale& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " at " << c.position);
+    Form1->ProgressBar1->SetMin(c.min);
+    Form1->ProgressBar1->SetMax(c.max);
+    Form1->ProgressBar1->SetPosition(c.position);
+    EXPECT_EQ(Form1->ProgressBar1->Position(), c.position);
+    EXPECT_EQ(Bar()->minimum(), 0);
+    EXPECT_EQ(Bar()->maximum(), c.shown_max);
+    EXPECT_EQ(Bar()->value(), c.shown_value);
+  }
+}
+
+TEST(ProgressBar, RepaintsOnlyWhenWhatItShowsChanges) {
+  StartedWindow w({"unwrap"});
+  Form1->Show();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  QCoreApplication::processEvents();
+  Form1->ProgressBar1->SetMax(int64_t{1} << 40);  // a terabyte: a thousand bytes do not show
+  QCoreApplication::processEvents();
+  Bar()->installEventFilter(&counter);
+  for (int i = 1; i <= 1000; ++i) Form1->ProgressBar1->SetPosition(i * 1000);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.paints, 0);
+  Form1->ProgressBar1->SetPosition(int64_t{1} << 39);
+  QCoreApplication::processEvents();
+  EXPECT_GE(counter.paints, 1);
+}
+
+}  // namespace
+}  // namespace unwrap::test
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests needs no window.
+  if (!GTEST_FLAG_GET(list_tests) && !Application->Initialize(argc, argv)) {
+    std::fprintf(stderr, "no display: set QT_QPA_PLATFORM=offscreen\n");
+    return 1;
+  }
+  const int status = RUN_ALL_TESTS();
+  if (Application->impl()->app() != nullptr) Application->impl()->app_.reset();
+  return status;
+}

@@ -1,0 +1,44 @@
+// The open dialog on Qt: Qt's own file dialog, the same on every desktop.
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "toolkit/qt/impl.h"
+
+TOpenDialog::TOpenDialog(TForm* Owner, TOpenOptions options)
+    : TComponent(Owner), form_(Owner), options_(options), impl_(std::make_unique<Impl>()) {}
+
+TOpenDialog::~TOpenDialog() = default;
+
+bool TOpenDialog::Execute() {
+  using toolkit_qt::FromPath;
+  QFileDialog dialog(form_ != nullptr ? form_->impl()->widget() : nullptr);
+  // Any name may be confirmed, also one that names no file yet.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setSizeGripEnabled((options_ & ofEnableSizing) != 0);
+
+  const QString dir =
+      QFileInfo(FromPath(initial_dir_.empty() ? "." : initial_dir_)).absoluteFilePath();
+  dialog.setDirectory(dir);
+  if (!file_name_.empty()) {
+    const QString name = FromPath(file_name_);
+    // selectFile would move the dialog to the name's own folder; the starting folder wins,
+    // and a name from elsewhere stands in the field as the full path it is.
+    auto* field = dialog.findChild<QLineEdit*>("fileNameEdit");
+    if (QFileInfo(name).absolutePath() == QDir(dir).absolutePath() || field == nullptr) {
+      dialog.selectFile(name);
+    } else {
+      field->setText(name);
+    }
+  }
+
+  impl_->dialog_ = &dialog;
+  const bool confirmed = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  impl_->dialog_ = nullptr;
+  if (!confirmed) return false;
+  file_name_ =
+      toolkit_qt::ToPath(QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath());
+  return true;
+}
