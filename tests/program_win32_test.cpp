@@ -192,6 +192,62 @@ TEST(Program, ArgumentNamingNoFileWritesNothingAndClosesASecondLater) {
   EXPECT_FALSE(test::Exists(dir.path() + "\\_my"));
 }
 
+TEST(Program, WithoutAnArgumentTheWindowStaysUntilClosed) {
+  Started unwrap(kUnwrap, "");
+  ASSERT_TRUE(unwrap.ok());
+  const HWND form = unwrap.WaitForWindow("UnwrapForm", kPatience);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(unwrap.Wait(2500), -1);
+  ::PostMessageA(form, WM_CLOSE, 0, 0);
+  EXPECT_EQ(unwrap.Wait(kPatience), 0);
+}
+
+// The size of a file, or -1 when it cannot be read.
+int64_t SizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (int64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+
+TEST(Program, ACloseDuringTheStartUpRunLetsItFinish) {
+  test::TempDir dir;
+  std::string text = test::Prose(1 << 20);
+  while (text.size() < (16u << 20)) text += text;
+  test::WriteBytes(dir.path() + "\\big.txt", text);
+  const std::string output = dir.path() + "\\_big.txt";
+  const int64_t final_size = static_cast<int64_t>(test::ConvertOracle(text).size());
+
+  Started unwrap(kUnwrap, "\"" + dir.path() + "\\big.txt\"");
+  ASSERT_TRUE(unwrap.ok());
+  // Once the output is under way with many blocks to go, the close is posted: the run's next
+  // servicing of the window receives it.
+  HWND form = nullptr;
+  int64_t size_at_close = -1;
+  while (unwrap.Running() && size_at_close < 0) {
+    const int64_t size = SizeOf(output);
+    if (size > 0 && size < final_size - 100000) {
+      form = ::FindWindowA("UnwrapForm", nullptr);
+      DWORD process = 0;
+      if (form != nullptr) ::GetWindowThreadProcessId(form, &process);
+      if (process == unwrap.process()) {
+        ::PostMessageA(form, WM_CLOSE, 0, 0);
+        size_at_close = size;
+      }
+    }
+    ::Sleep(1);
+  }
+  ASSERT_GT(size_at_close, 0) << "the run ended before it could be caught";
+  bool shown = false;
+  while (unwrap.Running()) {
+    shown = shown || ::IsWindowVisible(form);
+    ::Sleep(1);
+  }
+  EXPECT_EQ(unwrap.Wait(kPatience), 0);
+  EXPECT_EQ(test::ReadBytes(output), test::ConvertOracle(text));
+  // Closed before the event loop began, the window was never shown.
+  EXPECT_FALSE(shown);
+}
+
 TEST(Program, FailedConversionKeepsTheBoxAndTheWindowOpen) {
   test::TempDir dir;
   const std::string input = dir.path() + "\\held.txt";

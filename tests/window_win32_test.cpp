@@ -65,8 +65,8 @@ class Window : public ::testing::Test {
     return ::FindWindowExW(Form(), nullptr, window_class, nullptr);
   }
 
-  // Posts a drop of `paths`, as the shell builds it, and lets the form handle it.
-  void Drop(const std::vector<std::string>& paths) {
+  // Posts a drop of `paths`, as the shell builds it.
+  void PostDrop(const std::vector<std::string>& paths) {
     size_t bytes = sizeof(DROPFILES) + 1;
     for (const std::string& p : paths) bytes += p.size() + 1;
     const HGLOBAL memory = ::GlobalAlloc(GHND, bytes);
@@ -80,6 +80,10 @@ class Window : public ::testing::Test {
     }
     ::GlobalUnlock(memory);
     ASSERT_TRUE(::PostMessageA(Form(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0));
+  }
+  // Posts a drop and lets the form handle it.
+  void Drop(const std::vector<std::string>& paths) {
+    PostDrop(paths);
     Application->ProcessMessages();
   }
 
@@ -179,6 +183,20 @@ TEST_F(Window, ProgressBarScalesLargeRangesAndRepaintsOnlyOnChange) {
   bar_procedure = reinterpret_cast<WNDPROC>(
       ::SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingBarProc)));
   TProgressBar& progress = *form_->ProgressBar1;
+  RECT client;
+  ::GetClientRect(bar, &client);
+  const int pixels = client.right - client.left;
+  ASSERT_GT(pixels, 100);
+  const auto shown = [&] {
+    return static_cast<double>(::SendMessageW(bar, PBM_GETPOS, 0, 0)) /
+           static_cast<double>(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
+  };
+
+  // A range that fits the bar's pixels is shown as it is.
+  progress.SetMax(100);
+  progress.SetPosition(37);
+  EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
+  EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 37);
 
   // 6 GiB does not fit the native 32-bit range: it is scaled, keeping the proportion.
   const int64_t max = int64_t{6} << 30;
@@ -186,25 +204,23 @@ TEST_F(Window, ProgressBarScalesLargeRangesAndRepaintsOnlyOnChange) {
   progress.SetPosition(max / 3);
   EXPECT_EQ(progress.Max(), max);
   EXPECT_EQ(progress.Position(), max / 3);
-  const auto native_max = ::SendMessageW(bar, PBM_GETRANGE, FALSE, 0);
-  EXPECT_GT(native_max, 0);
-  EXPECT_NEAR(static_cast<double>(::SendMessageW(bar, PBM_GETPOS, 0, 0)) / native_max, 1.0 / 3,
-              1e-6);
+  EXPECT_NEAR(shown(), 1.0 / 3, 1.0 / pixels);
 
-  // On that scale one native step is several bytes: single bytes move the native bar only
-  // every few calls.
+  // A whole run in steps of 1000 reaches the native bar once per pixel at the most.
+  const int64_t size = 16 << 20;
+  progress.SetMax(size);
+  progress.SetPosition(0);
   position_updates = 0;
-  for (int i = 1; i <= 100; ++i) progress.SetPosition(max / 3 + i);
-  EXPECT_GT(position_updates, 0);
-  EXPECT_LE(position_updates, 50);
-  // A range that fits is shown as it is.
-  progress.SetMax(4321);
-  progress.SetPosition(1000);
-  EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 4321);
-  EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 1000);
+  for (int64_t done = 1000; done <= size; done += 1000) progress.SetPosition(done);
+  EXPECT_GT(position_updates, pixels / 2);
+  EXPECT_LE(position_updates, pixels);
+  EXPECT_NEAR(shown(), 1.0, 2.0 / pixels);
   position_updates = 0;
-  progress.SetPosition(1000);
+  progress.SetPosition(progress.Position());
   EXPECT_EQ(position_updates, 0);
+  // Out of range, the bar shows its nearest end.
+  progress.SetPosition(-5);
+  EXPECT_EQ(shown(), 0.0);
   ::SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(bar_procedure));
 }
 
@@ -220,9 +236,8 @@ TEST_F(Window, DropConvertsTheFirstFileOnly) {
   EXPECT_FALSE(test::Exists(folder + "\\_b.txt"));
   // The run left its folder for the dialog and its maximum on the bar, and the bar at 0.
   EXPECT_EQ(form_->OpenDialog1->InitialDir(), folder + "\\");
-  const HWND bar = Child(PROGRESS_CLASSW);
-  EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 4321);
-  EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 0);
+  EXPECT_EQ(form_->ProgressBar1->Max(), 4321);
+  EXPECT_EQ(::SendMessageW(Child(PROGRESS_CLASSW), PBM_GETPOS, 0, 0), 0);
 
   // A second drop of the same file overwrites the earlier output.
   test::WriteBytes(folder + "\\_a.txt", "stale");
@@ -240,6 +255,20 @@ TEST_F(Window, DroppedFolderOrMissingFileDoesNothing) {
   EXPECT_FALSE(test::Exists(dir.path() + "\\_b.txt"));
   EXPECT_FALSE(test::Exists(dir.path() + "\\_missing.txt"));
   EXPECT_EQ(form_->OpenDialog1->InitialDir(), "");
+}
+
+TEST_F(Window, ADropDuringARunIsDeliveredByItsServicingAndWaitsForIt) {
+  test::TempDir dir;
+  const std::string big = test::Prose(200000), small = test::Prose(3000);
+  test::WriteBytes(dir.path() + "\\a.txt", big);
+  test::WriteBytes(dir.path() + "\\b.txt", small);
+  // Waiting in the queue when the run starts, so only the run's own servicing delivers it.
+  PostDrop({dir.path() + "\\b.txt"});
+  form_->work(dir.path() + "\\a.txt");
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\_a.txt"), test::ConvertOracle(big));
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\_b.txt"), test::ConvertOracle(small));
+  // The dropped file ran last: the bar keeps the maximum of its run.
+  EXPECT_EQ(form_->ProgressBar1->Max(), 3000);
 }
 
 TEST_F(Window, FailedRunShowsTheErrorBoxAndTheWindowGoesOn) {
