@@ -2,9 +2,9 @@
 // every kind of line end, and the code of a failing run.
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
