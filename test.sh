@@ -9,7 +9,25 @@ install_missing $DEPS_CORE $DEPS_QT $DEPS_WIN32 $DEPS_BENCH $DEPS_FUZZ
 # Warnings are errors here, so a warning never lands.
 cmake --preset linux -DUNWRAP_WERROR=ON
 cmake --build --preset linux
-ctest --preset linux
+ctest --preset linux -LE slow
+
+# The 2 GiB+ input needs room for its output in the temporary folder.
+tmp="${TMPDIR:-/tmp}"
+free_mib=$(df --output=avail -B1M "$tmp" | tail -n 1 | tr -d ' ')
+if [ "$free_mib" -ge 2600 ]; then
+  ctest --preset linux -L slow
+else
+  echo "Skipping the slow tests: the 2 GiB+ input needs 2600 MiB free in $tmp, which has $free_mib MiB"
+fi
+
+# The same suites once more under AddressSanitizer and UBSan, then a bounded fuzzing run that
+# starts from the committed corpus and keeps what it finds in the build folder.
+cmake --preset asan -DUNWRAP_WERROR=ON
+cmake --build --preset asan
+ctest --preset asan
+mkdir -p build/asan/fuzz-corpus
+build/asan/unwrap_fuzz -max_total_time="${UNWRAP_FUZZ_SECONDS:-60}" -max_len=12000 -timeout=10 \
+  -artifact_prefix=build/asan/ -print_final_stats=1 build/asan/fuzz-corpus fuzz/corpus
 
 # The 32-bit Windows programs, and their suites under Wine on a virtual display.
 cmake --preset win32 -DUNWRAP_WERROR=ON

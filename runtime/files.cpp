@@ -5,6 +5,8 @@
 
 namespace unwrap {
 
+File File::Adopt(intptr_t handle, std::string name) { return File(handle, std::move(name)); }
+
 File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
 

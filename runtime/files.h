@@ -19,6 +19,8 @@ class File {
   static File OpenInput(const std::string& path);
   static File StandardInput();
   static File StandardOutput();
+  // Takes over an open descriptor (a handle on Windows); `name` stands for it in errors.
+  static File Adopt(intptr_t handle, std::string name);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;

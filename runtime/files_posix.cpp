@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,10 +21,11 @@ bool FolderExists(const std::string& path) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The one place where errno becomes a code of the run.
-int CodeFromErrno(int error, const std::string& path) {
+// The one place where errno becomes a code of the run. A file that is being created cannot be
+// missing itself, so its ENOENT is a missing folder, also behind a dangling link.
+int CodeFromErrno(int error, const std::string& path, bool creating = false) {
   switch (error) {
-    case ENOENT: return FolderExists(path) ? kFileNotFound : kInvalidFilename;
+    case ENOENT: return !creating && FolderExists(path) ? kFileNotFound : kInvalidFilename;
     case ENOTDIR: return kInvalidFilename;
     case EMFILE:
     case ENFILE: return kTooManyOpenFiles;
@@ -44,7 +46,7 @@ int OpenFd(const std::string& path, int flags) {
   int fd;
   do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail(path);
+  if (fd < 0) throw IoError(CodeFromErrno(errno, path, (flags & O_CREAT) != 0));
   return fd;
 }
 
@@ -68,7 +70,36 @@ File File::CreateOutput(const std::string& path, const std::string& input) {
   return out;
 }
 
-File File::OpenInput(const std::string& path) { return File(OpenFd(path, O_RDWR), path); }
+namespace {
+
+// A second opening of an open file, as a reader that does not wait.
+File ReopenForReading(intptr_t handle, const std::string& path) {
+  return File::Adopt(OpenFd("/proc/self/fd/" + std::to_string(handle), O_RDONLY | O_NONBLOCK),
+                     path);
+}
+
+}  // namespace
+
+File File::OpenInput(const std::string& path) {
+  File in(OpenFd(path, O_RDWR), path);
+  struct stat st;
+  if (::fstat(static_cast<int>(in.handle_), &st) != 0 || !S_ISFIFO(st.st_mode)) return in;
+  // Our own write end would keep a FIFO's end from ever arriving. Once write access has been
+  // granted, read it as a reader only, then wait, as any reader of a FIFO does, for a writer.
+  // A reader held meanwhile keeps what was written already; the last one, opened when our
+  // write end is gone, is the one that sees a writer come (and go).
+  File keeper = ReopenForReading(in.handle_, path);
+  in.Release();
+  File reader = ReopenForReading(keeper.handle_, path);
+  keeper.Release();
+  const int fd = static_cast<int>(reader.handle_);
+  pollfd ready{fd, POLLIN, 0};
+  while (::poll(&ready, 1, -1) < 0) {
+    if (errno != EINTR) Fail(path);
+  }
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) Fail(path);
+  return reader;
+}
 
 File File::StandardInput() {
   const int fd = ::fcntl(0, F_DUPFD_CLOEXEC, 3);

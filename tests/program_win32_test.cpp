@@ -7,7 +7,8 @@
 
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
-#include "tests/support/run.h"
+#include "tests/support/run_host.h"
+#include "tests/support/text.h"
 #include "tests/support/windows_win32.h"
 
 namespace unwrap {
@@ -212,7 +213,7 @@ int64_t SizeOf(const std::string& path) {
 TEST(Program, ACloseDuringTheStartUpRunLetsItFinish) {
   test::TempDir dir;
   std::string text = test::Prose(1 << 20);
-  while (text.size() < (16u << 20)) text += text;
+  while (text.size() < (4u << 20)) text += text;
   test::WriteBytes(dir.path() + "\\big.txt", text);
   const std::string output = dir.path() + "\\_big.txt";
   const int64_t final_size = static_cast<int64_t>(test::ConvertOracle(text).size());

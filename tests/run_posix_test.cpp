@@ -9,7 +9,8 @@
 #include "conversion/run.h"
 #include "runtime/errors.h"
 #include "tests/support/files.h"
-#include "tests/support/run.h"
+#include "tests/support/run_host.h"
+#include "tests/support/text.h"
 
 namespace unwrap {
 namespace {

@@ -8,7 +8,8 @@
 #include "runtime/paths.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
-#include "tests/support/run.h"
+#include "tests/support/run_host.h"
+#include "tests/support/text.h"
 
 namespace unwrap {
 namespace {

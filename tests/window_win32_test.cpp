@@ -13,7 +13,8 @@
 
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
-#include "tests/support/run.h"
+#include "tests/support/run_host.h"
+#include "tests/support/text.h"
 #include "tests/support/windows_win32.h"
 #include "toolkit/application.h"
 #include "ui/Unit1.h"

@@ -1,10 +1,7 @@
-// What the run tests share: a host that records what the run asks of its window, prose with
-// every kind of line end, and the code of a failing run.
+// A window stand-in that records what a run asks of it, and a run that reports its code.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,22 +29,7 @@ class RecordingHost : public RunHost {
   int serviced = 0;
 };
 
-// Hard-wrapped prose with every kind of line end, long enough for `size` bytes.
-inline std::string Prose(size_t size) {
-  const std::string lines[] = {"A line that runs on\r\n",
-                               "and ends here.\r\n",
-                               "Quoted.\"\r\n",
-                               "LF alone\n",
-                               "Really?\r\n",
-                               "\r\n",
-                               "lone CR\r",
-                               "Yes!\r\n"};
-  std::string text;
-  for (size_t i = 0; text.size() < size; ++i) text += lines[i % std::size(lines)];
-  text.resize(size);
-  return text;
-}
-
+// Runs `work` and returns the code of the IoError that left it, or 0.
 inline int CodeOf(const std::string& path, RunHost& host) {
   try {
     work(path, host);

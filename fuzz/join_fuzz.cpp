@@ -1,0 +1,143 @@
+// Random bytes through the line-joining pass and through the block loop of a run, compared with
+// the plain byte rule and with one another under different read sizes.
+//
+// The first four bytes choose how a pipe hands the rest to the reader; the rest is the text.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "conversion/join.h"
+#include "conversion/run.h"
+#include "runtime/files.h"
+#include "tests/support/oracle.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::abort();
+}
+
+void CheckBlock(const std::string& block) {
+  unsigned char out[unwrap::kBufferSize];
+  std::memset(out, 0xA5, sizeof out);
+  const int n = unwrap::JoinBlock(reinterpret_cast<const unsigned char*>(block.data()), out);
+  if (n < 0 || n > unwrap::kBlockSize) Fail("JoinBlock returned a count out of range");
+  if (out[unwrap::kBlockSize] != 0xA5) Fail("JoinBlock wrote past the block");
+  if (std::string(reinterpret_cast<char*>(out), static_cast<size_t>(n)) !=
+      unwrap::test::JoinOracle(block)) {
+    Fail("JoinBlock differs from the byte rule");
+  }
+}
+
+int MemoryFile() {
+  const int fd = ::memfd_create("unwrap-fuzz", MFD_CLOEXEC);
+  if (fd < 0) Fail("memfd_create failed");
+  return fd;
+}
+
+std::string Contents(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  ssize_t n;
+  for (off_t at = 0; (n = ::pread(fd, buffer, sizeof buffer, at)) > 0; at += n) {
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+// The block loop from `in` into a fresh memory file; returns what it wrote.
+std::string JoinFrom(unwrap::File& in) {
+  const int view = MemoryFile();
+  unwrap::File out = unwrap::File::Adopt(::dup(view), "out");
+  unwrap::NullHost host;
+  unwrap::JoinStream(in, out, host);
+  in.Close();
+  out.Close();
+  std::string joined = Contents(view);
+  ::close(view);
+  return joined;
+}
+
+std::string JoinFromFile(const std::string& text) {
+  const int fd = MemoryFile();
+  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+      ::lseek(fd, 0, SEEK_SET) != 0) {
+    Fail("cannot fill a memory file");
+  }
+  unwrap::File in = unwrap::File::Adopt(fd, "file");
+  return JoinFrom(in);
+}
+
+// The text trickles through a pipe in chunks of random sizes, each one taken by the reader
+// before the next is written, so that the reader's reads come back short where the chunks end.
+std::string JoinFromPipe(const std::string& text, uint32_t seed) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) Fail("pipe2 failed");
+  std::atomic<bool> reader_done{false};
+  std::thread writer([&] {
+    std::minstd_rand random(seed | 1);
+    for (size_t at = 0; at < text.size() && !reader_done;) {
+      // Never more than the pipe holds, so that a write never waits for the reader.
+      size_t chunk = random() % 2 ? 1 + random() % 16 : 1 + random() % (2 * unwrap::kBlockSize);
+      chunk = std::min(chunk, text.size() - at);
+      for (size_t put = 0; put < chunk;) {
+        const ssize_t n = ::write(fds[1], text.data() + at + put, chunk - put);
+        if (n <= 0) Fail("cannot write to the pipe");
+        put += static_cast<size_t>(n);
+      }
+      at += chunk;
+      int queued = 0;
+      while (!reader_done && ::ioctl(fds[1], FIONREAD, &queued) == 0 && queued > 0) {
+        std::this_thread::yield();
+      }
+    }
+    ::close(fds[1]);
+  });
+  unwrap::File in = unwrap::File::Adopt(fds[0], "pipe");
+  std::string joined = JoinFrom(in);
+  reader_done = true;
+  writer.join();
+  return joined;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool pipes_ignored = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+  (void)pipes_ignored;
+  if (size < 4) return 0;
+  uint32_t seed;
+  std::memcpy(&seed, data, 4);
+  const std::string text(reinterpret_cast<const char*>(data) + 4, size - 4);
+
+  // The pass over every full block, and over the text repeated to fill one block.
+  for (size_t at = 0; at + unwrap::kBlockSize <= text.size(); at += unwrap::kBlockSize) {
+    CheckBlock(text.substr(at, unwrap::kBlockSize));
+  }
+  if (!text.empty()) {
+    std::string block;
+    while (block.size() < static_cast<size_t>(unwrap::kBlockSize)) block += text;
+    CheckBlock(block.substr(0, unwrap::kBlockSize));
+  }
+
+  // The run's block loop, over a file and over a pipe that hands the bytes over in pieces.
+  const std::string expected = unwrap::test::ConvertOracle(text);
+  const std::string from_file = JoinFromFile(text);
+  if (from_file != expected) Fail("the run over a file differs from the byte rule");
+  const std::string from_pipe = JoinFromPipe(text, seed);
+  if (from_pipe != from_file) Fail("the run over a pipe differs from the run over a file");
+  return 0;
+}

@@ -1,0 +1,199 @@
+// Faults made for real, met by the run in-process.
+#include "tests/support/faults.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "conversion/run.h"
+#include "runtime/errors.h"
+#include "runtime/paths.h"
+#include "tests/support/files.h"
+#include "tests/support/oracle.h"
+#include "tests/support/run_host.h"
+#include "tests/support/text.h"
+
+namespace unwrap {
+namespace {
+
+using test::CodeOf;
+using test::FaultCase;
+using test::NameCase;
+using test::Prose;
+using test::RecordingHost;
+
+class WorkFaults : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(WorkFaults, FailsWithItsCodeAndChangesNothing) {
+  const FaultCase& c = GetParam();
+  test::PreparedFault fault(c);
+  if (!fault.skip().empty()) GTEST_SKIP() << fault.skip();
+  const int descriptors = test::OpenDescriptorCount();
+  RecordingHost host;
+  int code;
+  {
+    std::optional<test::NoFileModeBypass> no_bypass;
+    if (c.without_file_mode_bypass) no_bypass.emplace();
+    std::optional<test::DescriptorLimit> limit;
+    if (c.few_descriptors) limit.emplace(1);
+    code = CodeOf(fault.input(), host);
+  }
+  EXPECT_EQ(code, c.code) << IoMessage(code);
+  EXPECT_EQ(test::OpenDescriptorCount(), descriptors) << "a failed run left a file open";
+  fault.ExpectUnharmed();
+  // The starting folder is set before anything can fail.
+  EXPECT_EQ(host.initial_dir, ExtractFilePath(fault.input()));
+}
+
+std::string CaseName(const testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Real, WorkFaults, testing::ValuesIn(test::FaultCases()), CaseName);
+
+// The working folder of the process, changed while this lives.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& dir) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InFolder() { std::filesystem::current_path(saved_); }
+
+ private:
+  std::filesystem::path saved_;
+};
+
+class WorkNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(WorkNames, ConvertBesideTheInput) {
+  test::TempDir dir;
+  InFolder in_dir(dir.path());
+  const std::string input = GetParam().make(dir);
+  const std::string text = Prose(2500);
+  test::WriteBytes(input, text);
+  const int descriptors = test::OpenDescriptorCount();
+  RecordingHost host;
+  ASSERT_EQ(CodeOf(input, host), 0);
+  EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
+  EXPECT_EQ(test::ReadBytes(OutputPath(input)), test::ConvertOracle(text));
+  EXPECT_EQ(test::ReadBytes(input), text);
+}
+
+std::string NameCaseName(const testing::TestParamInfo<NameCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Odd, WorkNames, testing::ValuesIn(test::NameCases()), NameCaseName);
+
+// A window whose event handling, between the choice of a file and its run or during the run,
+// lets something else remove what the run works on.
+class MeddlingHost : public RecordingHost {
+ public:
+  MeddlingHost(std::string victim, int at_block) : victim_(std::move(victim)), at_(at_block) {}
+  void SetInitialDir(const std::string& dir) override {
+    RecordingHost::SetInitialDir(dir);
+    // The first thing a run does, before it creates or opens anything.
+    if (at_ == 0) Remove();
+  }
+  void ProcessMessages() override {
+    RecordingHost::ProcessMessages();
+    if (serviced == at_) Remove();
+  }
+
+ private:
+  void Remove() { std::filesystem::remove_all(victim_); }
+  std::string victim_;
+  int at_;
+};
+
+TEST(WorkVanishing, InputGoneBeforeTheRunLeavesAnEmptyOutput) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "a.txt", Prose(2500));
+  ASSERT_TRUE(FileExists(dir / "a.txt"));  // the choice
+  MeddlingHost host(dir / "a.txt", 0);
+  EXPECT_EQ(CodeOf(dir / "a.txt", host), kFileNotFound);
+  EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), "");
+}
+
+TEST(WorkVanishing, FolderGoneBeforeTheRunCreatesNothing) {
+  test::TempDir dir;
+  ::mkdir((dir / "d").c_str(), 0777);
+  test::WriteBytes(dir / "d/a.txt", Prose(2500));
+  ASSERT_TRUE(FileExists(dir / "d/a.txt"));
+  MeddlingHost host(dir / "d", 0);
+  EXPECT_EQ(CodeOf(dir / "d/a.txt", host), kInvalidFilename);
+  EXPECT_FALSE(test::Exists(dir / "d"));
+}
+
+TEST(WorkVanishing, InputRemovedDuringTheRunStillConvertsWhole) {
+  // An open file outlives its name.
+  test::TempDir dir;
+  const std::string text = Prose(5500);
+  test::WriteBytes(dir / "a.txt", text);
+  MeddlingHost host(dir / "a.txt", 2);
+  EXPECT_EQ(CodeOf(dir / "a.txt", host), 0);
+  EXPECT_FALSE(test::Exists(dir / "a.txt"));
+  EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), test::ConvertOracle(text));
+}
+
+TEST(WorkFifo, WaitsForAWriterAndEndsWhenItCloses) {
+  // The writer comes after the run has opened the FIFO, and writes more than a pipe holds.
+  test::TempDir dir;
+  const std::string text = Prose(150000);
+  const int descriptors = test::OpenDescriptorCount();
+  const pid_t writer = test::FeedFifo(dir / "in.txt", text, 200);
+  RecordingHost host;
+  EXPECT_EQ(CodeOf(dir / "in.txt", host), 0);
+  EXPECT_EQ(test::ExitStatus(writer), 0);
+  EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
+  EXPECT_TRUE(test::ReadBytes(dir / "_in.txt") == test::ConvertOracle(text));
+}
+
+// An input whose joined blocks are `joined` bytes long each.
+std::string BlocksJoiningTo(size_t blocks, size_t joined) {
+  std::string block = std::string(joined, 'w') + std::string(1000 - joined, '\r');
+  std::string text;
+  for (size_t i = 0; i < blocks; ++i) text += block;
+  return text;
+}
+
+struct FullDiskCase {
+  const char* name;
+  std::string input;
+  size_t room;       // what the disk takes of the output
+  int64_t position;  // where progress stands when the write fails
+};
+
+// A 64 KiB tmpfs: what the input does not take, the output fills (4 KiB pages).
+constexpr size_t kDiskSize = 64 << 10;
+
+const FullDiskCase kFullDiskCases[] = {
+    // 24 blocks fit; the 25th write stores 576 of its 1000 bytes.
+    {"ShortWrite", BlocksJoiningTo(40, 1000), kDiskSize - 40960, 25000},
+    // 32 blocks of 512 bytes fill the disk exactly; the 33rd write finds no room at all.
+    {"NoRoomLeft", BlocksJoiningTo(48, 512), kDiskSize - 49152, 33000},
+};
+
+TEST(WorkFullDisk, FillsMidFileThenSaysDiskFull) {
+  for (const FullDiskCase& c : kFullDiskCases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::SmallDisk disk(dir.path(), kDiskSize);
+    if (!disk.failure().empty()) GTEST_SKIP() << disk.failure();
+    test::WriteBytes(dir / "a.txt", c.input);
+    const int descriptors = test::OpenDescriptorCount();
+    RecordingHost host;
+    EXPECT_EQ(CodeOf(dir / "a.txt", host), kDiskFull);
+    EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
+    EXPECT_EQ(test::ReadBytes(dir / "a.txt"), c.input);
+    // What was written before the failure stays.
+    const std::string output = test::ReadBytes(dir / "_a.txt");
+    EXPECT_EQ(output.size(), c.room);
+    EXPECT_EQ(output, test::ConvertOracle(c.input).substr(0, output.size()));
+    EXPECT_EQ(host.max, static_cast<int64_t>(c.input.size()));
+    EXPECT_EQ(host.position, c.position);
+  }
+}
+
+}  // namespace
+}  // namespace unwrap

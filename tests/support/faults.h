@@ -1,0 +1,196 @@
+// Faults made for real on this machine, and the probes that show what a failed run left behind.
+// Each front end (the run in-process, unwrap-cli, a window program) drives the same cases.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+
+namespace unwrap::test {
+
+// What a path holds, seen without following a final link, plus the bytes it leads to.
+struct FileState {
+  bool exists = false;
+  mode_t type = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string link_target;
+  std::string bytes;  // of the regular file that the path leads to, if any
+  bool operator==(const FileState&) const = default;
+};
+FileState StateOf(const std::string& path);
+
+// What a failed run must leave at the output path.
+enum class OutputLeft {
+  kNothing,  // nothing was created
+  kEmpty,    // an empty file
+  kAsItWas,  // what stood there before (a link, a device), untouched
+};
+
+// The input, the output and the names in the input's folder, around a run.
+struct Scene {
+  FileState input;
+  FileState output;
+  std::string output_name;
+  std::vector<std::string> folder;  // sorted
+};
+Scene SceneOf(const std::string& input);
+// The input and everything else as it was; at the output only what `expected` allows.
+void ExpectLeft(OutputLeft expected, const Scene& before, const Scene& after);
+
+// One fault, prepared in a folder.
+struct Fault {
+  std::string input;           // the path to convert
+  std::string skip;            // set when this machine cannot make the fault: why
+  std::function<void()> undo;  // runs before the folder is removed
+};
+
+struct FaultCase {
+  const char* name;
+  Fault (*make)(const TempDir& dir);
+  int code;  // the IoError code the run must fail with
+  OutputLeft output;
+  bool without_file_mode_bypass;  // root ignores file modes: the run must lose that power
+  bool few_descriptors;           // the run must find no descriptor left for the input
+  bool input_untouched;           // the run must not even open the input
+};
+const std::vector<FaultCase>& FaultCases();
+inline void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+// Notes whether a file was opened or modified while the watch lasted.
+class FileWatch {
+ public:
+  explicit FileWatch(const std::string& path);  // a missing file is never opened
+  ~FileWatch();
+  FileWatch(const FileWatch&) = delete;
+  FileWatch& operator=(const FileWatch&) = delete;
+  bool opened();
+  bool modified();
+
+ private:
+  void Drain();
+  int fd_ = -1;
+  bool opened_ = false;
+  bool modified_ = false;
+};
+
+// A fault case prepared in a fresh folder and watched while a front end meets it:
+//   test::PreparedFault fault(c);
+//   if (!fault.skip().empty()) GTEST_SKIP() << fault.skip();
+//   ... run fault.input() and check the code or message ...
+//   fault.ExpectUnharmed();
+class PreparedFault {
+ public:
+  explicit PreparedFault(const FaultCase& c);
+  ~PreparedFault();
+  PreparedFault(const PreparedFault&) = delete;
+  PreparedFault& operator=(const PreparedFault&) = delete;
+
+  const std::string& input() const { return fault_.input; }
+  const std::string& skip() const { return fault_.skip; }
+  // The input neither written nor changed (nor opened, where the case says so), and the
+  // output left as the case says.
+  void ExpectUnharmed();
+
+ private:
+  const FaultCase& case_;
+  TempDir dir_;
+  Fault fault_;
+  Scene before_;
+  std::optional<FileWatch> watch_;
+};
+
+// Inputs that must convert: odd names and paths up to the system's limits.
+struct NameCase {
+  const char* name;
+  std::string (*make)(const TempDir& dir);  // the input path, absolute or relative to `dir`
+};
+const std::vector<NameCase>& NameCases();
+inline void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+// A path of exactly `length` bytes under `base` whose last part is `name_length` bytes long;
+// its folders are created, the file is not.
+std::string PathOfLength(const std::string& base, size_t length, size_t name_length);
+
+// The descriptors this process holds open.
+int OpenDescriptorCount();
+
+// While it lives, the process may open only `spare` more descriptors.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(int spare);
+  ~DescriptorLimit();
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+ private:
+  uint64_t saved_;
+};
+
+// While it lives, this thread meets file modes even as root (no CAP_DAC_OVERRIDE or
+// CAP_DAC_READ_SEARCH in its effective set).
+class NoFileModeBypass {
+ public:
+  NoFileModeBypass();
+  ~NoFileModeBypass();
+  NoFileModeBypass(const NoFileModeBypass&) = delete;
+  NoFileModeBypass& operator=(const NoFileModeBypass&) = delete;
+
+ private:
+  uint32_t saved_[2];
+};
+
+// A fresh tmpfs of `bytes` bytes mounted over `dir` in this process's own mount namespace, so
+// that children see it too and it vanishes with the process. A full tmpfs takes a short write,
+// then fails with ENOSPC.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& dir, size_t bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  // Empty when the disk is mounted; otherwise why it could not be.
+  const std::string& failure() const { return failure_; }
+  // Makes the mounted disk read-only; returns why it could not, or "".
+  std::string MakeReadOnly();
+
+ private:
+  std::string dir_;
+  std::string failure_;
+};
+
+// Sets the immutable attribute (chattr +i); returns why it could not, or "".
+std::string MakeImmutable(const std::string& path);
+void ClearImmutable(const std::string& path);
+
+// Makes `path` a FIFO and starts a process that, after `delay_ms`, opens it, writes `bytes`
+// into it once a reader has opened it, closes it and exits with 0. Gives up after 30 s.
+pid_t FeedFifo(const std::string& path, const std::string& bytes, unsigned delay_ms);
+// Waits for a child and returns its exit status, or -1 when it died.
+int ExitStatus(pid_t pid);
+
+struct ProgramOptions {
+  std::string input;               // fed to standard input
+  std::string stdin_path;          // instead: standard input opened from here
+  std::string stdout_path;         // standard output written here instead of into `out`
+  std::string cwd;                 // empty: the test's own
+  std::optional<int> descriptors;  // RLIMIT_NOFILE of the program
+  bool without_file_mode_bypass = false;
+  unsigned timeout_seconds = 60;
+};
+struct ProgramRun {
+  int status = -1;  // the exit status, or -1 when the program died (or ran out of time)
+  std::string out;
+  std::string err;
+};
+// Runs `argv[0]` with `argv` and nothing open but the standard streams.
+ProgramRun RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options = {});
+
+}  // namespace unwrap::test

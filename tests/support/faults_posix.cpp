@@ -1,0 +1,510 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+
+#include "runtime/errors.h"
+#include "runtime/paths.h"
+#include "tests/support/faults.h"
+#include "tests/support/text.h"
+
+namespace unwrap::test {
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const std::string folder = ExtractFilePath(path);
+  return folder.empty() ? "." : folder;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+Fault Input(const TempDir& dir, const std::string& name, size_t size = 2500) {
+  WriteBytes(dir / name, Prose(size));
+  return {dir / name, "", nullptr};
+}
+
+Fault MissingInput(const TempDir& dir) { return {dir / "missing.txt", "", nullptr}; }
+Fault MissingFolder(const TempDir& dir) { return {dir / "nodir/a.txt", "", nullptr}; }
+
+Fault FileUsedAsFolder(const TempDir& dir) {
+  WriteBytes(dir / "a.txt", Prose(100));
+  return {dir / "a.txt/b.txt", "", nullptr};
+}
+
+Fault FolderAsInput(const TempDir& dir) {
+  Check(::mkdir((dir / "folder").c_str(), 0777) == 0, "mkdir");
+  return {dir / "folder", "", nullptr};
+}
+
+Fault OutputSymlinkToInput(const TempDir& dir) {
+  Fault f = Input(dir, "a.txt", 3000);
+  Check(::symlink("a.txt", (dir / "_a.txt").c_str()) == 0, "symlink");
+  return f;
+}
+
+Fault OutputHardLinkToInput(const TempDir& dir) {
+  Fault f = Input(dir, "a.txt", 3000);
+  Check(::link((dir / "a.txt").c_str(), (dir / "_a.txt").c_str()) == 0, "link");
+  return f;
+}
+
+// dir/d/../d/a.txt, whose output dir/d/../d/_a.txt is a link that climbs back to the input.
+Fault OutputLeadsBackThroughParent(const TempDir& dir) {
+  Check(::mkdir((dir / "d").c_str(), 0777) == 0, "mkdir");
+  Input(dir, "d/a.txt", 3000);
+  Check(::symlink("../d/a.txt", (dir / "d/_a.txt").c_str()) == 0, "symlink");
+  return {dir / "d/../d/a.txt", "", nullptr};
+}
+
+Fault InputSymlinkToOutput(const TempDir& dir) {
+  WriteBytes(dir / "_a.txt", Prose(3000));
+  Check(::symlink("_a.txt", (dir / "a.txt").c_str()) == 0, "symlink");
+  return {dir / "a.txt", "", nullptr};
+}
+
+// A dangling link whose target's folder does not exist.
+Fault OutputLinkIntoMissingFolder(const TempDir& dir) {
+  Fault f = Input(dir, "a.txt");
+  Check(::symlink("nodir/a.txt", (dir / "_a.txt").c_str()) == 0, "symlink");
+  return f;
+}
+
+Fault OutputIsDevFull(const TempDir& dir) {
+  Fault f = Input(dir, "a.txt");
+  Check(::symlink("/dev/full", (dir / "_a.txt").c_str()) == 0, "symlink");
+  return f;
+}
+
+Fault OutputIsAFolder(const TempDir& dir) {
+  Fault f = Input(dir, "a.txt");
+  Check(::mkdir((dir / "_a.txt").c_str(), 0777) == 0, "mkdir");
+  return f;
+}
+
+// An earlier output that may not be written keeps its bytes.
+Fault ReadOnlyOutput(const TempDir& dir) {
+  Fault f = Input(dir, "a.txt");
+  WriteBytes(dir / "_a.txt", "an earlier output");
+  Check(::chmod((dir / "_a.txt").c_str(), 0444) == 0, "chmod");
+  return f;
+}
+
+Fault ReadOnlyMedium(const TempDir& dir) {
+  Check(::mkdir((dir / "medium").c_str(), 0777) == 0, "mkdir");
+  auto disk = std::make_shared<SmallDisk>(dir / "medium", 1 << 20);
+  if (!disk->failure().empty()) return {dir / "medium/a.txt", disk->failure(), nullptr};
+  Fault f = Input(dir, "medium/a.txt");
+  f.skip = disk->MakeReadOnly();
+  f.undo = [disk] {};  // unmounted with the last reference
+  return f;
+}
+
+Fault NoDescriptorForInput(const TempDir& dir) { return Input(dir, "a.txt"); }
+
+Fault ReadOnlyInput(const TempDir& dir) {
+  Fault f = Input(dir, "ro.txt");
+  Check(::chmod(f.input.c_str(), 0444) == 0, "chmod");
+  return f;
+}
+
+Fault UnwritableFolder(const TempDir& dir) {
+  Check(::mkdir((dir / "locked").c_str(), 0777) == 0, "mkdir");
+  Fault f = Input(dir, "locked/a.txt");
+  const std::string locked = dir / "locked";
+  Check(::chmod(locked.c_str(), 0555) == 0, "chmod");
+  f.undo = [locked] { ::chmod(locked.c_str(), 0777); };
+  return f;
+}
+
+Fault ImmutableInput(const TempDir& dir) {
+  Fault f = Input(dir, "a.txt");
+  f.skip = MakeImmutable(f.input);
+  const std::string input = f.input;
+  if (f.skip.empty()) f.undo = [input] { ClearImmutable(input); };
+  return f;
+}
+
+Fault OutputNameTooLong(const TempDir& dir) { return Input(dir, std::string(NAME_MAX, 'n')); }
+
+Fault OutputPathTooLong(const TempDir& dir) {
+  const std::string path = PathOfLength(dir.path(), PATH_MAX - 1, 50);
+  WriteBytes(path, Prose(2500));
+  return {path, "", nullptr};
+}
+
+std::string CyrillicName(const TempDir& dir) { return dir / "Книга.txt"; }
+
+std::string BlanksInFolderAndName(const TempDir& dir) {
+  Check(::mkdir((dir / "Мои книги").c_str(), 0777) == 0, "mkdir");
+  return "Мои книги/Война и мир.txt";
+}
+
+std::string LeadingDash(const TempDir&) { return "-name.txt"; }
+
+// "Книга.txt" in CP1251: bytes that are no UTF-8, as a Linux name may hold them.
+std::string Cp1251Name(const TempDir& dir) { return dir / "\xCA\xED\xE8\xE3\xE0.txt"; }
+
+std::string LongestName(const TempDir& dir) { return dir / std::string(NAME_MAX - 1, 'n'); }
+
+// The output path, one byte longer, is as long as the system takes.
+std::string LongestPath(const TempDir& dir) { return PathOfLength(dir.path(), PATH_MAX - 2, 100); }
+
+int Capabilities(int op, uint32_t effective[2]) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return -1;
+  if (op == SYS_capget) {
+    effective[0] = data[0].effective;
+    effective[1] = data[1].effective;
+    return 0;
+  }
+  data[0].effective = effective[0];
+  data[1].effective = effective[1];
+  return static_cast<int>(::syscall(SYS_capset, &header, data));
+}
+
+constexpr uint32_t kFileModeBypass = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+}  // namespace
+
+FileState StateOf(const std::string& path) {
+  FileState s;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return s;
+  s.exists = true;
+  s.type = st.st_mode & S_IFMT;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  if (S_ISLNK(st.st_mode)) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    if (n > 0) s.link_target.assign(target, static_cast<size_t>(n));
+  }
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) s.bytes = ReadBytes(path);
+  return s;
+}
+
+Scene SceneOf(const std::string& input) {
+  const std::string output = OutputPath(input);
+  return {StateOf(input), StateOf(output), ExtractFileName(output), NamesIn(FolderOf(input))};
+}
+
+void ExpectLeft(OutputLeft expected, const Scene& before, const Scene& after) {
+  EXPECT_EQ(after.input, before.input) << "the input changed";
+  std::vector<std::string> folder = before.folder;
+  switch (expected) {
+    case OutputLeft::kNothing:
+      EXPECT_FALSE(after.output.exists) << "an output was created";
+      break;
+    case OutputLeft::kEmpty:
+      EXPECT_EQ(after.output.type, static_cast<mode_t>(S_IFREG));
+      EXPECT_EQ(after.output.bytes, "");
+      if (!before.output.exists) folder.push_back(before.output_name);
+      std::sort(folder.begin(), folder.end());
+      break;
+    case OutputLeft::kAsItWas:
+      EXPECT_EQ(after.output, before.output) << "the output path changed";
+      break;
+  }
+  // Nothing else appeared beside the input, such as a file under a shortened name.
+  EXPECT_EQ(after.folder, folder);
+}
+
+const std::vector<FaultCase>& FaultCases() {
+  static const std::vector<FaultCase> cases = {
+      {"MissingInput", MissingInput, kFileNotFound, OutputLeft::kEmpty, false, false, true},
+      {"MissingFolder", MissingFolder, kInvalidFilename, OutputLeft::kNothing, false, false, true},
+      {"FileUsedAsFolder", FileUsedAsFolder, kInvalidFilename, OutputLeft::kNothing, false, false,
+       true},
+      {"FolderAsInput", FolderAsInput, kAccessDenied, OutputLeft::kEmpty, false, false, false},
+      {"OutputSymlinkToInput", OutputSymlinkToInput, kOutputIsInput, OutputLeft::kAsItWas, false,
+       false, false},
+      {"OutputHardLinkToInput", OutputHardLinkToInput, kOutputIsInput, OutputLeft::kAsItWas, false,
+       false, false},
+      {"OutputLeadsBackThroughParent", OutputLeadsBackThroughParent, kOutputIsInput,
+       OutputLeft::kAsItWas, false, false, false},
+      {"InputSymlinkToOutput", InputSymlinkToOutput, kOutputIsInput, OutputLeft::kAsItWas, false,
+       false, false},
+      {"OutputLinkIntoMissingFolder", OutputLinkIntoMissingFolder, kInvalidFilename,
+       OutputLeft::kAsItWas, false, false, true},
+      {"OutputIsDevFull", OutputIsDevFull, kDiskFull, OutputLeft::kAsItWas, false, false, false},
+      {"OutputIsAFolder", OutputIsAFolder, kAccessDenied, OutputLeft::kAsItWas, false, false, true},
+      {"ReadOnlyOutput", ReadOnlyOutput, kAccessDenied, OutputLeft::kAsItWas, true, false, true},
+      {"ReadOnlyMedium", ReadOnlyMedium, kAccessDenied, OutputLeft::kNothing, false, false, true},
+      {"NoDescriptorForInput", NoDescriptorForInput, kTooManyOpenFiles, OutputLeft::kEmpty, false,
+       true, true},
+      {"ReadOnlyInput", ReadOnlyInput, kAccessDenied, OutputLeft::kEmpty, true, false, false},
+      {"UnwritableFolder", UnwritableFolder, kAccessDenied, OutputLeft::kNothing, true, false,
+       true},
+      {"ImmutableInput", ImmutableInput, kAccessDenied, OutputLeft::kEmpty, false, false, false},
+      {"OutputNameTooLong", OutputNameTooLong, kNameTooLong, OutputLeft::kNothing, false, false,
+       true},
+      {"OutputPathTooLong", OutputPathTooLong, kNameTooLong, OutputLeft::kNothing, false, false,
+       true},
+  };
+  return cases;
+}
+
+PreparedFault::PreparedFault(const FaultCase& c) : case_(c), fault_(c.make(dir_)) {
+  if (!fault_.skip.empty()) return;
+  before_ = SceneOf(fault_.input);
+  watch_.emplace(fault_.input);
+}
+
+PreparedFault::~PreparedFault() {
+  if (fault_.undo) fault_.undo();
+}
+
+void PreparedFault::ExpectUnharmed() {
+  // Before the scene is read, which opens the input itself.
+  EXPECT_FALSE(watch_->modified()) << "the input was written";
+  if (case_.input_untouched) {
+    EXPECT_FALSE(watch_->opened()) << "the input was opened";
+  }
+  ExpectLeft(case_.output, before_, SceneOf(fault_.input));
+}
+
+const std::vector<NameCase>& NameCases() {
+  static const std::vector<NameCase> cases = {
+      {"CyrillicName", CyrillicName}, {"BlanksInFolderAndName", BlanksInFolderAndName},
+      {"LeadingDash", LeadingDash},   {"Cp1251Name", Cp1251Name},
+      {"LongestName", LongestName},   {"LongestPath", LongestPath},
+  };
+  return cases;
+}
+
+std::string PathOfLength(const std::string& base, size_t length, size_t name_length) {
+  if (length < base.size() + 1 + name_length + 2) throw std::invalid_argument("too short");
+  std::string path = base;
+  size_t left = length - base.size() - 1 - name_length;  // for "/folder" parts
+  while (left > 0) {
+    size_t take = std::min<size_t>(left, 201);
+    if (left - take == 1) --take;  // never leave room for a "/" alone
+    path += "/" + std::string(take - 1, 'd');
+    left -= take;
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) Check(false, "mkdir");
+  }
+  return path + "/" + std::string(name_length, 'f');
+}
+
+FileWatch::FileWatch(const std::string& path) {
+  fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  Check(fd_ >= 0, "inotify_init1");
+  // A missing file is watched through nothing: it cannot be opened without being created.
+  ::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_MODIFY | IN_ATTRIB);
+}
+
+FileWatch::~FileWatch() { ::close(fd_); }
+
+void FileWatch::Drain() {
+  alignas(inotify_event) char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) {
+    for (char* p = buffer; p < buffer + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(p);
+      opened_ |= (e->mask & IN_OPEN) != 0;
+      modified_ |= (e->mask & (IN_MODIFY | IN_ATTRIB)) != 0;
+      p += sizeof(inotify_event) + e->len;
+    }
+  }
+}
+
+bool FileWatch::opened() {
+  Drain();
+  return opened_;
+}
+
+bool FileWatch::modified() {
+  Drain();
+  return modified_;
+}
+
+int OpenDescriptorCount() {
+  // Less the one that reads the folder.
+  return static_cast<int>(NamesIn("/proc/self/fd").size()) - 3;
+}
+
+DescriptorLimit::DescriptorLimit(int spare) {
+  const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  Check(next >= 0, "open /dev/null");
+  ::close(next);
+  rlimit limit;
+  Check(::getrlimit(RLIMIT_NOFILE, &limit) == 0, "getrlimit");
+  saved_ = limit.rlim_cur;
+  limit.rlim_cur = static_cast<rlim_t>(next + spare);
+  Check(::setrlimit(RLIMIT_NOFILE, &limit) == 0, "setrlimit");
+}
+
+DescriptorLimit::~DescriptorLimit() {
+  rlimit limit;
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(saved_);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+NoFileModeBypass::NoFileModeBypass() {
+  Check(Capabilities(SYS_capget, saved_) == 0, "capget");
+  uint32_t lowered[2] = {saved_[0] & ~kFileModeBypass, saved_[1]};
+  Check(Capabilities(SYS_capset, lowered) == 0, "capset");
+}
+
+NoFileModeBypass::~NoFileModeBypass() { Capabilities(SYS_capset, saved_); }
+
+SmallDisk::SmallDisk(const std::string& dir, size_t bytes) : dir_(dir) {
+  // Once per process: its own mount namespace, whose mounts never reach the machine's.
+  static const std::string private_namespace = [] {
+    if (::unshare(CLONE_NEWNS) != 0)
+      return std::string("cannot unshare the mount namespace: ") + std::strerror(errno);
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return std::string("cannot make the mounts private: ") + std::strerror(errno);
+    }
+    return std::string();
+  }();
+  failure_ = private_namespace;
+  if (!failure_.empty()) return;
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+  if (::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    failure_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+  }
+}
+
+std::string SmallDisk::MakeReadOnly() {
+  if (::mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+              nullptr) != 0) {
+    return std::string("cannot remount the tmpfs read-only: ") + std::strerror(errno);
+  }
+  return "";
+}
+
+SmallDisk::~SmallDisk() {
+  if (failure_.empty()) ::umount2(dir_.c_str(), MNT_DETACH);
+}
+
+std::string MakeImmutable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string("cannot open the file: ") + std::strerror(errno);
+  int flags = 0;
+  std::string failure;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+    failure = std::string("the file system keeps no file attributes: ") + std::strerror(errno);
+  } else {
+    flags |= FS_IMMUTABLE_FL;
+    if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
+      failure = std::string("cannot set the immutable attribute: ") + std::strerror(errno);
+    }
+  }
+  ::close(fd);
+  return failure;
+}
+
+void ClearImmutable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = 0;
+  if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+pid_t FeedFifo(const std::string& path, const std::string& bytes, unsigned delay_ms) {
+  Check(::mkfifo(path.c_str(), 0666) == 0, "mkfifo");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(30);  // a reader that never comes
+    ::usleep(delay_ms * 1000);
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    size_t put = 0;
+    for (ssize_t n; fd >= 0 && put < bytes.size(); put += static_cast<size_t>(n)) {
+      if ((n = ::write(fd, bytes.data() + put, bytes.size() - put)) <= 0) break;
+    }
+    ::_exit(put == bytes.size() ? 0 : 1);
+  }
+  return pid;
+}
+
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  if (pid <= 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options) {
+  TempDir scratch;
+  WriteBytes(scratch / "stdin", options.input);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const std::string in_path = options.stdin_path.empty() ? scratch / "stdin" : options.stdin_path;
+    const std::string out_path =
+        options.stdout_path.empty() ? scratch / "stdout" : options.stdout_path;
+    const int in = ::open(in_path.c_str(), O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = ::open((scratch / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+        ::dup2(err, 2) < 0) {
+      ::_exit(126);
+    }
+    ::close_range(3, ~0u, 0);
+    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+    if (options.without_file_mode_bypass) {
+      // Out of the bounding set, root gets neither power back when it starts the program.
+      ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+      ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+    }
+    if (options.descriptors) {
+      rlimit limit;
+      ::getrlimit(RLIMIT_NOFILE, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(*options.descriptors);
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+    }
+    // The alarm outlives exec: a program that hangs is killed.
+    ::alarm(options.timeout_seconds);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ProgramRun run;
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    run.status = WEXITSTATUS(status);
+  }
+  if (options.stdout_path.empty()) run.out = ReadBytes(scratch / "stdout");
+  run.err = ReadBytes(scratch / "stderr");
+  return run;
+}
+
+}  // namespace unwrap::test
