@@ -28,3 +28,15 @@ ctest --preset asan
 mkdir -p build/asan/fuzz-corpus
 build/asan/unwrap_fuzz -max_total_time="${UNWRAP_FUZZ_SECONDS:-60}" -max_len=12000 -timeout=10 \
   -artifact_prefix=build/asan/ -print_final_stats=1 build/asan/fuzz-corpus fuzz/corpus
+
+# The 32-bit Windows programs, and their suites under Wine on a virtual display.
+cmake --preset win32 -DUNWRAP_WERROR=ON
+cmake --build --preset win32
+if command -v wine >/dev/null && command -v xvfb-run >/dev/null; then
+  xvfb-run -a scripts/win32-tests.sh
+elif [ "${CI:-}" = true ]; then
+  echo "test.sh: Wine or Xvfb is missing, so the Windows suites cannot run" >&2
+  exit 1
+else
+  echo "!!! test.sh: SKIPPED the Windows suites: Wine or Xvfb is missing !!!" >&2
+fi

@@ -8,6 +8,9 @@
 
 namespace unwrap {
 
+// True when standard error is a terminal that takes the bar's control sequences.
+bool StandardErrorIsTerminal();
+
 class TerminalProgress : public RunHost {
  public:
   // Draws nothing unless `enabled`, standard error is a terminal and the file is large enough

@@ -113,22 +113,6 @@ File File::StandardOutput() {
   return File(fd, "-");
 }
 
-File File::Adopt(intptr_t handle, std::string name) { return File(handle, std::move(name)); }
-
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = std::exchange(other.handle_, -1);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-File::~File() { Release(); }
-
 void File::Release() noexcept {
   if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
 }

@@ -60,15 +60,6 @@ TEST(CommandLine, ParamStrSplitsLikeTheWindowsStartUp) {
   EXPECT_EQ(ParamStr("\"C:\\Program Files\\Unwrap.exe\" x", 0), "C:\\Program Files\\Unwrap.exe");
 }
 
-TEST(CommandLine, FirstArgumentSkipsEmptyOnes) {
-  char prog[] = "unwrap", empty[] = "", file[] = "a b.txt", other[] = "c.txt";
-  char* none[] = {prog, nullptr};
-  char* args[] = {prog, empty, file, other, nullptr};
-  EXPECT_EQ(FirstArgument(1, none), "");
-  EXPECT_EQ(FirstArgument(4, args), "a b.txt");
-  EXPECT_EQ(FirstArgument(2, args), "");
-}
-
 TEST(Title, NameUpToTheFirstFullStopWithTheRestLowered) {
   EXPECT_EQ(ApplicationTitle("Unwrap.exe"), "Unwrap");
   EXPECT_EQ(ApplicationTitle("UNWRAP.EXE"), "Unwrap");

@@ -1,0 +1,18 @@
+#include <windows.h>
+
+#include "cli/progress.h"
+
+namespace unwrap {
+
+bool StandardErrorIsTerminal() {
+  const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (err == nullptr || err == INVALID_HANDLE_VALUE || !::GetConsoleMode(err, &mode)) {
+    return false;
+  }
+  // The bar wipes itself with a control sequence, which a console takes only when asked to.
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
+         ::SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+}  // namespace unwrap

@@ -1,0 +1,24 @@
+// What every host's File shares: ownership of the one handle, which -1 marks as closed.
+#include "runtime/files.h"
+
+#include <utility>
+
+namespace unwrap {
+
+File File::Adopt(intptr_t handle, std::string name) { return File(handle, std::move(name)); }
+
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = std::exchange(other.handle_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+File::~File() { Release(); }
+
+}  // namespace unwrap

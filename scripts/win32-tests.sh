@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs the Windows test suites under Wine; test.sh calls it inside xvfb-run, for the display.
+set -euo pipefail
+# Root's file capabilities would let Wine ignore read-only files; the suites run without them,
+# so that Wine's file server meets the file modes as a user's would.
+if [ "$(id -u)" = 0 ] && [ -z "${UNWRAP_NO_FILE_CAPS:-}" ] && command -v setpriv >/dev/null; then
+  exec env UNWRAP_NO_FILE_CAPS=1 setpriv --bounding-set=-dac_override,-dac_read_search \
+    --inh-caps=-all "$0" "$@"
+fi
+cd "$(dirname "$0")/.."
+prefix=$PWD/build/win32/wineprefix
+export WINEPREFIX=$prefix WINEDEBUG=-all
+# Creates the prefix on first use, then keeps its server and Wine's own background programs
+# running between the test programs, which makes each start a fraction of a second. They are
+# started with no output of ours, so that no test's output stays open behind them.
+# A server left from an earlier run would keep that run's rights.
+[ -d "$prefix" ] && { wineserver -k 2>/dev/null || true; }
+cmake/wine-run.sh "$prefix" cmd /c exit </dev/null >/dev/null 2>&1
+wineserver -w
+wineserver -p60
+cmake/wine-run.sh "$prefix" cmd /c exit </dev/null >/dev/null 2>&1
+status=0
+ctest --preset win32 || status=$?
+wineserver -k || true
+exit $status

@@ -1,0 +1,284 @@
+// Unwrap.exe end to end: started with a command line as the shell would start it, watched from
+// outside its process.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/oracle.h"
+#include "tests/support/run_host.h"
+#include "tests/support/text.h"
+#include "tests/support/windows_win32.h"
+
+namespace unwrap {
+namespace {
+
+// A program of the build folder, which holds this test as well.
+std::string BuiltProgram(const std::string& name) {
+  char path[MAX_PATH];
+  const DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string self(path, n);
+  return self.substr(0, self.find_last_of('\\') + 1) + name;
+}
+
+class Started {
+ public:
+  // Starts `program` with `arguments` appended to its quoted path; with `input` and `output`,
+  // which must be inheritable, as its standard input and output.
+  Started(const std::string& program, const std::string& arguments, HANDLE input = nullptr,
+          HANDLE output = nullptr) {
+    std::string line = "\"" + program + "\" " + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    if (input != nullptr) {
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = input;
+      startup.hStdOutput = output;
+      startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    }
+    started_ = ::GetTickCount64();
+    ok_ = ::CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, input != nullptr, 0,
+                           nullptr, nullptr, &startup, &info_);
+  }
+  ~Started() {
+    if (!ok_) return;
+    if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+      ::TerminateProcess(info_.hProcess, 99);
+    }
+    ::CloseHandle(info_.hThread);
+    ::CloseHandle(info_.hProcess);
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  bool ok() const { return ok_ != FALSE; }
+  DWORD process() const { return info_.dwProcessId; }
+  bool Running() const { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+  // Waits for the end at most `ms`; the exit status, or -1 when it still runs.
+  int Wait(DWORD ms) {
+    if (::WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0) return -1;
+    ended_ = ::GetTickCount64();
+    DWORD status = 0;
+    ::GetExitCodeProcess(info_.hProcess, &status);
+    return static_cast<int>(status);
+  }
+  // Milliseconds from the start to the end that Wait saw.
+  ULONGLONG Lifetime() const { return ended_ - started_; }
+
+  // Waits at most `ms` for a visible window of class `window_class`.
+  HWND WaitForWindow(const char* window_class, DWORD ms) const {
+    for (const ULONGLONG until = ::GetTickCount64() + ms; ::GetTickCount64() < until;) {
+      if (HWND w = test::FindWindowOf(process(), window_class)) return w;
+      if (!Running()) return nullptr;
+      ::Sleep(20);
+    }
+    return nullptr;
+  }
+
+ private:
+  PROCESS_INFORMATION info_ = {};
+  BOOL ok_ = FALSE;
+  ULONGLONG started_ = 0;
+  ULONGLONG ended_ = 0;
+};
+
+constexpr DWORD kPatience = 20000;
+const std::string kUnwrap = BuiltProgram("Unwrap.exe");
+
+// Converts `file` with unwrap-cli.exe, for comparing.
+std::string CliOutput(const test::TempDir& dir, const std::string& text) {
+  const std::string input = dir.path() + "\\by cli.txt";
+  test::WriteBytes(input, text);
+  Started cli(BuiltProgram("unwrap-cli.exe"), "--quiet \"" + input + "\"");
+  EXPECT_TRUE(cli.ok());
+  EXPECT_EQ(cli.Wait(kPatience), 0);
+  return test::ReadBytes(dir.path() + "\\_by cli.txt");
+}
+
+TEST(Program, CarriesItsIconAndVersion) {
+  const HMODULE exe = ::LoadLibraryExA(kUnwrap.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(exe, nullptr);
+  const HRSRC group = ::FindResourceA(exe, "MAINICON", MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
+  EXPECT_NE(group, nullptr);
+  const HICON icon =
+      static_cast<HICON>(::LoadImageA(exe, "MAINICON", IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+  EXPECT_NE(icon, nullptr);
+  if (icon != nullptr) ::DestroyIcon(icon);
+  ::FreeLibrary(exe);
+
+  DWORD ignored = 0;
+  const DWORD size = ::GetFileVersionInfoSizeA(kUnwrap.c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::string data(size, '\0');
+  ASSERT_TRUE(::GetFileVersionInfoA(kUnwrap.c_str(), 0, size, data.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(::VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS,
+            static_cast<DWORD>(UNWRAP_VERSION_MAJOR << 16 | UNWRAP_VERSION_MINOR));
+  char* name = nullptr;
+  ASSERT_TRUE(::VerQueryValueA(data.data(), "\\StringFileInfo\\040904E4\\OriginalFilename",
+                               reinterpret_cast<void**>(&name), &length));
+  EXPECT_STREQ(name, "Unwrap.exe");
+}
+
+TEST(CliOnWindows, PipeShortReadsDoNotEndTheStandardInput) {
+  test::TempDir dir;
+  const std::string text = test::Prose(5555);
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE pipe_read = nullptr, pipe_write = nullptr;
+  ASSERT_TRUE(::CreatePipe(&pipe_read, &pipe_write, &inherit, 0));
+  // Only the reading end goes to the child, so that closing ours ends its input.
+  ::SetHandleInformation(pipe_write, HANDLE_FLAG_INHERIT, 0);
+  const HANDLE out = ::CreateFileA((dir.path() + "\\out").c_str(), GENERIC_WRITE, 0, &inherit,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(out, INVALID_HANDLE_VALUE);
+  {
+    Started cli(BuiltProgram("unwrap-cli.exe"), "-", pipe_read, out);
+    ASSERT_TRUE(cli.ok());
+    ::CloseHandle(pipe_read);
+    ::CloseHandle(out);
+    // Pieces smaller than a block, with a pause between them.
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(pipe_write, text.data(), 700, &written, nullptr));
+    ::Sleep(200);
+    ASSERT_TRUE(::WriteFile(pipe_write, text.data() + 700, static_cast<DWORD>(text.size() - 700),
+                            &written, nullptr));
+    ::CloseHandle(pipe_write);
+    EXPECT_EQ(cli.Wait(kPatience), 0);
+  }
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\out"), test::ConvertOracle(text));
+}
+
+TEST(Program, ConvertsItsArgumentAndClosesASecondLater) {
+  test::TempDir dir;
+  const std::string folder = dir.path() + "\\my texts";
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  const std::string text = test::Prose(12345);
+  test::WriteBytes(folder + "\\the book.txt", text);
+
+  Started unwrap(kUnwrap, "\"" + folder + "\\the book.txt\" ignored.txt");
+  ASSERT_TRUE(unwrap.ok());
+  // The window appears after the conversion and closes itself.
+  EXPECT_NE(unwrap.WaitForWindow("UnwrapForm", kPatience), nullptr);
+  EXPECT_EQ(unwrap.Wait(kPatience), 0);
+  EXPECT_GE(unwrap.Lifetime(), 1000u);
+  std::printf("Unwrap.exe with a file lived %llu ms\n", unwrap.Lifetime());
+
+  EXPECT_EQ(test::ReadBytes(folder + "\\_the book.txt"), CliOutput(dir, text));
+  EXPECT_EQ(test::ReadBytes(folder + "\\_the book.txt"), test::ConvertOracle(text));
+  EXPECT_EQ(test::ReadBytes(folder + "\\the book.txt"), text);
+}
+
+TEST(Program, ArgumentNamingNoFileWritesNothingAndClosesASecondLater) {
+  test::TempDir dir;
+  const std::string folder = dir.path() + "\\my texts";
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  test::WriteBytes(folder + "\\the book.txt", "text");
+  // A missing file; a folder; an unquoted path with blanks, cut at the first blank.
+  for (const std::string& argument :
+       {folder + "\\missing.txt", "\"" + folder + "\"", folder + "\\the book.txt"}) {
+    SCOPED_TRACE(argument);
+    Started unwrap(kUnwrap, argument);
+    ASSERT_TRUE(unwrap.ok());
+    EXPECT_NE(unwrap.WaitForWindow("UnwrapForm", kPatience), nullptr);
+    EXPECT_EQ(unwrap.Wait(kPatience), 0);
+    EXPECT_GE(unwrap.Lifetime(), 1000u);
+    std::printf("Unwrap.exe %s lived %llu ms\n", argument.c_str(), unwrap.Lifetime());
+  }
+  EXPECT_FALSE(test::Exists(folder + "\\_missing.txt"));
+  EXPECT_FALSE(test::Exists(dir.path() + "\\_my texts"));
+  EXPECT_FALSE(test::Exists(folder + "\\_the book.txt"));
+  EXPECT_FALSE(test::Exists(dir.path() + "\\_my"));
+}
+
+TEST(Program, WithoutAnArgumentTheWindowStaysUntilClosed) {
+  Started unwrap(kUnwrap, "");
+  ASSERT_TRUE(unwrap.ok());
+  const HWND form = unwrap.WaitForWindow("UnwrapForm", kPatience);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(unwrap.Wait(2500), -1);
+  ::PostMessageA(form, WM_CLOSE, 0, 0);
+  EXPECT_EQ(unwrap.Wait(kPatience), 0);
+}
+
+// The size of a file, or -1 when it cannot be read.
+int64_t SizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (int64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+
+TEST(Program, ACloseDuringTheStartUpRunLetsItFinish) {
+  test::TempDir dir;
+  std::string text = test::Prose(1 << 20);
+  while (text.size() < (4u << 20)) text += text;
+  test::WriteBytes(dir.path() + "\\big.txt", text);
+  const std::string output = dir.path() + "\\_big.txt";
+  const int64_t final_size = static_cast<int64_t>(test::ConvertOracle(text).size());
+
+  Started unwrap(kUnwrap, "\"" + dir.path() + "\\big.txt\"");
+  ASSERT_TRUE(unwrap.ok());
+  // Once the output is under way with many blocks to go, the close is posted: the run's next
+  // servicing of the window receives it.
+  HWND form = nullptr;
+  int64_t size_at_close = -1;
+  while (unwrap.Running() && size_at_close < 0) {
+    const int64_t size = SizeOf(output);
+    if (size > 0 && size < final_size - 100000) {
+      form = ::FindWindowA("UnwrapForm", nullptr);
+      DWORD process = 0;
+      if (form != nullptr) ::GetWindowThreadProcessId(form, &process);
+      if (process == unwrap.process()) {
+        ::PostMessageA(form, WM_CLOSE, 0, 0);
+        size_at_close = size;
+      }
+    }
+    ::Sleep(1);
+  }
+  ASSERT_GT(size_at_close, 0) << "the run ended before it could be caught";
+  bool shown = false;
+  while (unwrap.Running()) {
+    shown = shown || ::IsWindowVisible(form);
+    ::Sleep(1);
+  }
+  EXPECT_EQ(unwrap.Wait(kPatience), 0);
+  EXPECT_EQ(test::ReadBytes(output), test::ConvertOracle(text));
+  // Closed before the event loop began, the window was never shown.
+  EXPECT_FALSE(shown);
+}
+
+TEST(Program, FailedConversionKeepsTheBoxAndTheWindowOpen) {
+  test::TempDir dir;
+  const std::string input = dir.path() + "\\held.txt";
+  test::WriteBytes(input, test::Prose(3000));
+  // Held open by this process without sharing write: Unwrap.exe cannot open it for writing.
+  const HANDLE other = ::CreateFileA(input.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+
+  Started unwrap(kUnwrap, "\"" + input + "\"");
+  ASSERT_TRUE(unwrap.ok());
+  const HWND box = unwrap.WaitForWindow("#32770", kPatience);
+  ASSERT_NE(box, nullptr);
+  const test::BoxContent content = test::ReadBox(box);
+  EXPECT_EQ(content.text, "I/O error 32.");
+  EXPECT_EQ(content.title, "Unwrap");
+  // The box comes before the window.
+  EXPECT_EQ(test::FindWindowOf(unwrap.process(), "UnwrapForm"), nullptr);
+  test::Press(box, IDOK);
+
+  const HWND form = unwrap.WaitForWindow("UnwrapForm", kPatience);
+  ASSERT_NE(form, nullptr);
+  // No timer closes it: it is still there well after a second.
+  EXPECT_EQ(unwrap.Wait(2500), -1);
+  EXPECT_TRUE(::IsWindowVisible(form));
+  ::PostMessageA(form, WM_CLOSE, 0, 0);
+  EXPECT_EQ(unwrap.Wait(kPatience), 1);
+  ::CloseHandle(other);
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\_held.txt"), "");
+}
+
+}  // namespace
+}  // namespace unwrap

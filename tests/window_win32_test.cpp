@@ -1,0 +1,391 @@
+// TForm1 on the Win32 backend, in this process: real windows, real drops, the real dialog and
+// the real error box, driven from a thread timer.
+#include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which they need.
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/oracle.h"
+#include "tests/support/run_host.h"
+#include "tests/support/text.h"
+#include "tests/support/windows_win32.h"
+#include "toolkit/application.h"
+#include "ui/Unit1.h"
+
+namespace unwrap {
+namespace {
+
+using test::BoxContent;
+using test::Press;
+
+// The file-name field of the explorer-style open dialog.
+constexpr int kFileNameCombo = 0x47C;
+
+std::string Lowered(std::string s) {
+  ::CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
+  return s;
+}
+
+// A folder's path without trailing separators, in one case, for comparing.
+std::string Folder(std::string path) {
+  while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  return Lowered(path);
+}
+
+class Window : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char program[] = "unwrap_window_tests";
+    static char* argv[] = {program, nullptr};
+    ASSERT_TRUE(Application->Initialize(argc, argv));
+    Application->SetTitle("Unwrap");
+  }
+
+  void SetUp() override {
+    form_ = new TForm1(Application);
+    form_->DoCreate();
+    // The command line here is the test runner's, whose first argument starts the closing
+    // timer; these tests close the window themselves.
+    form_->Timer1->SetEnabled(false);
+    form_->Show();
+    Application->ProcessMessages();
+  }
+
+  void TearDown() override { delete form_; }
+
+  HWND Form() const { return form_->Handle(); }
+  HWND Child(const wchar_t* window_class) const {
+    return ::FindWindowExW(Form(), nullptr, window_class, nullptr);
+  }
+
+  // Posts a drop of `paths`, as the shell builds it.
+  void PostDrop(const std::vector<std::string>& paths) {
+    size_t bytes = sizeof(DROPFILES) + 1;
+    for (const std::string& p : paths) bytes += p.size() + 1;
+    const HGLOBAL memory = ::GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = FALSE;
+    char* names = reinterpret_cast<char*>(drop) + sizeof(DROPFILES);
+    for (const std::string& p : paths) {
+      p.copy(names, p.size());
+      names += p.size() + 1;
+    }
+    ::GlobalUnlock(memory);
+    ASSERT_TRUE(::PostMessageA(Form(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0));
+  }
+  // Posts a drop and lets the form handle it.
+  void Drop(const std::vector<std::string>& paths) {
+    PostDrop(paths);
+    Application->ProcessMessages();
+  }
+
+  // Clicks the file button; returns when its handler has.
+  void ClickFileButton() { ::SendMessageW(Child(L"BUTTON"), BM_CLICK, 0, 0); }
+
+  TForm1* form_ = nullptr;
+};
+
+TEST_F(Window, BuiltAsItsDescriptionSays) {
+  RECT client;
+  ASSERT_TRUE(::GetClientRect(Form(), &client));
+  EXPECT_EQ(client.right, 335);
+  EXPECT_EQ(client.bottom, 83);
+  char caption[256];
+  ::GetWindowTextA(Form(), caption, sizeof caption);
+  EXPECT_STREQ(caption, kForm1Caption);
+
+  // A fixed dialog frame with a close box and no minimise or maximise box.
+  const LONG style = ::GetWindowLongW(Form(), GWL_STYLE);
+  EXPECT_TRUE(style & WS_CAPTION);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+  // FormCreate registered the window for drops.
+  EXPECT_TRUE(::GetWindowLongW(Form(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+
+  // Centred on the desktop.
+  RECT frame;
+  ::GetWindowRect(Form(), &frame);
+  EXPECT_NEAR((frame.left + frame.right) / 2, ::GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((frame.top + frame.bottom) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+
+  // The taskbar entry is the owner's, which carries the application title.
+  const HWND owner = ::GetWindow(Form(), GW_OWNER);
+  ASSERT_NE(owner, nullptr);
+  ::GetWindowTextA(owner, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Unwrap");
+  EXPECT_FALSE(::GetWindowLongW(Form(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
+
+  // The button comes first in tab order, then the bar.
+  const HWND button = ::GetWindow(Form(), GW_CHILD);
+  const HWND bar = ::GetWindow(button, GW_HWNDNEXT);
+  EXPECT_EQ(button, Child(L"BUTTON"));
+  EXPECT_EQ(bar, Child(PROGRESS_CLASSW));
+  wchar_t text[16];
+  ::GetWindowTextW(button, text, 16);
+  EXPECT_EQ(std::wstring(text), L"\u0424\u0430\u0439\u043B");
+  const auto bounds = [&](HWND w) {
+    RECT r;
+    ::GetWindowRect(w, &r);
+    ::MapWindowPoints(HWND_DESKTOP, Form(), reinterpret_cast<POINT*>(&r), 2);
+    return std::vector<LONG>{r.left, r.top, r.right - r.left, r.bottom - r.top};
+  };
+  EXPECT_EQ(bounds(button), (std::vector<LONG>{128, 48, 75, 25}));
+  EXPECT_EQ(bounds(bar), (std::vector<LONG>{8, 16, 313, 25}));
+  PBRANGE range;
+  ::SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+  EXPECT_EQ(range.iLow, 0);
+  EXPECT_EQ(range.iHigh, 100);
+  EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 0);
+
+  // The form's font where the system has it, else the default GUI font.
+  LOGFONTA font;
+  const auto hfont = reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0));
+  ASSERT_NE(hfont, nullptr);
+  ::GetObjectA(hfont, sizeof font, &font);
+  if (std::string(font.lfFaceName) == "MS Sans Serif") {
+    EXPECT_EQ(font.lfHeight, -11);
+  } else {
+    EXPECT_EQ(hfont, static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)));
+  }
+}
+
+TEST_F(Window, AnchorsStretchTheControlsWithTheForm) {
+  RECT frame;
+  ::GetWindowRect(Form(), &frame);
+  ::SetWindowPos(Form(), nullptr, 0, 0, frame.right - frame.left + 100,
+                 frame.bottom - frame.top + 40, SWP_NOMOVE | SWP_NOZORDER);
+  RECT r;
+  ::GetWindowRect(Child(PROGRESS_CLASSW), &r);
+  EXPECT_EQ(r.right - r.left, 313 + 100);
+  EXPECT_EQ(r.bottom - r.top, 25);
+  ::GetWindowRect(Child(L"BUTTON"), &r);
+  EXPECT_EQ(r.right - r.left, 75 + 100);
+}
+
+// Counts the position updates that reach the native bar.
+int position_updates = 0;
+WNDPROC bar_procedure = nullptr;
+LRESULT CALLBACK CountingBarProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == PBM_SETPOS) ++position_updates;
+  return ::CallWindowProcW(bar_procedure, window, message, wparam, lparam);
+}
+
+TEST_F(Window, ProgressBarScalesLargeRangesAndRepaintsOnlyOnChange) {
+  const HWND bar = Child(PROGRESS_CLASSW);
+  bar_procedure = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingBarProc)));
+  TProgressBar& progress = *form_->ProgressBar1;
+  RECT client;
+  ::GetClientRect(bar, &client);
+  const int pixels = client.right - client.left;
+  ASSERT_GT(pixels, 100);
+  const auto shown = [&] {
+    return static_cast<double>(::SendMessageW(bar, PBM_GETPOS, 0, 0)) /
+           static_cast<double>(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
+  };
+
+  // A range that fits the bar's pixels is shown as it is.
+  progress.SetMax(100);
+  progress.SetPosition(37);
+  EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
+  EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 37);
+
+  // 6 GiB does not fit the native 32-bit range: it is scaled, keeping the proportion.
+  const int64_t max = int64_t{6} << 30;
+  progress.SetMax(max);
+  progress.SetPosition(max / 3);
+  EXPECT_EQ(progress.Max(), max);
+  EXPECT_EQ(progress.Position(), max / 3);
+  EXPECT_NEAR(shown(), 1.0 / 3, 1.0 / pixels);
+
+  // A whole run in steps of 1000 reaches the native bar once per pixel at the most.
+  const int64_t size = 16 << 20;
+  progress.SetMax(size);
+  progress.SetPosition(0);
+  position_updates = 0;
+  for (int64_t done = 1000; done <= size; done += 1000) progress.SetPosition(done);
+  EXPECT_GT(position_updates, pixels / 2);
+  EXPECT_LE(position_updates, pixels);
+  EXPECT_NEAR(shown(), 1.0, 2.0 / pixels);
+  position_updates = 0;
+  progress.SetPosition(progress.Position());
+  EXPECT_EQ(position_updates, 0);
+  // Out of range, the bar shows its nearest end.
+  progress.SetPosition(-5);
+  EXPECT_EQ(shown(), 0.0);
+  ::SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(bar_procedure));
+}
+
+TEST_F(Window, DropConvertsTheFirstFileOnly) {
+  test::TempDir dir;
+  const std::string folder = dir.path() + "\\in here";
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  const std::string text = test::Prose(4321);
+  test::WriteBytes(folder + "\\a.txt", text);
+  test::WriteBytes(folder + "\\b.txt", text);
+  Drop({folder + "\\a.txt", folder + "\\b.txt"});
+  EXPECT_EQ(test::ReadBytes(folder + "\\_a.txt"), test::ConvertOracle(text));
+  EXPECT_FALSE(test::Exists(folder + "\\_b.txt"));
+  // The run left its folder for the dialog and its maximum on the bar, and the bar at 0.
+  EXPECT_EQ(form_->OpenDialog1->InitialDir(), folder + "\\");
+  EXPECT_EQ(form_->ProgressBar1->Max(), 4321);
+  EXPECT_EQ(::SendMessageW(Child(PROGRESS_CLASSW), PBM_GETPOS, 0, 0), 0);
+
+  // A second drop of the same file overwrites the earlier output.
+  test::WriteBytes(folder + "\\_a.txt", "stale");
+  Drop({folder + "\\a.txt"});
+  EXPECT_EQ(test::ReadBytes(folder + "\\_a.txt"), test::ConvertOracle(text));
+}
+
+TEST_F(Window, DroppedFolderOrMissingFileDoesNothing) {
+  test::TempDir dir;
+  ASSERT_TRUE(::CreateDirectoryA((dir.path() + "\\folder").c_str(), nullptr));
+  test::WriteBytes(dir.path() + "\\b.txt", "text");
+  Drop({dir.path() + "\\folder", dir.path() + "\\b.txt"});
+  Drop({dir.path() + "\\missing.txt"});
+  EXPECT_FALSE(test::Exists(dir.path() + "\\_folder"));
+  EXPECT_FALSE(test::Exists(dir.path() + "\\_b.txt"));
+  EXPECT_FALSE(test::Exists(dir.path() + "\\_missing.txt"));
+  EXPECT_EQ(form_->OpenDialog1->InitialDir(), "");
+}
+
+TEST_F(Window, ADropDuringARunIsDeliveredByItsServicingAndWaitsForIt) {
+  test::TempDir dir;
+  const std::string big = test::Prose(200000), small = test::Prose(3000);
+  test::WriteBytes(dir.path() + "\\a.txt", big);
+  test::WriteBytes(dir.path() + "\\b.txt", small);
+  // Waiting in the queue when the run starts, so only the run's own servicing delivers it.
+  PostDrop({dir.path() + "\\b.txt"});
+  form_->work(dir.path() + "\\a.txt");
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\_a.txt"), test::ConvertOracle(big));
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\_b.txt"), test::ConvertOracle(small));
+  // The dropped file ran last: the bar keeps the maximum of its run.
+  EXPECT_EQ(form_->ProgressBar1->Max(), 3000);
+}
+
+TEST_F(Window, FailedRunShowsTheErrorBoxAndTheWindowGoesOn) {
+  test::TempDir dir;
+  const std::string input = dir.path() + "\\held.txt";
+  test::WriteBytes(input, test::Prose(2500));
+  const HANDLE other = ::CreateFileA(input.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  BoxContent box;
+  HWND box_owner = nullptr;
+  {
+    test::DialogDriver driver([&](HWND dialog) {
+      box = test::ReadBox(dialog);
+      box_owner = ::GetWindow(dialog, GW_OWNER);
+      Press(dialog, IDOK);
+      return false;
+    });
+    Drop({input});
+    EXPECT_FALSE(driver.timed_out());
+    EXPECT_EQ(driver.handled(), 1);
+  }
+  ::CloseHandle(other);
+  EXPECT_EQ(box.text, "I/O error 32.");
+  EXPECT_EQ(box.title, "Unwrap");
+  EXPECT_TRUE(box.error_icon);
+  // Modal to the window, which is still there afterwards.
+  EXPECT_EQ(box_owner, Form());
+  EXPECT_TRUE(::IsWindowVisible(Form()));
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\_held.txt"), "");
+}
+
+TEST_F(Window, OpenDialogStartsInTheLastRunsFolderAndRemembersTheLastChoice) {
+  test::TempDir dir;
+  const std::string first = dir.path() + "\\first", second = dir.path() + "\\second dir";
+  ASSERT_TRUE(::CreateDirectoryA(first.c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryA(second.c_str(), nullptr));
+  const std::string text = test::Prose(2100);
+  test::WriteBytes(first + "\\a.txt", text);
+  test::WriteBytes(second + "\\b.txt", text);
+  Drop({first + "\\a.txt"});
+
+  struct Seen {
+    std::string folder, file_name;
+  };
+  std::vector<Seen> seen;
+  const auto look = [&](HWND dialog) {
+    char folder[MAX_PATH] = {}, name[1024] = {};
+    ::SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
+    ::GetDlgItemTextA(dialog, kFileNameCombo, name, sizeof name);
+    seen.push_back({folder, name});
+  };
+  const auto choose = [&](const std::string& path) {
+    return [&, path](HWND dialog) {
+      look(dialog);
+      ::SetDlgItemTextA(dialog, kFileNameCombo, path.c_str());
+      Press(dialog, IDOK);
+      return false;
+    };
+  };
+
+  // Confirmed: the dialog started in the folder of the last run, its name field empty.
+  {
+    test::DialogDriver driver(choose(second + "\\b.txt"));
+    ClickFileButton();
+    EXPECT_FALSE(driver.timed_out());
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(Folder(seen[0].folder), Folder(first));
+  EXPECT_EQ(seen[0].file_name, "");
+  EXPECT_EQ(test::ReadBytes(second + "\\_b.txt"), test::ConvertOracle(text));
+  EXPECT_EQ(form_->OpenDialog1->FileName(), second + "\\b.txt");
+  EXPECT_EQ(form_->OpenDialog1->InitialDir(), second + "\\");
+
+  // Cancelled: the name field held the last choice, and nothing happens.
+  ::DeleteFileA((second + "\\_b.txt").c_str());
+  {
+    test::DialogDriver driver([&](HWND dialog) {
+      look(dialog);
+      Press(dialog, IDCANCEL);
+      return false;
+    });
+    ClickFileButton();
+    EXPECT_FALSE(driver.timed_out());
+  }
+  ASSERT_EQ(seen.size(), 2u);
+  // The dialog shows the path it was given as its folder and the name in the field.
+  const std::string shown = Lowered(seen[1].file_name);
+  EXPECT_TRUE(shown == Lowered(second + "\\b.txt") ||
+              (shown == "b.txt" && Folder(seen[1].folder) == Folder(second)))
+      << seen[1].folder << " | " << seen[1].file_name;
+  EXPECT_FALSE(test::Exists(second + "\\_b.txt"));
+  EXPECT_EQ(form_->OpenDialog1->FileName(), second + "\\b.txt");
+
+  // A typed name of a file that does not exist goes to the run: the empty output, then the box.
+  BoxContent box;
+  {
+    bool dialog_done = false;
+    test::DialogDriver driver([&](HWND dialog) {
+      if (!dialog_done) {
+        dialog_done = true;
+        ::SetDlgItemTextA(dialog, kFileNameCombo, (second + "\\nothing.txt").c_str());
+        Press(dialog, IDOK);
+        return true;
+      }
+      box = test::ReadBox(dialog);
+      Press(dialog, IDOK);
+      return false;
+    });
+    ClickFileButton();
+    EXPECT_FALSE(driver.timed_out());
+    EXPECT_EQ(driver.handled(), 2);
+  }
+  EXPECT_EQ(box.text, "File not found.");
+  EXPECT_EQ(test::ReadBytes(second + "\\_nothing.txt"), "");
+}
+
+}  // namespace
+}  // namespace unwrap

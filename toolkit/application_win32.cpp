@@ -1,0 +1,138 @@
+#include "runtime/errors.h"
+#include "toolkit/win32/impl.h"
+// After windows.h, which it needs.
+#include <commctrl.h>
+
+namespace {
+
+constexpr wchar_t kApplicationClass[] = L"UnwrapApplication";
+
+LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  // Closing the taskbar entry closes the main form.
+  if (message == WM_CLOSE && Application->MainForm() != nullptr) {
+    Dispatch([] { Application->MainForm()->Close(); });
+    return 0;
+  }
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+TApplication application_object;
+
+}  // namespace
+
+TApplication* Application = &application_object;
+
+namespace toolkit_win32 {
+
+std::wstring Widen(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n =
+      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH background) {
+  WNDCLASSEXW cls = {};
+  cls.cbSize = sizeof cls;
+  if (::GetClassInfoExW(Application->impl()->instance, name, &cls)) return;
+  cls.lpfnWndProc = procedure;
+  cls.hInstance = Application->impl()->instance;
+  cls.hIcon = Application->impl()->icon;
+  cls.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  cls.hbrBackground = background;
+  cls.lpszClassName = name;
+  ::RegisterClassExW(&cls);
+}
+
+}  // namespace toolkit_win32
+
+TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>()) {}
+
+TApplication::~TApplication() {
+  // The forms go first: they are owned by the application's window.
+  DestroyComponents();
+  if (impl_->owner != nullptr) ::DestroyWindow(impl_->owner);
+}
+
+bool TApplication::Initialize(int& argc, char** argv) {
+  argc_ = argc;
+  argv_ = argv;
+  impl_->instance = ::GetModuleHandleW(nullptr);
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&controls);
+  // The program's own icon when it has one, else the system's.
+  impl_->icon = ::LoadIconW(impl_->instance, L"MAINICON");
+  if (impl_->icon == nullptr) {
+    impl_->icon = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  }
+  toolkit_win32::RegisterWindowClass(kApplicationClass, ApplicationProc, nullptr);
+  const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
+  const int y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
+  impl_->owner = ::CreateWindowExW(0, kApplicationClass, L"",
+                                   WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0,
+                                   nullptr, nullptr, impl_->instance, nullptr);
+  if (impl_->owner != nullptr) ::SetWindowTextA(impl_->owner, title_.c_str());
+  return impl_->owner != nullptr;
+}
+
+void TApplication::SetTitle(const std::string& title) {
+  title_ = title;
+  if (impl_->owner != nullptr) ::SetWindowTextA(impl_->owner, title_.c_str());
+}
+
+namespace {
+
+void Deliver(MSG& message) {
+  // Keyboard navigation between a form's controls.
+  const HWND root = message.hwnd != nullptr ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+  if (root != nullptr && toolkit_win32::IsFormWindow(root) && ::IsDialogMessageW(root, &message)) {
+    return;
+  }
+  ::TranslateMessage(&message);
+  ::DispatchMessageW(&message);
+}
+
+}  // namespace
+
+void TApplication::Run() {
+  if (main_form_ != nullptr && !terminated_) {
+    // A visible owner is what the taskbar lists; at zero size nothing of it is seen.
+    ::ShowWindow(impl_->owner, SW_SHOWNOACTIVATE);
+    main_form_->Show();
+  }
+  while (!terminated_) {
+    MSG message;
+    if (::GetMessageW(&message, nullptr, 0, 0) <= 0) break;
+    Deliver(message);
+  }
+  terminated_ = true;
+}
+
+void TApplication::ProcessMessages() {
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      terminated_ = true;
+      return;
+    }
+    Deliver(message);
+  }
+}
+
+void TApplication::Terminate() {
+  if (terminated_) return;
+  terminated_ = true;
+  ::PostQuitMessage(0);
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  const std::string text = unwrap::ErrorBoxText(e.what());
+  // Modal to the window in use; before a form is shown the application's window owns it.
+  HWND owner = ::GetActiveWindow();
+  if (owner == nullptr) {
+    owner = main_form_ != nullptr && main_form_->Visible() ? main_form_->Handle() : impl_->owner;
+  }
+  ::MessageBoxA(owner, text.c_str(), title_.c_str(), MB_ICONERROR | MB_OK);
+}

@@ -1,0 +1,83 @@
+// The Win32 backend's native parts of the toolkit's classes.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "toolkit/application.h"
+#include "toolkit/button.h"
+#include "toolkit/controls.h"
+#include "toolkit/form.h"
+#include "toolkit/open_dialog.h"
+#include "toolkit/progress_bar.h"
+#include "toolkit/timer.h"
+
+namespace toolkit_win32 {
+
+// Captions of a form's description are UTF-8, the encoding of the sources; paths, the title and
+// messages are in the system's ANSI code page and go to the A calls as they are.
+std::wstring Widen(const std::string& utf8);
+
+// Registers a window class of this module once; its windows find their object through
+// GWLP_USERDATA.
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH background);
+
+// The object that a window of ours or a control carries.
+template <class T>
+T* ObjectOf(HWND window) {
+  return reinterpret_cast<T*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// True when `window` is a form's own window.
+bool IsFormWindow(HWND window);
+
+// Makes the native child window of `control` on its form, in the form's font.
+HWND CreateControl(TForm* form, TControl* control, const wchar_t* window_class, DWORD style);
+// Takes a control off its form before its window goes.
+void DestroyControl(TForm* form, HWND window);
+
+}  // namespace toolkit_win32
+
+class TApplication::Impl {
+ public:
+  HINSTANCE instance = nullptr;
+  // A zero-sized window that owns every form and carries the title, so that the taskbar shows
+  // the title and the forms have no entries of their own.
+  HWND owner = nullptr;
+  HICON icon = nullptr;
+};
+
+class TForm::Impl {
+ public:
+  struct Control {
+    HWND window;
+    TControlProps props;
+  };
+
+  HWND window = nullptr;
+  HFONT font = nullptr;
+  bool own_font = false;
+  std::vector<Control> controls;  // in tab order
+};
+
+class TButton::Impl {
+ public:
+  HWND window = nullptr;
+};
+
+class TProgressBar::Impl {
+ public:
+  HWND window = nullptr;
+  // What the native bar shows, so that it is told only of changes.
+  int shown_max = -1;
+  int shown_position = -1;
+};
+
+class TTimer::Impl {
+ public:
+  HWND window = nullptr;  // a message-only window that receives the ticks
+};
+
+class TOpenDialog::Impl {};
