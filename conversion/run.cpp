@@ -1,29 +1,89 @@
 #include "conversion/run.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "conversion/join.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/paths.h"
 
 namespace unwrap {
+namespace {
 
-void JoinStream(File& in, File& out, RunHost& host) {
-  unsigned char in_block[kBufferSize];
-  unsigned char out_block[kBufferSize];
+using Clock = std::chrono::steady_clock;
+
+// Calls ProcessMessages before the first read and then once the host's interval has passed,
+// never more than once per block: asking the clock once per read is cheap, asking the window
+// once per block is not.
+class Servicing {
+ public:
+  explicit Servicing(RunHost& host)
+      : host_(host), interval_(host.ServiceInterval()), every_block_(interval_.count() <= 0) {}
+
+  bool every_block() const { return every_block_; }
+
+  void BeforeRead() {
+    if (every_block_ || Clock::now() >= due_) Service();
+  }
+  // Before each block of a read but its first, which BeforeRead covered.
+  void BeforeNextBlock() {
+    if (every_block_) Service();
+  }
+
+ private:
+  void Service() {
+    host_.ProcessMessages();
+    due_ = Clock::now() + interval_;
+  }
+
+  RunHost& host_;
+  const std::chrono::microseconds interval_;
+  const bool every_block_;
+  Clock::time_point due_ = Clock::time_point::min();
+};
+
+}  // namespace
+
+void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read) {
+  const size_t want = static_cast<size_t>(std::clamp(blocks_per_read, 1, kBlocksPerRead)) *
+                      static_cast<size_t>(kBlockSize);
+  // Fixed in size and reused for every read; no block ever outgrows its input.
+  unsigned char in_buffer[kBlocksPerRead * kBlockSize];
+  unsigned char out_buffer[kBlocksPerRead * kBlockSize];
+  Servicing servicing(host);
   size_t got;
   do {
-    host.ProcessMessages();
-    got = in.Read(in_block, kBlockSize);
-    if (got == kBlockSize) {
-      host.SetProgressPosition(host.ProgressPosition() + static_cast<int64_t>(got));
-      const int n = JoinBlock(in_block, out_block);
-      out.Write(out_block, static_cast<size_t>(n));
+    servicing.BeforeRead();
+    got = in.Read(in_buffer, want);
+    const size_t full = got / kBlockSize;
+    size_t n = 0;
+    // Where the bar stood after the first block of this read.
+    int64_t first_block_at = -1;
+    for (size_t b = 0; b < full; ++b) {
+      if (b > 0) servicing.BeforeNextBlock();
+      host.SetProgressPosition(host.ProgressPosition() + kBlockSize);
+      const int count = JoinBlock(in_buffer + b * kBlockSize, out_buffer + n);
+      if (b == 0) first_block_at = host.ProgressPosition();
+      n += static_cast<size_t>(count);
     }
-  } while (got == kBlockSize);
-  if (got > 0) out.Write(in_block, got);
+    // The per-block rhythm also serviced the window before the read that found the end.
+    if (got < want && full > 0) servicing.BeforeNextBlock();
+    const size_t rest = got - full * kBlockSize;
+    std::memcpy(out_buffer + n, in_buffer + full * kBlockSize, rest);
+    n += rest;
+    if (got == 0) break;
+    try {
+      out.Write(out_buffer, n);
+    } catch (const IoError&) {
+      // The bar shows no block beyond the first one whose bytes may be missing.
+      if (first_block_at >= 0) host.SetProgressPosition(first_block_at);
+      throw;
+    }
+  } while (got == want);
 }
 
-void work(const std::string& s, RunHost& host) {
+void work(const std::string& s, RunHost& host, int blocks_per_read) {
   host.SetInitialDir(ExtractFilePath(s));
   File out = File::CreateOutput(OutputPath(s), s);
   File in = File::OpenInput(s);
@@ -31,7 +91,7 @@ void work(const std::string& s, RunHost& host) {
   if (in.SameFileAs(out)) throw IoError(kOutputIsInput);
   host.SetProgressMax(in.Size());
   host.SetProgressPosition(0);
-  JoinStream(in, out, host);
+  JoinStream(in, out, host, blocks_per_read);
   in.Close();
   out.Close();
   host.SetProgressPosition(0);
