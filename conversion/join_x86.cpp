@@ -145,10 +145,29 @@ UNWRAP_AVX2 inline __m128i PackOrder(uint32_t keep) {
   return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kPackOrders[keep]));
 }
 
-// Writes the bytes of 16 whose bit in `keep` is set to out + n; returns the new count.
-UNWRAP_AVX2 inline int SqueezeHalf(__m128i bytes, uint32_t keep, unsigned char* out, int n) {
-  const uint32_t low = keep & 0xFF;
-  const uint32_t high = (keep >> 8) & 0xFF;
+// For a gap at byte i of 16 (16: no gap), the shuffle that moves the bytes above it down.
+constexpr std::array<std::array<unsigned char, 16>, 17> MakeGapClosers() {
+  std::array<std::array<unsigned char, 16>, 17> orders{};
+  for (int gap = 0; gap <= 16; ++gap) {
+    for (int to = 0; to < 16; ++to)
+      orders[gap][to] = static_cast<unsigned char>(to < gap ? to : to + 1);
+  }
+  return orders;
+}
+alignas(64) constexpr std::array<std::array<unsigned char, 16>, 17> kGapClosers = MakeGapClosers();
+
+// Writes the bytes of 16 whose bit in `drop` is clear to out + n; returns the new count.
+UNWRAP_AVX2 inline int SqueezeHalf(__m128i bytes, uint32_t drop, unsigned char* out, int n) {
+  if ((drop & (drop - 1)) == 0) {
+    // No gap or one, as in running text: a single shuffle.
+    const int gap = __builtin_ctz(drop | 0x10000);
+    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kGapClosers[gap].data()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_shuffle_epi8(bytes, order));
+    return n + 16 - (drop != 0 ? 1 : 0);
+  }
+  // Several gaps: pack each group of eight on its own.
+  const uint32_t low = ~drop & 0xFF;
+  const uint32_t high = (~drop >> 8) & 0xFF;
   const __m128i order =
       _mm_unpacklo_epi64(PackOrder(low), _mm_add_epi8(PackOrder(high), _mm_set1_epi8(8)));
   const __m128i packed = _mm_shuffle_epi8(bytes, order);
@@ -158,40 +177,76 @@ UNWRAP_AVX2 inline int SqueezeHalf(__m128i bytes, uint32_t keep, unsigned char* 
   return n + __builtin_popcount(high);
 }
 
-UNWRAP_AVX2 inline int JoinChunkAvx2(const unsigned char* in, int p, unsigned char* out, int n) {
+// Joins the 32 bytes at in + p (p + 32 < kLastTested) into out + n and returns the new count.
+// Every chunk takes the same steps whatever it holds: in running text a line break falls in
+// every other chunk, too irregular a pattern for a branch to guess. `mark_carry` is 1 when the
+// byte before the chunk ends a sentence, and becomes that of the next chunk.
+UNWRAP_AVX2 inline int JoinChunkAvx2(const unsigned char* in, int p, unsigned char* out, int n,
+                                     uint32_t& mark_carry) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + p));
-  const __m256i is_cr = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(kCr)));
   const __m256i is_lf = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(kLf)));
-  const __m256i is_break = _mm256_or_si256(is_cr, is_lf);
-  if (_mm256_testz_si256(is_break, is_break)) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n), v);
-    return n + 32;
-  }
-  const auto cr = static_cast<uint32_t>(_mm256_movemask_epi8(is_cr));
+  const auto cr = static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(kCr)))));
   const auto lf = static_cast<uint32_t>(_mm256_movemask_epi8(is_lf));
-  uint32_t drop = cr;
-  if (const uint32_t pairs = CrLfPairs<32>(in, p, cr, lf)) {
-    const __m256i marks =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.')),
-                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('!'))),
-                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('?')));
-    drop &= ~(pairs & MarkBefore(in, p, static_cast<uint32_t>(_mm256_movemask_epi8(marks))));
-  }
+  const auto marks = static_cast<uint32_t>(_mm256_movemask_epi8(
+      _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.')),
+                                      _mm256_cmpeq_epi8(v, _mm256_set1_epi8('!'))),
+                      _mm256_cmpeq_epi8(v, _mm256_set1_epi8('?')))));
+  const uint32_t lf_next = (lf >> 1) | (static_cast<uint32_t>(in[p + 32] == kLf) << 31);
+  const uint32_t kept = cr & lf_next & ((marks << 1) | mark_carry);
+  mark_carry = marks >> 31;
+  const uint32_t drop = cr & ~kept;
   const __m256i joined = _mm256_blendv_epi8(v, _mm256_set1_epi8(kSpace), is_lf);
-  if (drop == 0) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n), joined);
-    return n + 32;
-  }
-  const uint32_t keep = ~drop;
-  n = SqueezeHalf(_mm256_castsi256_si128(joined), keep & 0xFFFF, out, n);
-  return SqueezeHalf(_mm256_extracti128_si256(joined, 1), keep >> 16, out, n);
+  n = SqueezeHalf(_mm256_castsi256_si128(joined), drop & 0xFFFF, out, n);
+  return SqueezeHalf(_mm256_extracti128_si256(joined, 1), drop >> 16, out, n);
 }
 
 UNWRAP_AVX2 int JoinBlockAvx2(const unsigned char* in, unsigned char* out) {
   int n = 0;
-  for (int p = 0; p < kTail; p += 32) n = JoinChunkAvx2(in, p, out, n);
+  uint32_t mark_carry = 0;  // nothing before position 0 counts
+  for (int p = 0; p < kTail; p += 32) n = JoinChunkAvx2(in, p, out, n, mark_carry);
   return JoinChunkSse2<8>(in, kTail, out, n);
 }
+
+#if defined(__x86_64__)
+// 64 bytes at a time with a compressing store; its 64-bit masks need a 64-bit processor mode.
+#define UNWRAP_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,avx2,popcnt")))
+
+UNWRAP_AVX512 int JoinBlockAvx512(const unsigned char* in, unsigned char* out) {
+  constexpr int kWide = 64 * (kTail / 64);  // then one chunk of 32 and the tail
+  int n = 0;
+  uint64_t mark_carry = 0;
+  for (int p = 0; p < kWide; p += 64) {
+    const __m512i v = _mm512_loadu_si512(in + p);
+    const __mmask64 is_lf = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(kLf)));
+    const uint64_t cr =
+        _cvtmask64_u64(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(kCr))));
+    const uint64_t lf = _cvtmask64_u64(is_lf);
+    const uint64_t marks =
+        _cvtmask64_u64(_kor_mask64(_kor_mask64(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('.')),
+                                               _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('!'))),
+                                   _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('?'))));
+    const uint64_t lf_next = (lf >> 1) | (static_cast<uint64_t>(in[p + 64] == kLf) << 63);
+    const uint64_t kept = cr & lf_next & ((marks << 1) | mark_carry);
+    mark_carry = marks >> 63;
+    const uint64_t keep = ~(cr & ~kept);
+    const __m512i joined = _mm512_mask_blend_epi8(is_lf, v, _mm512_set1_epi8(kSpace));
+    _mm512_storeu_si512(out + n, _mm512_maskz_compress_epi8(_cvtu64_mask64(keep), joined));
+    n += static_cast<int>(__builtin_popcountll(keep));
+  }
+  auto carry = static_cast<uint32_t>(mark_carry);
+  static_assert(kWide + 32 == kTail);
+  n = JoinChunkAvx2(in, kWide, out, n, carry);
+  return JoinChunkSse2<8>(in, kTail, out, n);
+}
+
+bool HasAvx512() {
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+}
+#else
+int JoinBlockAvx512(const unsigned char*, unsigned char*) { return 0; }
+bool HasAvx512() { return false; }
+#endif
 
 }  // namespace
 
@@ -201,6 +256,7 @@ std::vector<JoinPath> JoinPaths() {
   if (__builtin_cpu_supports("sse2")) paths.push_back({"sse2", JoinBlockSse2});
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
     paths.push_back({"avx2", JoinBlockAvx2});
+    if (HasAvx512()) paths.push_back({"avx512", JoinBlockAvx512});
   }
   return paths;
 }

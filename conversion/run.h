@@ -11,7 +11,7 @@ class File;
 
 // A run reads and writes this many blocks at a time (a choice by measurement: larger reads gain
 // nothing more, and the buffers stay small), but joins them one block at a time.
-inline constexpr int kBlocksPerRead = 128;
+inline constexpr int kBlocksPerRead = 1024;
 // How long a run goes at most, while the input flows, between two calls of ProcessMessages.
 inline constexpr std::chrono::microseconds kServiceInterval = std::chrono::milliseconds(10);
 

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Times unwrap-cli against cat, tr and dos2unix on one large CR LF text (and the window program
+# when the build has it), each run writing a new output, and prints one table of medians and
+# ratios, then the peak memory of unwrap-cli on the large file and on a tiny one.
+#
+#   bench/compare.sh [SIZE_MIB [RUNS]]     defaults: 1024 MiB, 10 runs
+#
+# The text is the licence texts that every Debian system carries, with CR LF line ends, repeated
+# to the size asked for. Scratch files go to a folder on the disk (not a memory file system),
+# removed at the end; UNWRAP_COMPARE_DIR names another.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+. scripts/deps.sh
+install_missing $DEPS_CORE $DEPS_QT $DEPS_BENCH
+
+size_mib=${1:-1024}
+runs=${2:-10}
+[ "$size_mib" -ge 256 ] || echo "note: below 256 MiB the start-up of the programs weighs in" >&2
+
+cmake --preset release >/dev/null
+cmake --build --preset release >/dev/null
+cli=$root/build/release/unwrap-cli
+window=""
+for candidate in build/release/unwrap build/linux/unwrap; do
+  if [ -x "$candidate" ]; then window=$root/$candidate; break; fi
+done
+
+work=$(mktemp -d "${UNWRAP_COMPARE_DIR:-/var/tmp}/unwrap-compare.XXXXXX")
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A real text, hard-wrapped, CR LF.
+seed=$work/seed.txt
+sed 's/$/\r/' /usr/share/common-licenses/{GPL-3,GFDL-1.3,Apache-2.0,MPL-2.0,Artistic} > "$seed"
+book=$work/book.txt
+target=$((size_mib * 1024 * 1024))
+cp "$seed" "$book"
+while [ "$(stat -c %s "$book")" -lt "$target" ]; do cat "$book" "$book" > "$work/twice" && mv "$work/twice" "$book"; done
+truncate -s "$target" "$book"
+tiny=$work/tiny.txt
+head -c 1024 "$seed" > "$tiny"
+out=$work/out
+echo "Input: $size_mib MiB, $(grep -c $'\r$' "$book") CR LF lines; $runs runs each" >&2
+
+# Each run starts from a removed output and no dirty pages of an earlier one.
+prepare="rm -f '$out' '$work/_book.txt' '$work/_tiny.txt'; sync"
+commands=(
+  -n unwrap-cli "'$cli' -q '$book'"
+  -n cat "cat '$book' > '$out'"
+  -n "tr -d '\\r'" "tr -d '\\r' < '$book' > '$out'"
+  -n "dos2unix -n" "dos2unix -q -n '$book' '$out'"
+)
+if [ -n "$window" ]; then
+  # One display for every run; the window program closes itself a second after converting, so
+  # its run on a tiny file is subtracted to leave the conversion.
+  display=:$((100 + $$ % 800))
+  Xvfb "$display" -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  sleep 1
+  commands+=(
+    -n window "DISPLAY=$display timeout 600 '$window' '$book'"
+    -n "window, tiny file" "DISPLAY=$display timeout 60 '$window' '$tiny'"
+  )
+fi
+hyperfine --warmup 1 --runs "$runs" --prepare "$prepare" --export-csv "$work/times.csv" \
+  --style basic "${commands[@]}" >&2
+
+# command,mean,stddev,median,user,system,min,max
+awk -F, -v size="$size_mib" '
+  NR == 1 { next }
+  { name[NR] = $1; median[$1] = $4; order[++n] = $1 }
+  END {
+    cli = median["unwrap-cli"]; cat = median["cat"]
+    if ("window" in median) {
+      median["window, conversion only"] = median["window"] - median["window, tiny file"]
+      order[++n] = "window, conversion only"
+    }
+    printf "| program (%d MiB CR LF text) | median s | MB/s | x cat | x unwrap-cli |\n", size
+    printf "|---|---:|---:|---:|---:|\n"
+    for (i = 1; i <= n; ++i) {
+      c = order[i]; m = median[c]
+      printf "| %s | %.3f | %.0f | %.2f | %.2f |\n", c, m, size * 1.048576 / m, m / cat, m / cli
+    }
+  }' "$work/times.csv"
+
+# Peak resident memory: fixed buffers, so the size of the input must not show.
+rm -f "$work/_book.txt" "$work/_tiny.txt"
+peak() { /usr/bin/time -f %M "$cli" -q "$1" 2>&1 >/dev/null | tail -1; }
+big=$(peak "$book")
+small=$(peak "$tiny")
+echo
+echo "| unwrap-cli peak RSS | KiB |"
+echo "|---|---:|"
+echo "| $size_mib MiB input | $big |"
+echo "| 1 KiB input | $small |"
+echo "| difference | $((big - small)) |"
