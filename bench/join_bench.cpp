@@ -11,8 +11,9 @@
 namespace unwrap {
 namespace {
 
-// As many blocks as one read of the run holds, so they sit in the cache as they do there.
-constexpr size_t kBlocks = 128;
+// Far more blocks than a branch predictor could learn by heart, as in a real file; they still
+// fit the last-level cache, as the run's blocks fit, fresh from each read.
+constexpr size_t kBlocks = 8192;
 
 // Lines of about 60 bytes ended by CR LF.
 std::string TypicalText() { return test::WrappedProse(kBlocks * kBlockSize, 1, 60); }

@@ -71,7 +71,9 @@ BENCHMARK(BM_Run)
     ->Arg(8)
     ->Arg(32)
     ->Arg(64)
-    ->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->Arg(2048)
+    ->Arg(128)
+    ->Arg(256)
+    ->Arg(kBlocksPerRead)
     ->Unit(benchmark::kMillisecond);
 
 // Servicing before every block, even when servicing itself is free.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "conversion/join.h"
 #include "runtime/errors.h"
@@ -48,14 +49,15 @@ class Servicing {
 void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read) {
   const size_t want = static_cast<size_t>(std::clamp(blocks_per_read, 1, kBlocksPerRead)) *
                       static_cast<size_t>(kBlockSize);
-  // Fixed in size and reused for every read; no block ever outgrows its input.
-  unsigned char in_buffer[kBlocksPerRead * kBlockSize];
-  unsigned char out_buffer[kBlocksPerRead * kBlockSize];
+  // Fixed in size and reused for every read; no block ever outgrows its input. Too large for the
+  // stack of every host, so they are the run's one allocation.
+  const auto in_buffer = std::make_unique_for_overwrite<unsigned char[]>(want);
+  const auto out_buffer = std::make_unique_for_overwrite<unsigned char[]>(want);
   Servicing servicing(host);
   size_t got;
   do {
     servicing.BeforeRead();
-    got = in.Read(in_buffer, want);
+    got = in.Read(in_buffer.get(), want);
     const size_t full = got / kBlockSize;
     size_t n = 0;
     // Where the bar stood after the first block of this read.
@@ -63,18 +65,18 @@ void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read) {
     for (size_t b = 0; b < full; ++b) {
       if (b > 0) servicing.BeforeNextBlock();
       host.SetProgressPosition(host.ProgressPosition() + kBlockSize);
-      const int count = JoinBlock(in_buffer + b * kBlockSize, out_buffer + n);
+      const int count = JoinBlock(in_buffer.get() + b * kBlockSize, out_buffer.get() + n);
       if (b == 0) first_block_at = host.ProgressPosition();
       n += static_cast<size_t>(count);
     }
     // The per-block rhythm also serviced the window before the read that found the end.
     if (got < want && full > 0) servicing.BeforeNextBlock();
     const size_t rest = got - full * kBlockSize;
-    std::memcpy(out_buffer + n, in_buffer + full * kBlockSize, rest);
+    std::memcpy(out_buffer.get() + n, in_buffer.get() + full * kBlockSize, rest);
     n += rest;
     if (got == 0) break;
     try {
-      out.Write(out_buffer, n);
+      out.Write(out_buffer.get(), n);
     } catch (const IoError&) {
       // The bar shows no block beyond the first one whose bytes may be missing.
       if (first_block_at >= 0) host.SetProgressPosition(first_block_at);
