@@ -18,8 +18,9 @@ size_mib=${1:-1024}
 runs=${2:-10}
 [ "$size_mib" -ge 256 ] || echo "note: below 256 MiB the start-up of the programs weighs in" >&2
 
-cmake --preset release >/dev/null
-cmake --build --preset release >/dev/null
+# An optimised build of its own, beside the presets' folders.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DUNWRAP_TESTS=OFF >/dev/null
+cmake --build build/release >/dev/null
 cli=$root/build/release/unwrap-cli
 window=""
 for candidate in build/release/unwrap build/linux/unwrap; do
@@ -59,12 +60,13 @@ if [ -n "$window" ]; then
   # One display for every run; the window program closes itself a second after converting, so
   # its run on a tiny file is subtracted to leave the conversion.
   display=:$((100 + $$ % 800))
+  export XDG_RUNTIME_DIR=$work/xdg && mkdir -m 700 "$XDG_RUNTIME_DIR"
   Xvfb "$display" -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   sleep 1
   commands+=(
     -n window "DISPLAY=$display timeout 600 '$window' '$book'"
-    -n "window, tiny file" "DISPLAY=$display timeout 60 '$window' '$tiny'"
+    -n "window on 1 KiB" "DISPLAY=$display timeout 60 '$window' '$tiny'"
   )
 fi
 hyperfine --warmup 1 --runs "$runs" --prepare "$prepare" --export-csv "$work/times.csv" \
@@ -77,8 +79,8 @@ awk -F, -v size="$size_mib" '
   END {
     cli = median["unwrap-cli"]; cat = median["cat"]
     if ("window" in median) {
-      median["window, conversion only"] = median["window"] - median["window, tiny file"]
-      order[++n] = "window, conversion only"
+      median["window less its start and close"] = median["window"] - median["window on 1 KiB"]
+      order[++n] = "window less its start and close"
     }
     printf "| program (%d MiB CR LF text) | median s | MB/s | x cat | x unwrap-cli |\n", size
     printf "|---|---:|---:|---:|---:|\n"
