@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,15 +39,25 @@ const TextFile& File64MiB() {
   return file;
 }
 
-// A window whose servicing costs nothing, asking for it every `interval`.
+// A window whose servicing costs nothing, asking for it every `interval`; it notes the longest
+// stretch that the run went without it.
 class IdleHost : public NullHost {
  public:
   explicit IdleHost(std::chrono::microseconds interval) : interval_(interval) {}
-  void ProcessMessages() override { benchmark::ClobberMemory(); }
+  void ProcessMessages() override {
+    const auto now = std::chrono::steady_clock::now();
+    if (last_ != std::chrono::steady_clock::time_point{})
+      longest_gap = std::max(longest_gap, now - last_);
+    last_ = now;
+  }
   std::chrono::microseconds ServiceInterval() const override { return interval_; }
+  void StartRun() { last_ = {}; }
+
+  std::chrono::steady_clock::duration longest_gap{};
 
  private:
   std::chrono::microseconds interval_;
+  std::chrono::steady_clock::time_point last_{};
 };
 
 void Convert(benchmark::State& state, int blocks_per_read, std::chrono::microseconds interval) {
@@ -56,10 +67,13 @@ void Convert(benchmark::State& state, int blocks_per_read, std::chrono::microsec
     // A new output each time: overwriting a large file costs more than writing one.
     state.PauseTiming();
     std::remove(file.output().c_str());
+    host.StartRun();
     state.ResumeTiming();
     work(file.path(), host, blocks_per_read);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+  state.counters["longest_gap_ms"] =
+      std::chrono::duration<double, std::milli>(host.longest_gap).count();
 }
 
 // The read size, in blocks per read.
