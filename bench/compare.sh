@@ -3,7 +3,11 @@
 # when the build has it), each run writing a new output, and prints one table of medians and
 # ratios, then the peak memory of unwrap-cli on the large file and on a tiny one.
 #
-#   bench/compare.sh [SIZE_MIB [RUNS]]     defaults: 1024 MiB, 10 runs
+#   bench/compare.sh [SIZE_MIB [RUNS [ROUNDS]]]     defaults: 1024 MiB, 5 runs, 3 rounds
+#
+# hyperfine times one command after the other, so on a shared machine a change of load lands on
+# one of them; it therefore runs ROUNDS times over all of them, and the table shows, for each
+# command, the median of its medians.
 #
 # The text is the licence texts that every Debian system carries, with CR LF line ends, repeated
 # to the size asked for. Scratch files go to a folder on the disk (not a memory file system),
@@ -15,7 +19,8 @@ root=$PWD
 install_missing $DEPS_CORE $DEPS_QT $DEPS_BENCH
 
 size_mib=${1:-1024}
-runs=${2:-10}
+runs=${2:-5}
+rounds=${3:-3}
 [ "$size_mib" -ge 256 ] || echo "note: below 256 MiB the start-up of the programs weighs in" >&2
 
 # An optimised build of its own, beside the presets' folders.
@@ -69,26 +74,42 @@ if [ -n "$window" ]; then
     -n "window on 1 KiB" "DISPLAY=$display timeout 60 '$window' '$tiny'"
   )
 fi
-hyperfine --warmup 1 --runs "$runs" --prepare "$prepare" --export-csv "$work/times.csv" \
-  --style basic "${commands[@]}" >&2
+for ((round = 1; round <= rounds; ++round)); do
+  echo "Round $round of $rounds" >&2
+  hyperfine --warmup 1 --runs "$runs" --prepare "$prepare" --export-csv "$work/round$round.csv" \
+    --style basic "${commands[@]}" >&2
+done
 
-# command,mean,stddev,median,user,system,min,max
-awk -F, -v size="$size_mib" '
-  NR == 1 { next }
-  { name[NR] = $1; median[$1] = $4; order[++n] = $1 }
+# Each file: command,mean,stddev,median,user,system,min,max (no command name has a comma).
+awk -F, -v size="$size_mib" -v rounds="$rounds" -v runs="$runs" '
+  FNR == 1 { next }
+  {
+    if (!($1 in count)) order[++n] = $1
+    medians[$1, ++count[$1]] = $4
+  }
   END {
+    for (i = 1; i <= n; ++i) {
+      c = order[i]; k = count[c]
+      for (a = 1; a <= k; ++a) sorted[a] = medians[c, a]
+      for (a = 2; a <= k; ++a) for (b = a; b > 1 && sorted[b - 1] > sorted[b]; --b) {
+        t = sorted[b]; sorted[b] = sorted[b - 1]; sorted[b - 1] = t
+      }
+      median[c] = k % 2 ? sorted[(k + 1) / 2] : (sorted[k / 2] + sorted[k / 2 + 1]) / 2
+    }
     cli = median["unwrap-cli"]; cat = median["cat"]
     if ("window" in median) {
       median["window less its start and close"] = median["window"] - median["window on 1 KiB"]
       order[++n] = "window less its start and close"
     }
+    printf "Medians of %d rounds of %d runs each\n\n", rounds, runs
     printf "| program (%d MiB CR LF text) | median s | MB/s | x cat | x unwrap-cli |\n", size
     printf "|---|---:|---:|---:|---:|\n"
     for (i = 1; i <= n; ++i) {
       c = order[i]; m = median[c]
-      printf "| %s | %.3f | %.0f | %.2f | %.2f |\n", c, m, size * 1.048576 / m, m / cat, m / cli
+      rate = c == "window on 1 KiB" ? "-" : sprintf("%.0f", size * 1.048576 / m)
+      printf "| %s | %.3f | %s | %.2f | %.2f |\n", c, m, rate, m / cat, m / cli
     }
-  }' "$work/times.csv"
+  }' "$work"/round*.csv
 
 # Peak resident memory: fixed buffers, so the size of the input must not show.
 rm -f "$work/_book.txt" "$work/_tiny.txt"
