@@ -1,5 +1,6 @@
-// The pass on x86 vector registers. Runs free of CR and LF are copied a chunk at a time; only a
-// chunk that holds a line break works out which of its CRs keep, and squeezes out the others.
+// The pass on x86 vector registers, 16, 32 or 64 bytes at a time: compares find the CRs, LFs and
+// marks of a chunk at once, LFs become spaces in the register, and the CRs that do not keep are
+// squeezed out as the chunk is stored.
 #include <immintrin.h>
 
 #include <array>
@@ -244,6 +245,7 @@ bool HasAvx512() {
   return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
 }
 #else
+// Never offered: a 32-bit build has no AVX-512 path.
 int JoinBlockAvx512(const unsigned char*, unsigned char*) { return 0; }
 bool HasAvx512() { return false; }
 #endif
