@@ -44,6 +44,17 @@ class Servicing {
   Clock::time_point due_ = Clock::time_point::min();
 };
 
+// Where the bar would have stood when a write failed, had each block been written on its own:
+// at the first block of the failed write whose bytes the output did not take in full.
+// `ends[b]` is where the output of block b of that write ends, `stored` how much of the write
+// the output took as far as its size tells (0 when it cannot tell).
+int64_t FailedBlockPosition(int64_t first_block_at, const size_t* ends, size_t blocks,
+                            int64_t stored) {
+  size_t b = 0;
+  while (stored > 0 && b + 1 < blocks && ends[b] <= static_cast<size_t>(stored)) ++b;
+  return first_block_at + static_cast<int64_t>(b) * kBlockSize;
+}
+
 }  // namespace
 
 void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read) {
@@ -53,6 +64,8 @@ void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read) {
   // stack of every host, so they are the run's one allocation.
   const auto in_buffer = std::make_unique_for_overwrite<unsigned char[]>(want);
   const auto out_buffer = std::make_unique_for_overwrite<unsigned char[]>(want);
+  size_t ends[kBlocksPerRead];
+  int64_t written = 0;
   Servicing servicing(host);
   size_t got;
   do {
@@ -68,6 +81,7 @@ void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read) {
       const int count = JoinBlock(in_buffer.get() + b * kBlockSize, out_buffer.get() + n);
       if (b == 0) first_block_at = host.ProgressPosition();
       n += static_cast<size_t>(count);
+      ends[b] = n;
     }
     // The per-block rhythm also serviced the window before the read that found the end.
     if (got < want && full > 0) servicing.BeforeNextBlock();
@@ -78,10 +92,18 @@ void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read) {
     try {
       out.Write(out_buffer.get(), n);
     } catch (const IoError&) {
-      // The bar shows no block beyond the first one whose bytes may be missing.
-      if (first_block_at >= 0) host.SetProgressPosition(first_block_at);
+      if (first_block_at >= 0) {
+        int64_t stored = 0;
+        try {
+          stored = out.Size() - written;
+        } catch (const IoError&) {
+          // The first error is the one to report; the bar then stays at the write's first block.
+        }
+        host.SetProgressPosition(FailedBlockPosition(first_block_at, ends, full, stored));
+      }
       throw;
     }
+    written += static_cast<int64_t>(n);
   } while (got == want);
 }
 

@@ -54,8 +54,9 @@ void work(const std::string& s, RunHost& host, int blocks_per_read = kBlocksPerR
 // The block loop of a run, also used on standard input: joins every full block of `in` into
 // `out` and copies the final short block as read. Reads and writes `blocks_per_read` blocks at
 // a time (1 to kBlocksPerRead; tests vary it, the bytes written never depend on it). Moves the
-// progress position by 1000 per block. When a write fails, the position is put back to the
-// first block of that write, and the error leaves.
+// progress position by 1000 per block. When a write fails, the position is put back to where a
+// run writing each block on its own would have stopped (the first block whose bytes the output
+// did not take in full, as far as the output's size tells), and the error leaves.
 void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read = kBlocksPerRead);
 
 }  // namespace unwrap

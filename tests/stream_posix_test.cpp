@@ -1,8 +1,10 @@
 // The run's large reads and writes against a pipe and a full device.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -81,6 +83,57 @@ TEST(Stream, FullDiskKeepsThePositionOfTheBlockThatFailed) {
       EXPECT_EQ(test::ReadBytes(dir / "a.txt"), c.input);
     }
   }
+}
+
+// An input whose blocks join to `joined` bytes each.
+std::string BlocksJoiningTo(size_t blocks, size_t joined) {
+  std::string text;
+  for (size_t i = 0; i < blocks; ++i)
+    text += std::string(joined, 'w') + std::string(1000 - joined, '\r');
+  return text;
+}
+
+TEST(Stream, FileSizeLimitMidFileKeepsThePositionOfTheBlockThatFailed) {
+  struct LimitCase {
+    const char* name;
+    std::string input;
+    rlim_t limit;      // the largest output the process may write
+    int64_t position;  // as when each block is written on its own
+  };
+  const LimitCase cases[] = {
+      // 24 blocks fit; the 25th would be stored in part.
+      {"a block stored in part", BlocksJoiningTo(40, 1000), 24576, 25000},
+      // 32 blocks of 512 bytes fill the limit exactly; the 33rd finds no room.
+      {"no room for the next block", BlocksJoiningTo(48, 512), 16384, 33000},
+  };
+  // The signal would end the process; the write then fails instead.
+  const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  for (const LimitCase& c : cases) {
+    for (int blocks_per_read : {1, 2, 7, kBlocksPerRead}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << blocks_per_read << " per read");
+      test::TempDir dir;
+      test::WriteBytes(dir / "a.txt", c.input);
+      NullHost host;
+      rlimit saved;
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+      rlimit lowered = saved;
+      lowered.rlim_cur = c.limit;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+      bool failed = false;
+      try {
+        work(dir / "a.txt", host, blocks_per_read);
+      } catch (const IoError&) {
+        failed = true;
+      }
+      ::setrlimit(RLIMIT_FSIZE, &saved);
+      EXPECT_TRUE(failed);
+      EXPECT_EQ(host.ProgressPosition(), c.position);
+      const std::string output = test::ReadBytes(dir / "_a.txt");
+      EXPECT_EQ(output.size(), c.limit);
+      EXPECT_EQ(output, test::ConvertOracle(c.input).substr(0, output.size()));
+    }
+  }
+  std::signal(SIGXFSZ, saved_handler);
 }
 
 }  // namespace
