@@ -11,7 +11,7 @@ constexpr bool IsSentenceEnd(unsigned char c) { return c == '!' || c == '.' || c
 
 }  // namespace
 
-int JoinBlock(const unsigned char* in, unsigned char* out) {
+int JoinBlockScalar(const unsigned char* in, unsigned char* out) {
   bool sentence_end = false;
   int n = 0;
   for (int p = 0; p < kBlockSize; ++p) {
@@ -28,6 +28,12 @@ int JoinBlock(const unsigned char* in, unsigned char* out) {
     }
   }
   return n;
+}
+
+int JoinBlock(const unsigned char* in, unsigned char* out) {
+  // The processor does not change while the program runs, so one look is enough.
+  static const auto join = JoinPaths().back().join;
+  return join(in, out);
 }
 
 }  // namespace unwrap

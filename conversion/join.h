@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace unwrap {
 
@@ -11,7 +12,21 @@ inline constexpr int kBlockSize = 1000;
 inline constexpr int kBufferSize = kBlockSize + 1;
 
 // Joins the lines of exactly kBlockSize bytes at `in` into `out` (room for kBlockSize bytes)
-// and returns how many bytes it wrote (0 to kBlockSize). No state survives the call.
+// and returns how many bytes it wrote (0 to kBlockSize). No state survives the call. Runs the
+// widest path of JoinPaths(), chosen on the first call.
 int JoinBlock(const unsigned char* in, unsigned char* out);
+
+// The same pass one byte at a time, exactly as the rule reads: the reference that every faster
+// path must match byte for byte. It only ever writes below out + kBlockSize.
+int JoinBlockScalar(const unsigned char* in, unsigned char* out);
+
+// One way of running the pass; all of them give the same bytes and count.
+struct JoinPath {
+  const char* name;
+  int (*join)(const unsigned char* in, unsigned char* out);
+};
+
+// The paths this processor can run, the per-byte one first and the widest last.
+std::vector<JoinPath> JoinPaths();
 
 }  // namespace unwrap

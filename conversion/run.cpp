@@ -1,29 +1,113 @@
 #include "conversion/run.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 #include "conversion/join.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/paths.h"
 
 namespace unwrap {
+namespace {
 
-void JoinStream(File& in, File& out, RunHost& host) {
-  unsigned char in_block[kBufferSize];
-  unsigned char out_block[kBufferSize];
-  size_t got;
-  do {
-    host.ProcessMessages();
-    got = in.Read(in_block, kBlockSize);
-    if (got == kBlockSize) {
-      host.SetProgressPosition(host.ProgressPosition() + static_cast<int64_t>(got));
-      const int n = JoinBlock(in_block, out_block);
-      out.Write(out_block, static_cast<size_t>(n));
-    }
-  } while (got == kBlockSize);
-  if (got > 0) out.Write(in_block, got);
+using Clock = std::chrono::steady_clock;
+
+// Calls ProcessMessages before the first read and then once the host's interval has passed,
+// never more than once per block: asking the clock once per read is cheap, asking the window
+// once per block is not.
+class Servicing {
+ public:
+  explicit Servicing(RunHost& host)
+      : host_(host), interval_(host.ServiceInterval()), every_block_(interval_.count() <= 0) {}
+
+  bool every_block() const { return every_block_; }
+
+  void BeforeRead() {
+    if (every_block_ || Clock::now() >= due_) Service();
+  }
+  // Before each block of a read but its first, which BeforeRead covered.
+  void BeforeNextBlock() {
+    if (every_block_) Service();
+  }
+
+ private:
+  void Service() {
+    host_.ProcessMessages();
+    due_ = Clock::now() + interval_;
+  }
+
+  RunHost& host_;
+  const std::chrono::microseconds interval_;
+  const bool every_block_;
+  Clock::time_point due_ = Clock::time_point::min();
+};
+
+// Where the bar would have stood when a write failed, had each block been written on its own:
+// at the first block of the failed write whose bytes the output did not take in full.
+// `ends[b]` is where the output of block b of that write ends, `stored` how much of the write
+// the output took as far as its size tells (0 when it cannot tell).
+int64_t FailedBlockPosition(int64_t first_block_at, const size_t* ends, size_t blocks,
+                            int64_t stored) {
+  size_t b = 0;
+  while (stored > 0 && b + 1 < blocks && ends[b] <= static_cast<size_t>(stored)) ++b;
+  return first_block_at + static_cast<int64_t>(b) * kBlockSize;
 }
 
-void work(const std::string& s, RunHost& host) {
+}  // namespace
+
+void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read) {
+  const size_t want = static_cast<size_t>(std::clamp(blocks_per_read, 1, kBlocksPerRead)) *
+                      static_cast<size_t>(kBlockSize);
+  // Fixed in size and reused for every read; no block ever outgrows its input. Too large for the
+  // stack of every host, so they are the run's one allocation.
+  const auto in_buffer = std::make_unique_for_overwrite<unsigned char[]>(want);
+  const auto out_buffer = std::make_unique_for_overwrite<unsigned char[]>(want);
+  size_t ends[kBlocksPerRead];
+  int64_t written = 0;
+  Servicing servicing(host);
+  size_t got;
+  do {
+    servicing.BeforeRead();
+    got = in.Read(in_buffer.get(), want);
+    const size_t full = got / kBlockSize;
+    size_t n = 0;
+    // Where the bar stood after the first block of this read.
+    int64_t first_block_at = -1;
+    for (size_t b = 0; b < full; ++b) {
+      if (b > 0) servicing.BeforeNextBlock();
+      host.SetProgressPosition(host.ProgressPosition() + kBlockSize);
+      const int count = JoinBlock(in_buffer.get() + b * kBlockSize, out_buffer.get() + n);
+      if (b == 0) first_block_at = host.ProgressPosition();
+      n += static_cast<size_t>(count);
+      ends[b] = n;
+    }
+    // The per-block rhythm also serviced the window before the read that found the end.
+    if (got < want && full > 0) servicing.BeforeNextBlock();
+    const size_t rest = got - full * kBlockSize;
+    std::memcpy(out_buffer.get() + n, in_buffer.get() + full * kBlockSize, rest);
+    n += rest;
+    if (got == 0) break;
+    try {
+      out.Write(out_buffer.get(), n);
+    } catch (const IoError&) {
+      if (first_block_at >= 0) {
+        int64_t stored = 0;
+        try {
+          stored = out.Size() - written;
+        } catch (const IoError&) {
+          // The first error is the one to report; the bar then stays at the write's first block.
+        }
+        host.SetProgressPosition(FailedBlockPosition(first_block_at, ends, full, stored));
+      }
+      throw;
+    }
+    written += static_cast<int64_t>(n);
+  } while (got == want);
+}
+
+void work(const std::string& s, RunHost& host, int blocks_per_read) {
   host.SetInitialDir(ExtractFilePath(s));
   File out = File::CreateOutput(OutputPath(s), s);
   File in = File::OpenInput(s);
@@ -31,7 +115,7 @@ void work(const std::string& s, RunHost& host) {
   if (in.SameFileAs(out)) throw IoError(kOutputIsInput);
   host.SetProgressMax(in.Size());
   host.SetProgressPosition(0);
-  JoinStream(in, out, host);
+  JoinStream(in, out, host, blocks_per_read);
   in.Close();
   out.Close();
   host.SetProgressPosition(0);

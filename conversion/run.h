@@ -1,12 +1,19 @@
 // The conversion run: one input file into its joined copy beside it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 namespace unwrap {
 
 class File;
+
+// A run reads and writes this many blocks at a time, but joins them one block at a time. Chosen
+// by measurement (bench/): fewer cost more in system calls, more gain nothing and cost memory.
+inline constexpr int kBlocksPerRead = 512;
+// How long a run goes at most, while the input flows, between two calls of ProcessMessages.
+inline constexpr std::chrono::microseconds kServiceInterval = std::chrono::milliseconds(10);
 
 // What a run borrows from the window that started it.
 class RunHost {
@@ -18,6 +25,9 @@ class RunHost {
   virtual void SetProgressPosition(int64_t position) = 0;
   // Handles whatever window events are pending, then returns.
   virtual void ProcessMessages() = 0;
+  // How long the run may go between two calls of ProcessMessages. The run calls it before its
+  // first read and then at most once per block; zero asks for a call before every block.
+  virtual std::chrono::microseconds ServiceInterval() const { return kServiceInterval; }
 
  protected:
   ~RunHost() = default;
@@ -38,11 +48,15 @@ class NullHost : public RunHost {
 
 // Converts the file `s` into OutputPath(s). On failure throws IoError; both files are closed,
 // the output stays with what was written (empty when the input could not be opened) and the
-// progress position stays where it was.
-void work(const std::string& s, RunHost& host);
+// progress position stays where it was. `blocks_per_read` as for JoinStream.
+void work(const std::string& s, RunHost& host, int blocks_per_read = kBlocksPerRead);
 
 // The block loop of a run, also used on standard input: joins every full block of `in` into
-// `out` and copies the final short block as read. Moves the progress position per block.
-void JoinStream(File& in, File& out, RunHost& host);
+// `out` and copies the final short block as read. Reads and writes `blocks_per_read` blocks at
+// a time (1 to kBlocksPerRead; tests vary it, the bytes written never depend on it). Moves the
+// progress position by 1000 per block. When a write fails, the position is put back to where a
+// run writing each block on its own would have stopped (the first block whose bytes the output
+// did not take in full, as far as the output's size tells), and the error leaves.
+void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read = kBlocksPerRead);
 
 }  // namespace unwrap

@@ -8,7 +8,7 @@ DEPS_QT="qt6-base-dev libgl-dev xvfb xauth"
 # The 32-bit Windows programs and Wine to run them.
 DEPS_WIN32="g++-mingw-w64-i686 googletest wine wine32:i386 xvfb xauth"
 # Benchmarks and the programs they are compared with.
-DEPS_BENCH="libbenchmark-dev hyperfine dos2unix"
+DEPS_BENCH="libbenchmark-dev hyperfine dos2unix time"
 # Fuzzing and the sanitizer builds.
 DEPS_FUZZ="clang libclang-rt-14-dev"
 

@@ -1,6 +1,7 @@
 // A window stand-in that records what a run asks of it, and a run that reports its code.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ class RecordingHost : public RunHost {
     positions.push_back(p);
   }
   void ProcessMessages() override { ++serviced; }
+  // Serviced before every block: the rhythm that these tests count.
+  std::chrono::microseconds ServiceInterval() const override { return {}; }
 
   std::string initial_dir = "unset";
   int64_t max = -1;

@@ -1,0 +1,140 @@
+// The run's large reads and writes against a pipe and a full device.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "conversion/join.h"
+#include "conversion/run.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
+#include "tests/support/files.h"
+#include "tests/support/oracle.h"
+#include "tests/support/prose.h"
+
+namespace unwrap {
+namespace {
+
+TEST(Stream, InputFromAPipeEndsOnlyAtItsEnd) {
+  // The writer hands the bytes over in pieces that end inside blocks, pausing now and then, so
+  // the reads meet a pipe that holds less than they ask for.
+  const std::string input = test::WrappedProse(3 * kBlocksPerRead * size_t{kBlockSize} + 777, 5);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  std::thread writer([&] {
+    const size_t pieces[] = {1, 999, 1001, 4096, 333, 65536};
+    size_t done = 0;
+    for (int i = 0; done < input.size(); ++i) {
+      const size_t piece = std::min(pieces[i % std::size(pieces)], input.size() - done);
+      if (::write(pipe_ends[1], input.data() + done, piece) != static_cast<ssize_t>(piece)) break;
+      done += piece;
+      if (i % 5 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::close(pipe_ends[1]);
+  });
+  test::TempDir dir;
+  {
+    // The run reads standard input; for the test that is the pipe.
+    const int saved_stdin = ::dup(0);
+    ::dup2(pipe_ends[0], 0);
+    ::close(pipe_ends[0]);
+    File in = File::StandardInput();
+    ::dup2(saved_stdin, 0);
+    ::close(saved_stdin);
+    File out = File::CreateOutput(dir / "out", dir / "in");
+    NullHost host;
+    JoinStream(in, out, host);
+  }
+  writer.join();
+  EXPECT_EQ(test::ReadBytes(dir / "out"), test::ConvertOracle(input));
+}
+
+TEST(Stream, FullDiskKeepsThePositionOfTheBlockThatFailed) {
+  struct DiskFullCase {
+    const char* name;
+    std::string input;
+    int64_t position;  // where the bar stays: at the block whose write failed
+  };
+  // Every write to /dev/full fails, also one of 0 bytes.
+  const DiskFullCase cases[] = {
+      {"the first block fails", test::WrappedProse(2500, 1), 1000},
+      {"a block that joins to nothing fails too",
+       std::string(2000, '\r') + test::WrappedProse(1500, 2), 1000},
+      {"only a short block", test::WrappedProse(999, 3), 0},
+  };
+  for (const DiskFullCase& c : cases) {
+    for (int blocks_per_read : {1, 2, kBlocksPerRead}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << blocks_per_read << " per read");
+      test::TempDir dir;
+      test::WriteBytes(dir / "a.txt", c.input);
+      ASSERT_EQ(::symlink("/dev/full", (dir / "_a.txt").c_str()), 0);
+      NullHost host;
+      try {
+        work(dir / "a.txt", host, blocks_per_read);
+        ADD_FAILURE() << "no error";
+      } catch (const IoError& e) {
+        EXPECT_EQ(e.code(), kDiskFull);
+      }
+      EXPECT_EQ(host.ProgressPosition(), c.position);
+      EXPECT_EQ(test::ReadBytes(dir / "a.txt"), c.input);
+    }
+  }
+}
+
+// An input whose blocks join to `joined` bytes each.
+std::string BlocksJoiningTo(size_t blocks, size_t joined) {
+  std::string text;
+  for (size_t i = 0; i < blocks; ++i)
+    text += std::string(joined, 'w') + std::string(1000 - joined, '\r');
+  return text;
+}
+
+TEST(Stream, FileSizeLimitMidFileKeepsThePositionOfTheBlockThatFailed) {
+  struct LimitCase {
+    const char* name;
+    std::string input;
+    rlim_t limit;      // the largest output the process may write
+    int64_t position;  // as when each block is written on its own
+  };
+  const LimitCase cases[] = {
+      // 24 blocks fit; the 25th would be stored in part.
+      {"a block stored in part", BlocksJoiningTo(40, 1000), 24576, 25000},
+      // 32 blocks of 512 bytes fill the limit exactly; the 33rd finds no room.
+      {"no room for the next block", BlocksJoiningTo(48, 512), 16384, 33000},
+  };
+  // The signal would end the process; the write then fails instead.
+  const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  for (const LimitCase& c : cases) {
+    for (int blocks_per_read : {1, 2, 7, kBlocksPerRead}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << blocks_per_read << " per read");
+      test::TempDir dir;
+      test::WriteBytes(dir / "a.txt", c.input);
+      NullHost host;
+      rlimit saved;
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+      rlimit lowered = saved;
+      lowered.rlim_cur = c.limit;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+      bool failed = false;
+      try {
+        work(dir / "a.txt", host, blocks_per_read);
+      } catch (const IoError&) {
+        failed = true;
+      }
+      ::setrlimit(RLIMIT_FSIZE, &saved);
+      EXPECT_TRUE(failed);
+      EXPECT_EQ(host.ProgressPosition(), c.position);
+      const std::string output = test::ReadBytes(dir / "_a.txt");
+      EXPECT_EQ(output.size(), c.limit);
+      EXPECT_EQ(output, test::ConvertOracle(c.input).substr(0, output.size()));
+    }
+  }
+  std::signal(SIGXFSZ, saved_handler);
+}
+
+}  // namespace
+}  // namespace unwrap
