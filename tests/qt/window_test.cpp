@@ -160,8 +160,8 @@ TEST(FormCreate, AFailedRunShowsTheBoxAndKeepsTheWindowOpen) {
   // The bar shows where the run stopped: one block read, its write refused.
   EXPECT_EQ(Form1->ProgressBar1->Max(), 2500);
   EXPECT_EQ(Form1->ProgressBar1->Position(), 1000);
-  EXPECT_EQ(Bar()->maximum(), 2500);
-  EXPECT_EQ(Bar()->value(), 1000);
+  EXPECT_EQ(Bar()->maximum(), Bar()->width());
+  EXPECT_EQ(Bar()->value(), 1000 * Bar()->width() / 2500);
   EXPECT_EQ(w.app().ExitCode, 1);
   EXPECT_EQ(ReadBytes(dir / "full.txt"), std::string(2500, 'x'));
 }
@@ -364,9 +364,20 @@ class OnceRunning {
   QTimer timer_;
 };
 
+// A run serviced by the clock meets the window only every few milliseconds, so a run that
+// events can arrive in must last a while: some tens of megabytes.
+const std::string& LongText() {
+  static const std::string text = Text(60000);
+  return text;
+}
+const std::string& LongOutput() {
+  static const std::string output = ConvertOracle(LongText());
+  return output;
+}
+
 TEST(DuringARun, ADropAndAClickWaitForTheRunToEnd) {
   TempDir dir;
-  const std::string big = Text(300);
+  const std::string& big = LongText();
   const std::string small = Text(40, 'v');
   WriteBytes(dir / "a.txt", big);
   WriteBytes(dir / "b.txt", small);
@@ -374,7 +385,7 @@ TEST(DuringARun, ADropAndAClickWaitForTheRunToEnd) {
   StartedWindow w({"unwrap"});
   Form1->Show();
 
-  RunWatch watch({{dir / "_a.txt", ConvertOracle(big).size()},
+  RunWatch watch({{dir / "_a.txt", LongOutput().size()},
                   {dir / "_b.txt", ConvertOracle(small).size()},
                   {dir / "_c.txt", ConvertOracle(small).size()}});
   bool b_waited = false, c_waited = false;
@@ -392,18 +403,18 @@ TEST(DuringARun, ADropAndAClickWaitForTheRunToEnd) {
   EXPECT_TRUE(driver.Done());
   EXPECT_TRUE(b_waited);
   EXPECT_TRUE(c_waited);
-  EXPECT_GT(watch.passes, 300);
+  EXPECT_GT(watch.passes, 1);
   EXPECT_EQ(watch.overlaps, 0);
-  EXPECT_EQ(ReadBytes(dir / "_a.txt"), ConvertOracle(big));
+  EXPECT_EQ(ReadBytes(dir / "_a.txt"), LongOutput());
   EXPECT_EQ(ReadBytes(dir / "_b.txt"), ConvertOracle(small));
   EXPECT_EQ(ReadBytes(dir / "_c.txt"), ConvertOracle(small));
 }
 
 TEST(DuringARun, AQueuedRunThatFailsIsShownAndTheRestStillRun) {
   TempDir dir;
-  const std::string big = Text(200);
+  const std::string& big = LongText();
   WriteBytes(dir / "a.txt", big);
-  WriteBytes(dir / "b.txt", big);
+  WriteBytes(dir / "b.txt", Text(2));
   WriteBytes(dir / "c.txt", Text(3));
   std::filesystem::create_symlink("/dev/full", dir / "_b.txt");
   StartedWindow w({"unwrap"});
@@ -414,7 +425,7 @@ TEST(DuringARun, AQueuedRunThatFailsIsShownAndTheRestStillRun) {
   bool a_done_at_box = false, c_done_at_box = false;
   ModalDriver driver;
   driver.Then<QMessageBox>([&](QMessageBox* box) {
-    a_done_at_box = ReadBytes(dir / "_a.txt") == ConvertOracle(big);
+    a_done_at_box = ReadBytes(dir / "_a.txt") == LongOutput();
     c_done_at_box = Exists(dir / "_c.txt") && ReadBytes(dir / "_c.txt") == ConvertOracle(Text(3));
     ReadAndAccept(seen)(box);
   });
@@ -423,12 +434,12 @@ TEST(DuringARun, AQueuedRunThatFailsIsShownAndTheRestStillRun) {
   EXPECT_EQ(seen.text, "Disk full.");
   EXPECT_TRUE(a_done_at_box);
   EXPECT_TRUE(c_done_at_box);
-  EXPECT_EQ(ReadBytes(dir / "b.txt"), big);
+  EXPECT_EQ(ReadBytes(dir / "b.txt"), Text(2));
 }
 
 TEST(DuringARun, ACloseLetsTheRunFinishThenTheProgramEnds) {
   TempDir dir;
-  const std::string big = Text(300);
+  const std::string& big = LongText();
   WriteBytes(dir / "a.txt", big);
   StartedWindow w({"unwrap"});
   int64_t progress_at_close = -1;
@@ -456,35 +467,45 @@ TEST(DuringARun, ACloseLetsTheRunFinishThenTheProgramEnds) {
   EXPECT_GT(progress_after_close, progress_at_close);
   EXPECT_TRUE(visible_after_close);
   EXPECT_TRUE(w.app().Terminated());
-  EXPECT_EQ(ReadBytes(dir / "_a.txt"), ConvertOracle(big));
+  EXPECT_EQ(ReadBytes(dir / "_a.txt"), LongOutput());
 }
 
-struct Scale {
-  int64_t min, max, position;
-  int shown_max, shown_value;
-};
-
-TEST(ProgressBar, SixtyFourBitValuesScaleOntoTheBar) {
-  StartedWindow w({"unwrap"});
+TEST(ProgressBar, SixtyFourBitValuesScaleOntoTheBarsSteps) {
+  struct Scale {
+    int64_t min, max, position;
+    int steps;
+    int shown_max, shown_position;
+  };
   const Scale cases[] = {
-      {0, 100, 0, 100, 0},
-      {0, 2500, 1000, 2500, 1000},
-      {0, 0, 0, 1, 0},  // an empty file: an empty bar, not Qt's busy animation
-      {0, int64_t{5} << 30, int64_t{5} << 29, 1342177280, 671088640},  // 5 GiB, halved twice
-      {0, INT64_MAX, INT64_MAX, INT_MAX, INT_MAX},
-      {-10, 10, 0, 20, 10},
-      {0, 100, 250, 100, 100},  // beyond the maximum: full
+      {0, 100, 37, 313, 100, 37},  // a span that fits is shown as it is
+      {0, 2500, 1000, 313, 313, 125},
+      {0, 0, 0, 313, 0, 0},
+      {0, int64_t{5} << 30, int64_t{5} << 29, 313, 313, 156},  // 5 GiB, half done
+      {0, INT64_MAX, INT64_MAX, 313, 313, 313},
+      {-10, 10, 0, 313, 20, 10},
+      {0, 100, 250, 313, 100, 100},  // beyond the maximum: full
+      {0, 1000, 500, 0, 1, 0},       // a bar with no width yet
   };
   for (const Scale& c : cases) {
     SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " at " << c.position);
-    Form1->ProgressBar1->SetMin(c.min);
-    Form1->ProgressBar1->SetMax(c.max);
-    Form1->ProgressBar1->SetPosition(c.position);
-    EXPECT_EQ(Form1->ProgressBar1->Position(), c.position);
-    EXPECT_EQ(Bar()->minimum(), 0);
-    EXPECT_EQ(Bar()->maximum(), c.shown_max);
-    EXPECT_EQ(Bar()->value(), c.shown_value);
+    const TNativeProgress shown = NativeProgress(c.min, c.max, c.position, c.steps);
+    EXPECT_EQ(shown.max, c.shown_max);
+    EXPECT_EQ(shown.position, c.shown_position);
   }
+
+  // The real bar: the 64-bit values stay as set; Qt's bar shows them on its pixels.
+  StartedWindow w({"unwrap"});
+  Form1->ProgressBar1->SetMax(int64_t{6} << 30);
+  Form1->ProgressBar1->SetPosition(int64_t{2} << 30);
+  EXPECT_EQ(Form1->ProgressBar1->Position(), int64_t{2} << 30);
+  EXPECT_EQ(Bar()->minimum(), 0);
+  EXPECT_EQ(Bar()->maximum(), Bar()->width());
+  EXPECT_EQ(Bar()->value(), Bar()->width() / 3);
+  // An empty file: an empty bar, not Qt's busy animation.
+  Form1->ProgressBar1->SetMax(0);
+  Form1->ProgressBar1->SetPosition(0);
+  EXPECT_EQ(Bar()->maximum(), 1);
+  EXPECT_EQ(Bar()->value(), 0);
 }
 
 TEST(ProgressBar, RepaintsOnlyWhenWhatItShowsChanges) {
