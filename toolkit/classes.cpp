@@ -1,10 +1,10 @@
 // The parts of the toolkit that are the same on every host.
+#include <algorithm>
+
 #include "toolkit/application.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
 #include "toolkit/progress_bar.h"
-
-#include <algorithm>
 
 TComponent::TComponent(TComponent* Owner) : owner_(Owner) {
   if (owner_ != nullptr) owner_->components_.push_back(this);
