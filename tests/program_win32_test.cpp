@@ -370,6 +370,7 @@ TEST(Faults, AnOutputLinkedToTheInputIsRefusedAndTheInputKept) {
                    (window ? "Unwrap.exe" : "unwrap-cli.exe"));
       test::TempDir dir;
       const std::string input = dir.path() + "\\a book.txt";
+      const test::DeletedAtEnd link{dir.path() + "\\_a book.txt"};
       test::WriteBytes(input, text);
       const std::string why = LinkOutputToInput(symbolic, dir.path(), "a book.txt");
       ASSERT_EQ(why, "");
@@ -390,7 +391,8 @@ TEST(Faults, AnOutputLinkedToTheInputIsRefusedAndTheInputKept) {
 
 // Under the Russian code page a Cyrillic name with blanks reaches both programs whole.
 TEST(Faults, Cp1251NamesWithBlanksConvert) {
-  if (::GetACP() != 1251) GTEST_SKIP() << "needs code page 1251; ctest runs it as unwrap_program_tests.ru";
+  if (::GetACP() != 1251)
+    GTEST_SKIP() << "needs code page 1251; ctest runs it as unwrap_program_tests.ru";
   test::TempDir dir;
   const std::string folder = dir.path() + "\\" + test::kCyrillicName;
   ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));

@@ -149,22 +149,26 @@ std::string HostName(const std::string& path) {
 std::string MakeHostSymlink(const std::string& target, const std::string& link) {
   const std::string host_link = HostName(link);
   if (host_link.empty()) return "not under Wine: the host's file names are unknown";
-  // Wine starts a host program as it is, given its path.
+  // Wine starts a host program as it is, given its path, but hands back no handle to wait on:
+  // the link's arrival is what tells that it ran.
   std::string line = "ln -s \"" + target + "\" \"" + host_link + "\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
-  PROCESS_INFORMATION info;
+  PROCESS_INFORMATION info = {};
   if (!::CreateProcessA("Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info)) {
     return "the host's ln did not start: error " + std::to_string(::GetLastError());
   }
-  DWORD status = 1;
-  if (::WaitForSingleObject(info.hProcess, 20000) == WAIT_OBJECT_0) {
-    ::GetExitCodeProcess(info.hProcess, &status);
+  for (const ULONGLONG until = ::GetTickCount64() + 10000; ::GetTickCount64() < until;) {
+    WIN32_FIND_DATAA found;
+    const HANDLE search = ::FindFirstFileA(link.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      ::FindClose(search);
+      return "";
+    }
+    ::Sleep(10);
   }
-  ::CloseHandle(info.hThread);
-  ::CloseHandle(info.hProcess);
-  return status == 0 ? "" : "the host's ln failed: status " + std::to_string(status);
+  return "the host's ln made no link in 10 s";
 }
 
 bool OpenNowhere(const std::string& path) {

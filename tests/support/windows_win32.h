@@ -63,6 +63,13 @@ std::string HostName(const std::string& path);
 // why it could not, or "". The system's own call does not make one under Wine.
 std::string MakeHostSymlink(const std::string& target, const std::string& link);
 
+// Deletes a file when it goes; a host symbolic link must go before its folder, whose removal
+// through the C++ library never ends on one under Wine.
+struct DeletedAtEnd {
+  std::string path;
+  ~DeletedAtEnd() { ::DeleteFileA(path.c_str()); }
+};
+
 // True when nobody holds `path` open: it opens with no sharing at all.
 bool OpenNowhere(const std::string& path);
 
