@@ -352,6 +352,13 @@ TEST(Faults, DiskFullStopsWithTheMessageAndKeepsWhatFitted) {
   test::PrepareSmallDisk();
 }
 
+TEST(Faults, AnArgumentTooLongToOpenShowsTheBox) {
+  test::TempDir dir;
+  std::string input = dir.path() + "\\";
+  input += std::string(MAX_PATH + 20 - input.size(), 'a');
+  EXPECT_EQ(RunUnwrapExpectingBox(input, "File name too long."), 1);
+}
+
 // `_NAME` made a second name of NAME, as a hard link or as the host's symbolic link.
 std::string LinkOutputToInput(bool symbolic, const std::string& folder, const std::string& name) {
   const std::string input = folder + "\\" + name, output = folder + "\\_" + name;

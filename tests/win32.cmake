@@ -19,7 +19,9 @@ function(unwrap_discover_wine_tests target)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES RUN_SERIAL TRUE)
   add_test(NAME ${target}.ru COMMAND ${target} --gtest_filter=*Cp1251*)
-  set_tests_properties(${target}.ru PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "${UNWRAP_RUSSIAN}")
+  # Skipped there, they would hide that the code page never took.
+  set_tests_properties(${target}.ru PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "${UNWRAP_RUSSIAN}"
+                       FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()
 
 add_executable(unwrap_window_tests window_win32_test.cpp)

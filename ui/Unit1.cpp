@@ -23,11 +23,19 @@ const TFormProps kForm1Props = {
     .color = clBtnFace,
     .font = {.name = "MS Sans Serif", .points = 8},
 };
-const TControlProps kButton1Props = {.left = 128, .top = 48, .width = 75, .height = 25,
-                                     .anchors = akLeft | akTop | akRight, .tab_order = 0,
+const TControlProps kButton1Props = {.left = 128,
+                                     .top = 48,
+                                     .width = 75,
+                                     .height = 25,
+                                     .anchors = akLeft | akTop | akRight,
+                                     .tab_order = 0,
                                      .caption = "Файл"};
-const TControlProps kProgressBar1Props = {.left = 8, .top = 16, .width = 313, .height = 25,
-                                          .anchors = akLeft | akTop | akRight, .tab_order = 1,
+const TControlProps kProgressBar1Props = {.left = 8,
+                                          .top = 16,
+                                          .width = 313,
+                                          .height = 25,
+                                          .anchors = akLeft | akTop | akRight,
+                                          .tab_order = 1,
                                           .caption = ""};
 constexpr unsigned kTimer1Interval = 1000;
 
@@ -49,12 +57,11 @@ void TForm1::FormCreate(TObject*) {
   DragAcceptFiles(Handle(), true);
   const std::string path = unwrap::FirstArgument(Application->argc(), Application->argv());
   if (path.empty()) return;
-  if (unwrap::FileExists(path)) {
-    // Stays 1 when the conversion fails, so whoever started the program learns of it.
-    Application->ExitCode = 1;
-    work(path);
-    Application->ExitCode = 0;
-  }
+  // Stays 1 when the path cannot be looked at or the conversion fails, so whoever started the
+  // program learns of it.
+  Application->ExitCode = 1;
+  if (unwrap::FileExists(path)) work(path);
+  Application->ExitCode = 0;
   Timer1->SetEnabled(true);
 }
 
