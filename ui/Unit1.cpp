@@ -23,19 +23,11 @@ const TFormProps kForm1Props = {
     .color = clBtnFace,
     .font = {.name = "MS Sans Serif", .points = 8},
 };
-const TControlProps kButton1Props = {.left = 128,
-                                     .top = 48,
-                                     .width = 75,
-                                     .height = 25,
-                                     .anchors = akLeft | akTop | akRight,
-                                     .tab_order = 0,
+const TControlProps kButton1Props = {.left = 128, .top = 48, .width = 75, .height = 25,
+                                     .anchors = akLeft | akTop | akRight, .tab_order = 0,
                                      .caption = "Файл"};
-const TControlProps kProgressBar1Props = {.left = 8,
-                                          .top = 16,
-                                          .width = 313,
-                                          .height = 25,
-                                          .anchors = akLeft | akTop | akRight,
-                                          .tab_order = 1,
+const TControlProps kProgressBar1Props = {.left = 8, .top = 16, .width = 313, .height = 25,
+                                          .anchors = akLeft | akTop | akRight, .tab_order = 1,
                                           .caption = ""};
 constexpr unsigned kTimer1Interval = 1000;
 
