@@ -28,7 +28,7 @@ class Started {
   // Starts `program` with `arguments` appended to its quoted path; with `input` and `output`,
   // which must be inheritable, as its standard input and output.
   Started(const std::string& program, const std::string& arguments, HANDLE input = nullptr,
-          HANDLE output = nullptr, HANDLE error = nullptr) {
+          HANDLE output = nullptr, HANDLE error = nullptr, const std::string& folder = "") {
     std::string line = "\"" + program + "\" " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
@@ -40,7 +40,7 @@ class Started {
     }
     started_ = ::GetTickCount64();
     ok_ = ::CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, input != nullptr, 0,
-                           nullptr, nullptr, &startup, &info_);
+                           nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info_);
   }
   ~Started() {
     if (!ok_) return;
@@ -286,7 +286,8 @@ struct CliRun {
   int status;
   std::string error;
 };
-CliRun RunCli(const std::string& arguments) {
+// In `folder`, when one is given.
+CliRun RunCli(const std::string& arguments, const std::string& folder = "") {
   test::TempDir dir;
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   const std::string error_path = dir.path() + "\\stderr";
@@ -299,7 +300,7 @@ CliRun RunCli(const std::string& arguments) {
   const HANDLE error = create(error_path);
   int status = -1;
   {
-    Started cli(BuiltProgram("unwrap-cli.exe"), arguments, in, out, error);
+    Started cli(BuiltProgram("unwrap-cli.exe"), arguments, in, out, error, folder);
     EXPECT_TRUE(cli.ok());
     status = cli.Wait(kPatience);
   }
@@ -394,6 +395,16 @@ TEST(Faults, AnOutputLinkedToTheInputIsRefusedAndTheInputKept) {
       EXPECT_EQ(test::ReadBytes(input), text);
     }
   }
+}
+
+TEST(Faults, ANameThatStartsWithADashConvertsAfterTheMarker) {
+  test::TempDir dir;
+  const std::string text = test::Prose(3000);
+  test::WriteBytes(dir.path() + "\\-dash name.txt", text);
+  const CliRun run = RunCli("--quiet -- \"-dash name.txt\"", dir.path());
+  EXPECT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\_-dash name.txt"), test::ConvertOracle(text));
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\-dash name.txt"), text);
 }
 
 // Under the Russian code page a Cyrillic name with blanks reaches both programs whole.
