@@ -21,6 +21,7 @@ int CodeFromError(DWORD error) {
     case ERROR_ACCESS_DENIED: return kAccessDenied;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return kDiskFull;
+    case ERROR_FILENAME_EXCED_RANGE: return kNameTooLong;
     default: return static_cast<int>(error);
   }
 }
@@ -142,6 +143,8 @@ bool File::SameFileAs(const File& other) const {
 }
 
 bool FileExists(const std::string& path) {
+  // Asked about a longer path the system answers "no such file", which would hide the reason.
+  CheckLength(path);
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -12,7 +12,8 @@ std::string ExtractFileName(const std::string& path);
 // The joined copy's path: the folder part, "_", the name part.
 std::string OutputPath(const std::string& input);
 
-// True when `path` names something that exists and is not a folder.
+// True when `path` names something that exists and is not a folder. A path longer than the
+// system can open fails with kNameTooLong instead of passing for a missing file.
 bool FileExists(const std::string& path);
 
 }  // namespace unwrap

@@ -6,7 +6,7 @@ DEPS_CORE="cmake ninja-build g++ pkg-config libgtest-dev libcli11-dev"
 # The window program on Qt 6 Widgets, and a display for its tests.
 DEPS_QT="qt6-base-dev libgl-dev xvfb xauth"
 # The 32-bit Windows programs and Wine to run them.
-DEPS_WIN32="g++-mingw-w64-i686 googletest wine wine32:i386 xvfb xauth"
+DEPS_WIN32="g++-mingw-w64-i686 googletest wine wine32:i386 xvfb xauth locales"
 # Benchmarks and the programs they are compared with.
 DEPS_BENCH="libbenchmark-dev hyperfine dos2unix time"
 # Fuzzing and the sanitizer builds.

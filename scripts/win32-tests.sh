@@ -8,6 +8,20 @@ if [ "$(id -u)" = 0 ] && [ -z "${UNWRAP_NO_FILE_CAPS:-}" ] && command -v setpriv
     --inh-caps=-all "$0" "$@"
 fi
 cd "$(dirname "$0")/.."
+# A small disk for the fault tests to fill: a 64 KiB tmpfs in a mount namespace of the suites'
+# own, where the Wine server started below sees it. Without the rights to mount, those tests
+# skip and say why.
+if [ -z "${UNWRAP_IN_NAMESPACE:-}" ] && [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
+  exec env UNWRAP_IN_NAMESPACE=1 unshare -m --propagation private "$0" "$@"
+fi
+if [ -n "${UNWRAP_IN_NAMESPACE:-}" ]; then
+  disk=$PWD/build/win32/small-disk
+  mkdir -p "$disk"
+  if mount -t tmpfs -o size=64k,mode=1777 unwrap-small-disk "$disk"; then
+    # Wine's drive Z: is the root folder.
+    export UNWRAP_SMALL_DISK="Z:${disk//\//\\}"
+  fi
+fi
 prefix=$PWD/build/win32/wineprefix
 export WINEPREFIX=$prefix WINEDEBUG=-all
 # Creates the prefix on first use, then keeps its server and Wine's own background programs
@@ -20,6 +34,6 @@ wineserver -w
 wineserver -p60
 cmake/wine-run.sh "$prefix" cmd /c exit </dev/null >/dev/null 2>&1
 status=0
-ctest --preset win32 || status=$?
+ctest --preset win32 "$@" || status=$?
 wineserver -k || true
 exit $status

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
@@ -27,7 +28,7 @@ class Started {
   // Starts `program` with `arguments` appended to its quoted path; with `input` and `output`,
   // which must be inheritable, as its standard input and output.
   Started(const std::string& program, const std::string& arguments, HANDLE input = nullptr,
-          HANDLE output = nullptr) {
+          HANDLE output = nullptr, HANDLE error = nullptr, const std::string& folder = "") {
     std::string line = "\"" + program + "\" " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
@@ -35,11 +36,11 @@ class Started {
       startup.dwFlags = STARTF_USESTDHANDLES;
       startup.hStdInput = input;
       startup.hStdOutput = output;
-      startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+      startup.hStdError = error != nullptr ? error : ::GetStdHandle(STD_ERROR_HANDLE);
     }
     started_ = ::GetTickCount64();
     ok_ = ::CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, input != nullptr, 0,
-                           nullptr, nullptr, &startup, &info_);
+                           nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info_);
   }
   ~Started() {
     if (!ok_) return;
@@ -278,6 +279,160 @@ TEST(Program, FailedConversionKeepsTheBoxAndTheWindowOpen) {
   EXPECT_EQ(unwrap.Wait(kPatience), 1);
   ::CloseHandle(other);
   EXPECT_EQ(test::ReadBytes(dir.path() + "\\_held.txt"), "");
+}
+
+// What unwrap-cli.exe ended with and wrote to its standard error.
+struct CliRun {
+  int status;
+  std::string error;
+};
+// In `folder`, when one is given.
+CliRun RunCli(const std::string& arguments, const std::string& folder = "") {
+  test::TempDir dir;
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  const std::string error_path = dir.path() + "\\stderr";
+  const auto create = [&](const std::string& path) {
+    return ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  const HANDLE in = create(dir.path() + "\\stdin"), out = create(dir.path() + "\\stdout");
+  const HANDLE error = create(error_path);
+  int status = -1;
+  {
+    Started cli(BuiltProgram("unwrap-cli.exe"), arguments, in, out, error, folder);
+    EXPECT_TRUE(cli.ok());
+    status = cli.Wait(kPatience);
+  }
+  for (HANDLE h : {in, out, error}) ::CloseHandle(h);
+  return {status, test::ReadBytes(error_path)};
+}
+
+// Runs Unwrap.exe on `input`, expects the error box with `message` before the window, and
+// closes both; returns the exit status.
+int RunUnwrapExpectingBox(const std::string& input, const std::string& message) {
+  Started unwrap(kUnwrap, "\"" + input + "\"");
+  EXPECT_TRUE(unwrap.ok());
+  const HWND box = unwrap.WaitForWindow("#32770", kPatience);
+  EXPECT_NE(box, nullptr);
+  if (box == nullptr) return -1;
+  EXPECT_EQ(test::ReadBox(box).text, message);
+  test::Press(box, IDOK);
+  const HWND form = unwrap.WaitForWindow("UnwrapForm", kPatience);
+  EXPECT_NE(form, nullptr);
+  ::PostMessageA(form, WM_CLOSE, 0, 0);
+  return unwrap.Wait(kPatience);
+}
+
+// Each program converting a file on a disk that fills in the middle of the output.
+TEST(Faults, DiskFullStopsWithTheMessageAndKeepsWhatFitted) {
+  const std::string why = test::PrepareSmallDisk();
+  if (!why.empty()) GTEST_SKIP() << why;
+  // 40000 bytes of the disk's 64 KiB go to the input, so the output fills the rest.
+  const std::string text = test::Prose(40000);
+  const std::string full = test::ConvertOracle(text);
+  const std::string input = test::SmallDiskFolder() + "\\the book.txt";
+  const std::string output = test::SmallDiskFolder() + "\\_the book.txt";
+  for (const bool window : {false, true}) {
+    SCOPED_TRACE(window ? "Unwrap.exe" : "unwrap-cli.exe");
+    ASSERT_EQ(test::PrepareSmallDisk(), "");
+    test::WriteBytes(input, text);
+    if (window) {
+      EXPECT_EQ(RunUnwrapExpectingBox(input, "Disk full."), 1);
+    } else {
+      const CliRun run = RunCli("--quiet \"" + input + "\"");
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.error, "unwrap-cli: " + input + ": Disk full.\r\n");
+    }
+    const std::string kept = test::ReadBytes(output);
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_LT(kept.size(), full.size());
+    EXPECT_EQ(kept, full.substr(0, kept.size()));
+    EXPECT_EQ(test::ReadBytes(input), text);
+  }
+  test::PrepareSmallDisk();
+}
+
+TEST(Faults, AnArgumentTooLongToOpenShowsTheBox) {
+  test::TempDir dir;
+  std::string input = dir.path() + "\\";
+  input += std::string(MAX_PATH + 20 - input.size(), 'a');
+  EXPECT_EQ(RunUnwrapExpectingBox(input, "File name too long."), 1);
+}
+
+// `_NAME` made a second name of NAME, as a hard link or as the host's symbolic link.
+std::string LinkOutputToInput(bool symbolic, const std::string& folder, const std::string& name) {
+  const std::string input = folder + "\\" + name, output = folder + "\\_" + name;
+  if (symbolic) return test::MakeHostSymlink(name, output);
+  if (!::CreateHardLinkA(output.c_str(), input.c_str(), nullptr)) {
+    return "CreateHardLinkA failed: error " + std::to_string(::GetLastError());
+  }
+  return "";
+}
+
+TEST(Faults, AnOutputLinkedToTheInputIsRefusedAndTheInputKept) {
+  const std::string text = test::Prose(6000);
+  for (const bool symbolic : {false, true}) {
+    for (const bool window : {false, true}) {
+      SCOPED_TRACE(std::string(symbolic ? "symbolic" : "hard") + " link, " +
+                   (window ? "Unwrap.exe" : "unwrap-cli.exe"));
+      test::TempDir dir;
+      const std::string input = dir.path() + "\\a book.txt";
+      const test::DeletedAtEnd link{dir.path() + "\\_a book.txt"};
+      test::WriteBytes(input, text);
+      const std::string why = LinkOutputToInput(symbolic, dir.path(), "a book.txt");
+      ASSERT_EQ(why, "");
+      // Both names lead to the same bytes.
+      ASSERT_EQ(test::ReadBytes(dir.path() + "\\_a book.txt"), text);
+      const std::string message = "The output file would overwrite the input file.";
+      if (window) {
+        EXPECT_EQ(RunUnwrapExpectingBox(input, message), 1);
+      } else {
+        const CliRun run = RunCli("--quiet \"" + input + "\"");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.error, "unwrap-cli: " + input + ": " + message + "\r\n");
+      }
+      EXPECT_EQ(test::ReadBytes(input), text);
+    }
+  }
+}
+
+TEST(Faults, ANameThatStartsWithADashConvertsAfterTheMarker) {
+  test::TempDir dir;
+  const std::string text = test::Prose(3000);
+  test::WriteBytes(dir.path() + "\\-dash name.txt", text);
+  const CliRun run = RunCli("--quiet -- \"-dash name.txt\"", dir.path());
+  EXPECT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\_-dash name.txt"), test::ConvertOracle(text));
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\-dash name.txt"), text);
+}
+
+// Under the Russian code page a Cyrillic name with blanks reaches both programs whole.
+TEST(Faults, Cp1251NamesWithBlanksConvert) {
+  if (::GetACP() != 1251)
+    GTEST_SKIP() << "needs code page 1251; ctest runs it as unwrap_program_tests.ru";
+  test::TempDir dir;
+  const std::string folder = dir.path() + "\\" + test::kCyrillicName;
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  const std::string input = folder + "\\" + test::kCyrillicName;
+  const std::string output = folder + "\\_" + test::kCyrillicName;
+  const std::string text = test::Prose(7000);
+  test::WriteBytes(input, text);
+  // Wine keeps the name in UTF-8 on the host, as a Linux program would.
+  const std::string host = test::HostName(output);
+  EXPECT_EQ(host.substr(host.size() - std::string(test::kCyrillicNameUtf8).size() - 2),
+            std::string("/_") + test::kCyrillicNameUtf8);
+
+  const CliRun run = RunCli("--quiet \"" + input + "\"");
+  EXPECT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(test::ReadBytes(output), test::ConvertOracle(text));
+
+  ASSERT_TRUE(::DeleteFileA(output.c_str()));
+  Started unwrap(kUnwrap, "\"" + input + "\"");
+  ASSERT_TRUE(unwrap.ok());
+  EXPECT_EQ(unwrap.Wait(kPatience), 0);
+  EXPECT_EQ(test::ReadBytes(output), test::ConvertOracle(text));
+  EXPECT_EQ(test::ReadBytes(input), text);
 }
 
 }  // namespace

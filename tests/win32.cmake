@@ -4,11 +4,30 @@ add_library(unwrap_test_windows STATIC support/windows_win32.cpp)
 target_include_directories(unwrap_test_windows PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(unwrap_test_windows PUBLIC user32)
 
+# Wine takes its ANSI code page from the locale, and converts file names only when the C library
+# knows that locale: a Russian one of the build's own gives the tests named Cp1251 code page 1251.
+set(UNWRAP_LOCALES ${CMAKE_BINARY_DIR}/locale)
+add_custom_command(OUTPUT ${UNWRAP_LOCALES}/ru_RU.UTF-8/LC_CTYPE
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${UNWRAP_LOCALES}
+                   COMMAND localedef -i ru_RU -f UTF-8 ${UNWRAP_LOCALES}/ru_RU.UTF-8)
+add_custom_target(unwrap_test_locale ALL DEPENDS ${UNWRAP_LOCALES}/ru_RU.UTF-8/LC_CTYPE)
+set(UNWRAP_RUSSIAN "LC_ALL=ru_RU.UTF-8;LOCPATH=${UNWRAP_LOCALES}")
+
+# Runs `target`'s tests one by one, and those named Cp1251 once more under the Russian locale
+# (they skip under any other code page).
+function(unwrap_discover_wine_tests target)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES RUN_SERIAL TRUE)
+  add_test(NAME ${target}.ru COMMAND ${target} --gtest_filter=*Cp1251*)
+  # Skipped there, they would hide that the code page never took.
+  set_tests_properties(${target}.ru PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "${UNWRAP_RUSSIAN}"
+                       FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endfunction()
+
 add_executable(unwrap_window_tests window_win32_test.cpp)
 target_link_libraries(unwrap_window_tests PRIVATE unwrap_ui unwrap_test_support
                                                   unwrap_test_windows GTest::gtest_main)
-gtest_discover_tests(unwrap_window_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES RUN_SERIAL TRUE)
+unwrap_discover_wine_tests(unwrap_window_tests)
 
 add_executable(unwrap_program_tests program_win32_test.cpp)
 target_compile_definitions(unwrap_program_tests PRIVATE
@@ -16,5 +35,4 @@ target_compile_definitions(unwrap_program_tests PRIVATE
 target_link_libraries(unwrap_program_tests PRIVATE unwrap_test_support unwrap_test_windows version
                                                    GTest::gtest_main)
 add_dependencies(unwrap_program_tests unwrap unwrap-cli)
-gtest_discover_tests(unwrap_program_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES RUN_SERIAL TRUE)
+unwrap_discover_wine_tests(unwrap_program_tests)

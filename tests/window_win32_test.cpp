@@ -387,5 +387,102 @@ TEST_F(Window, OpenDialogStartsInTheLastRunsFolderAndRemembersTheLastChoice) {
   EXPECT_EQ(test::ReadBytes(second + "\\_nothing.txt"), "");
 }
 
+// A fixture that drops one path and reads the error box it brings, if any.
+class WindowFaults : public Window {
+ protected:
+  // Drops `path`; the text of the box that follows, or "" when none came.
+  std::string DropExpectingBox(const std::string& path) {
+    BoxContent box;
+    test::DialogDriver driver([&](HWND dialog) {
+      box = test::ReadBox(dialog);
+      Press(dialog, IDOK);
+      return false;
+    });
+    Drop({path});
+    EXPECT_FALSE(driver.timed_out());
+    EXPECT_TRUE(::IsWindowVisible(Form()));
+    return box.text;
+  }
+};
+
+TEST_F(WindowFaults, DropOnAFullDiskShowsTheBoxKeepsWhatFittedAndClosesItsFiles) {
+  const std::string why = test::PrepareSmallDisk();
+  if (!why.empty()) GTEST_SKIP() << why;
+  const std::string text = test::Prose(40000);
+  const std::string input = test::SmallDiskFolder() + "\\dropped.txt";
+  const std::string output = test::SmallDiskFolder() + "\\_dropped.txt";
+  test::WriteBytes(input, text);
+  EXPECT_EQ(DropExpectingBox(input), "Disk full.");
+  const std::string kept = test::ReadBytes(output), full = test::ConvertOracle(text);
+  EXPECT_GT(kept.size(), 0u);
+  EXPECT_LT(kept.size(), full.size());
+  EXPECT_EQ(kept, full.substr(0, kept.size()));
+  EXPECT_EQ(test::ReadBytes(input), text);
+  // Wine counts no handles (GetProcessHandleCount gives 0); a file that opens unshared is one
+  // that the failed run no longer holds.
+  EXPECT_TRUE(test::OpenNowhere(input));
+  EXPECT_TRUE(test::OpenNowhere(output));
+  test::PrepareSmallDisk();
+}
+
+TEST_F(WindowFaults, DropOfAFileWhoseOutputLinksToItIsRefused) {
+  const std::string text = test::Prose(5000);
+  for (const bool symbolic : {false, true}) {
+    SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+    test::TempDir dir;
+    const std::string input = dir.path() + "\\the text.txt";
+    const std::string output = dir.path() + "\\_the text.txt";
+    const test::DeletedAtEnd link{output};
+    test::WriteBytes(input, text);
+    const std::string why = symbolic ? test::MakeHostSymlink("the text.txt", output)
+                            : ::CreateHardLinkA(output.c_str(), input.c_str(), nullptr)
+                                ? ""
+                                : "CreateHardLinkA failed";
+    ASSERT_EQ(why, "");
+    ASSERT_EQ(test::ReadBytes(output), text);
+    EXPECT_EQ(DropExpectingBox(input), "The output file would overwrite the input file.");
+    EXPECT_EQ(test::ReadBytes(input), text);
+    EXPECT_TRUE(test::OpenNowhere(input));
+    // The window goes on: the next drop converts.
+    test::WriteBytes(dir.path() + "\\next.txt", text);
+    EXPECT_EQ(DropExpectingBox(dir.path() + "\\next.txt"), "");
+    EXPECT_EQ(test::ReadBytes(dir.path() + "\\_next.txt"), test::ConvertOracle(text));
+  }
+}
+
+// A dropped path that the window's buffer or the system's file calls cannot hold fails with
+// its reason, and is never cut short into the name of another file that exists.
+TEST_F(WindowFaults, TooLongDroppedPathsFailClearly) {
+  test::TempDir dir;
+  const std::string text = test::Prose(3000);
+  // The file that a cut at MAX_PATH - 1 or at the 1023 bytes of the buffer would name.
+  std::string cut = dir.path() + "\\";
+  cut += std::string(MAX_PATH - 1 - cut.size(), 'a');
+  test::WriteBytes(cut, text);
+  ASSERT_EQ(test::ReadBytes(cut), text);
+  for (const size_t length :
+       {size_t{MAX_PATH}, size_t{600}, size_t{1023}, size_t{1024}, size_t{2000}}) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(DropExpectingBox(cut + std::string(length - cut.size(), 'a')), "File name too long.");
+  }
+  WIN32_FIND_DATAA found;
+  const HANDLE search = ::FindFirstFileA((dir.path() + "\\_*").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << found.cFileName;
+  if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
+  EXPECT_EQ(test::ReadBytes(cut), text);
+}
+
+TEST_F(WindowFaults, Cp1251DroppedNameConverts) {
+  if (::GetACP() != 1251)
+    GTEST_SKIP() << "needs code page 1251; ctest runs it as unwrap_window_tests.ru";
+  test::TempDir dir;
+  const std::string input = dir.path() + "\\" + test::kCyrillicName;
+  const std::string text = test::Prose(4000);
+  test::WriteBytes(input, text);
+  EXPECT_EQ(DropExpectingBox(input), "");
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\_" + test::kCyrillicName), test::ConvertOracle(text));
+  EXPECT_EQ(test::ReadBytes(input), text);
+}
+
 }  // namespace
 }  // namespace unwrap

@@ -57,12 +57,11 @@ void TForm1::FormCreate(TObject*) {
   DragAcceptFiles(Handle(), true);
   const std::string path = unwrap::FirstArgument(Application->argc(), Application->argv());
   if (path.empty()) return;
-  if (unwrap::FileExists(path)) {
-    // Stays 1 when the conversion fails, so whoever started the program learns of it.
-    Application->ExitCode = 1;
-    work(path);
-    Application->ExitCode = 0;
-  }
+  // Stays 1 when the path cannot be looked at or the conversion fails, so whoever started the
+  // program learns of it.
+  Application->ExitCode = 1;
+  if (unwrap::FileExists(path)) work(path);
+  Application->ExitCode = 0;
   Timer1->SetEnabled(true);
 }
 

@@ -18,8 +18,8 @@ int RunWithoutDisplay(int argc, char** argv) {
     std::fprintf(stderr, "unwrap: no display to open the window on; give a FILE to convert\n");
     return 2;
   }
-  if (!unwrap::FileExists(path)) return 0;
   try {
+    if (!unwrap::FileExists(path)) return 0;
     unwrap::NullHost host;
     unwrap::work(path, host);
   } catch (const std::exception& e) {

@@ -104,4 +104,79 @@ void CALLBACK DialogDriver::Tick(HWND, UINT, UINT_PTR, DWORD) {
   d->done_ = !d->next_(dialog);
 }
 
+std::string SmallDiskFolder() {
+  char folder[MAX_PATH];
+  const DWORD n = ::GetEnvironmentVariableA("UNWRAP_SMALL_DISK", folder, sizeof folder);
+  return n > 0 && n < sizeof folder ? std::string(folder, n) : std::string();
+}
+
+std::string PrepareSmallDisk() {
+  const std::string folder = SmallDiskFolder();
+  if (folder.empty()) {
+    return "no small disk: scripts/win32-tests.sh mounts one when it may (as root, in a mount "
+           "namespace of its own) and names it in UNWRAP_SMALL_DISK";
+  }
+  // What an earlier test left would take the room that this one counts on.
+  WIN32_FIND_DATAA found;
+  const HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ::DeleteFileA((folder + "\\" + found.cFileName).c_str());
+      }
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+  }
+  return "";
+}
+
+std::string HostName(const std::string& path) {
+  using Convert = char*(CDECL*)(const wchar_t*);
+  const auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (convert == nullptr) return "";
+  std::wstring wide(path.size() + 1, L'\0');
+  const int n = ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(),
+                                      static_cast<int>(wide.size()));
+  if (n == 0) return "";
+  char* name = convert(wide.c_str());
+  if (name == nullptr) return "";
+  std::string result = name;
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  return result;
+}
+
+std::string MakeHostSymlink(const std::string& target, const std::string& link) {
+  const std::string host_link = HostName(link);
+  if (host_link.empty()) return "not under Wine: the host's file names are unknown";
+  // Wine starts a host program as it is, given its path, but hands back no handle to wait on:
+  // the link's arrival is what tells that it ran.
+  std::string line = "ln -s \"" + target + "\" \"" + host_link + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  if (!::CreateProcessA("Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+    return "the host's ln did not start: error " + std::to_string(::GetLastError());
+  }
+  for (const ULONGLONG until = ::GetTickCount64() + 10000; ::GetTickCount64() < until;) {
+    WIN32_FIND_DATAA found;
+    const HANDLE search = ::FindFirstFileA(link.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      ::FindClose(search);
+      return "";
+    }
+    ::Sleep(10);
+  }
+  return "the host's ln made no link in 10 s";
+}
+
+bool OpenNowhere(const std::string& path) {
+  const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(h);
+  return true;
+}
+
 }  // namespace unwrap::test

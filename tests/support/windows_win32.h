@@ -1,4 +1,5 @@
-// Finding, reading and closing the system's dialogs and message boxes from a test.
+// Finding, reading and closing the system's dialogs and message boxes from a test; the files
+// and names that faults under Wine need.
 #pragma once
 
 #include <windows.h>
@@ -49,5 +50,32 @@ class DialogDriver {
   int handled_ = 0;
   bool timed_out_ = false;
 };
+
+// The folder of the small disk that the suites' script mounts for the fault tests, or "" when
+// it could not mount one.
+std::string SmallDiskFolder();
+// The small disk's folder emptied and ready, or why a test cannot use it.
+std::string PrepareSmallDisk();
+
+// The file name that Wine uses on the host for `path`, or "" outside Wine.
+std::string HostName(const std::string& path);
+// Makes `link` a symbolic link of the host's to `target`, a name in the same folder; returns
+// why it could not, or "". The system's own call does not make one under Wine.
+std::string MakeHostSymlink(const std::string& target, const std::string& link);
+
+// Deletes a file when it goes; a host symbolic link must go before its folder, whose removal
+// through the C++ library never ends on one under Wine.
+struct DeletedAtEnd {
+  std::string path;
+  ~DeletedAtEnd() { ::DeleteFileA(path.c_str()); }
+};
+
+// True when nobody holds `path` open: it opens with no sharing at all.
+bool OpenNowhere(const std::string& path);
+
+// "Привет мир.txt" (hello world) in code page 1251, the Russian ANSI code page.
+inline constexpr char kCyrillicName[] = "\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0.txt";
+// The same name in UTF-8, as the host's file system holds it.
+inline constexpr char kCyrillicNameUtf8[] = "Привет мир.txt";
 
 }  // namespace unwrap::test
