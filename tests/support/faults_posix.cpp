@@ -225,9 +225,7 @@ void ExpectLeft(OutputLeft expected, const Scene& before, const Scene& after) {
   EXPECT_EQ(after.input, before.input) << "the input changed";
   std::vector<std::string> folder = before.folder;
   switch (expected) {
-    case OutputLeft::kNothing:
-      EXPECT_FALSE(after.output.exists) << "an output was created";
-      break;
+    case OutputLeft::kNothing: EXPECT_FALSE(after.output.exists) << "an output was created"; break;
     case OutputLeft::kEmpty:
       EXPECT_EQ(after.output.type, static_cast<mode_t>(S_IFREG));
       EXPECT_EQ(after.output.bytes, "");
