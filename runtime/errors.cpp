@@ -13,9 +13,11 @@ std::string IoMessage(int code) {
     case kInvalidNumericInput: return "Invalid numeric input";
     case kOutputIsInput: return "The output file would overwrite the input file";
     case kNameTooLong: return "File name too long";
-    default: return "I/O error " + std::to_string(code);
+    default: return UnnamedIoMessage(code);
   }
 }
+
+std::string UnnamedIoMessage(int number) { return "I/O error " + std::to_string(number); }
 
 std::string ErrorBoxText(const std::string& message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";

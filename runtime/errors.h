@@ -22,13 +22,20 @@ enum IoCode : int {
 
 // The message of a code, as the error box and unwrap-cli show it (before the box's full stop).
 std::string IoMessage(int code);
+// "I/O error N", the message of any other code.
+std::string UnnamedIoMessage(int number);
 
 class IoError : public std::runtime_error {
  public:
-  explicit IoError(int code) : std::runtime_error(IoMessage(code)), code_(code) {}
+  explicit IoError(int code) : IoError(code, IoMessage(code)) {}
+  // A system's error number that has no code of its own: always "I/O error N", also where N
+  // is a code of the table in another meaning (EIO is 5, which is no "File access denied").
+  static IoError Unnamed(int number) { return IoError(number, UnnamedIoMessage(number)); }
   int code() const { return code_; }
 
  private:
+  IoError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+
   int code_;
 };
 

@@ -21,32 +21,34 @@ bool FolderExists(const std::string& path) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The one place where errno becomes a code of the run. A file that is being created cannot be
+// The one place where errno becomes an error of the run. A file that is being created cannot be
 // missing itself, so its ENOENT is a missing folder, also behind a dangling link.
-int CodeFromErrno(int error, const std::string& path, bool creating = false) {
+IoError ErrorFromErrno(int error, const std::string& path, bool creating = false) {
   switch (error) {
-    case ENOENT: return !creating && FolderExists(path) ? kFileNotFound : kInvalidFilename;
-    case ENOTDIR: return kInvalidFilename;
+    case ENOENT: return IoError(!creating && FolderExists(path) ? kFileNotFound : kInvalidFilename);
+    case ENOTDIR: return IoError(kInvalidFilename);
     case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
+    case ENFILE: return IoError(kTooManyOpenFiles);
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return kAccessDenied;
+    case EISDIR: return IoError(kAccessDenied);
     case ENOSPC:
-    case EDQUOT: return kDiskFull;
-    case ENAMETOOLONG: return kNameTooLong;
-    default: return error;
+    case EDQUOT: return IoError(kDiskFull);
+    case ENAMETOOLONG: return IoError(kNameTooLong);
+    // The table's codes are not errno's numbers: EIO, ENETDOWN and ENETUNREACH share theirs
+    // with "File access denied", "Read beyond end of file" and "Disk full".
+    default: return IoError::Unnamed(error);
   }
 }
 
-[[noreturn]] void Fail(const std::string& path) { throw IoError(CodeFromErrno(errno, path)); }
+[[noreturn]] void Fail(const std::string& path) { throw ErrorFromErrno(errno, path); }
 
 int OpenFd(const std::string& path, int flags) {
   int fd;
   do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoError(CodeFromErrno(errno, path, (flags & O_CREAT) != 0));
+  if (fd < 0) throw ErrorFromErrno(errno, path, (flags & O_CREAT) != 0);
   return fd;
 }
 

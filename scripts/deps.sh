@@ -1,8 +1,9 @@
 # The Debian packages each part of the build needs, and the one function that installs the
 # missing ones. Sourced by run.sh and test.sh.
 
-# Compilers, CMake and the libraries of unwrap-cli and its tests.
-DEPS_CORE="cmake ninja-build g++ pkg-config libgtest-dev libcli11-dev"
+# Compilers, CMake and the libraries of unwrap-cli and its tests; strace injects system call
+# failures into its tests.
+DEPS_CORE="cmake ninja-build g++ pkg-config libgtest-dev libcli11-dev strace"
 # The window program on Qt 6 Widgets, and a display for its tests.
 DEPS_QT="qt6-base-dev libgl-dev xvfb xauth"
 # The 32-bit Windows programs and Wine to run them.

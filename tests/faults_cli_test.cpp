@@ -1,7 +1,17 @@
 // Faults made for real, met by unwrap-cli.
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "runtime/errors.h"
 #include "runtime/paths.h"
@@ -16,8 +26,12 @@ namespace {
 using test::FaultCase;
 using test::NameCase;
 
+std::string MessageLine(const std::string& path, const std::string& message) {
+  return "unwrap-cli: " + path + ": " + ErrorBoxText(message) + "\n";
+}
+
 std::string ErrorLine(const std::string& path, int code) {
-  return "unwrap-cli: " + path + ": " + ErrorBoxText(IoMessage(code)) + "\n";
+  return MessageLine(path, IoMessage(code));
 }
 
 class CliFaults : public testing::TestWithParam<FaultCase> {};
@@ -87,6 +101,37 @@ TEST(CliStandardStreams, FaultsAreReportedAsTheDash) {
   EXPECT_EQ(test::ReadBytes(dir / "in"), test::Prose(2500));
 }
 
+TEST(CliStandardStreams, AFailedWriteIsReportedWhileThePipeInStaysOpen) {
+  // The pipe gives one read's worth and a little more, then stays open: the run must not wait
+  // for more of it, or for its end, to report that its bytes cannot be written.
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "in").c_str(), 0666), 0);
+  const int fifo = ::open((dir / "in").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  const std::string text = test::Prose(512000 + 1000);
+  std::atomic<bool> done{false};
+  std::thread feeder([&] {
+    for (size_t put = 0; put < text.size() && !done;) {
+      const ssize_t n = ::write(fifo, text.data() + put, text.size() - put);
+      if (n > 0) {
+        put += static_cast<size_t>(n);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+  });
+  test::ProgramOptions options;
+  options.stdin_path = dir / "in";
+  options.stdout_path = "/dev/full";
+  options.timeout_seconds = 10;
+  const test::ProgramRun run = test::RunProgram({UNWRAP_CLI, "-"}, options);
+  done = true;
+  feeder.join();
+  ::close(fifo);
+  EXPECT_EQ(run.status, 1) << "still waiting after " << options.timeout_seconds << " s";
+  EXPECT_EQ(run.err, ErrorLine("-", kDiskFull));
+}
+
 TEST(CliFifo, InputEndsWhenItsWriterCloses) {
   // The writer is there first, and writes more than a pipe holds.
   test::TempDir dir;
@@ -120,6 +165,83 @@ TEST(CliFullDisk, FillsMidFileThenSaysDiskFullAndGoesOn) {
   EXPECT_EQ(output.size(), 16384u);
   EXPECT_EQ(output, test::ConvertOracle(text).substr(0, output.size()));
   EXPECT_EQ(test::ReadBytes(dir / "_c.txt"), "");
+}
+
+// Errors that no file system gives on demand, injected into the system calls of unwrap-cli by
+// strace. Its counts are per thread, so the cases say only what holds whichever thread reads.
+class CliInjectedFaults : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace";
+    if (test::RunProgram({"/usr/bin/strace", "-f", "-o", "/dev/null", "/bin/true"}).status != 0)
+      GTEST_SKIP() << "strace cannot trace here";
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(dir_.path().c_str(), real), nullptr);
+    folder_ = real;
+  }
+
+  // Runs unwrap-cli on `input` with the injections given, each as `read:error=EIO:when=2+`,
+  // applied to the input's and the output's system calls only.
+  test::ProgramRun Run(const std::string& input, const std::vector<std::string>& injections) {
+    test::WriteBytes(path(), input);
+    std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-P", path(), "-P",
+                                     output()};
+    for (const std::string& injection : injections) argv.push_back("-einject=" + injection);
+    for (const char* arg : {UNWRAP_CLI, "--quiet", "--"}) argv.push_back(arg);
+    argv.push_back(path());
+    return test::RunProgram(argv);
+  }
+
+  std::string path() const { return folder_ + "/a.txt"; }
+  std::string output() const { return folder_ + "/_a.txt"; }
+
+ private:
+  test::TempDir dir_;
+  std::string folder_;
+};
+
+TEST_F(CliInjectedFaults, SystemErrorsWithoutACodeSayTheirNumber) {
+  // Their numbers are also codes of the table, in other meanings.
+  struct {
+    const char* name;
+    int number;
+  } const cases[] = {{"EIO", EIO}, {"ENETDOWN", ENETDOWN}, {"ENETUNREACH", ENETUNREACH}};
+  const std::string text = test::Prose(2500);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::ProgramRun run = Run(text, {std::string("read:error=") + c.name});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, MessageLine(path(), "I/O error " + std::to_string(c.number)));
+    EXPECT_EQ(test::ReadBytes(output()), "");
+    EXPECT_EQ(test::ReadBytes(path()), text);
+  }
+}
+
+TEST_F(CliInjectedFaults, AFailedReadMidFileKeepsWhatWasReadBefore) {
+  // Reads of 512,000 bytes; from the third of a thread on, each fails.
+  const size_t read_size = 512000;
+  const std::string text = test::Prose(6 * read_size + 1234);
+  const test::ProgramRun run = Run(text, {"read:error=EIO:when=3+"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, MessageLine(path(), "I/O error 5"));
+  EXPECT_EQ(test::ReadBytes(path()), text);
+  // Every read before the failed one is written whole, and nothing after it.
+  const std::string written = test::ReadBytes(output());
+  bool whole_reads = false;
+  for (size_t reads = 1; reads < 6 && !whole_reads; ++reads)
+    whole_reads = written == test::ConvertOracle(text.substr(0, reads * read_size));
+  EXPECT_TRUE(whole_reads) << written.size() << " bytes written";
+}
+
+TEST_F(CliInjectedFaults, AFailedWriteIsReportedBeforeALaterFailedRead) {
+  // The first write fails, and so does every read after the first of a thread: the reads
+  // made ahead of the write must not change which error the run reports.
+  const std::string text = test::Prose(6 * 512000);
+  const test::ProgramRun run = Run(text, {"write:error=ENOSPC", "read:error=EIO:when=2+"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, ErrorLine(path(), kDiskFull));
+  EXPECT_EQ(test::ReadBytes(output()), "");
+  EXPECT_EQ(test::ReadBytes(path()), text);
 }
 
 }  // namespace
