@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "conversion/join.h"
+#include "conversion/pipeline.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/paths.h"
@@ -44,22 +44,6 @@ class Servicing {
   Clock::time_point due_ = Clock::time_point::min();
 };
 
-// A buffer that starts on a page: the system copies to and from such a buffer markedly faster
-// (a run with buffers 16 bytes off a page took 14 % longer).
-class PageBuffer {
- public:
-  explicit PageBuffer(size_t size)
-      : bytes_(static_cast<unsigned char*>(::operator new(size, kPage))) {}
-  ~PageBuffer() { ::operator delete(bytes_, kPage); }
-  PageBuffer(const PageBuffer&) = delete;
-  PageBuffer& operator=(const PageBuffer&) = delete;
-  unsigned char* get() const { return bytes_; }
-
- private:
-  static constexpr std::align_val_t kPage{4096};
-  unsigned char* bytes_;
-};
-
 // Where the bar would have stood when a write failed, had each block been written on its own:
 // at the first block of the failed write whose bytes the output did not take in full.
 // `ends[b]` is where the output of block b of that write ends, `stored` how much of the write
@@ -76,51 +60,61 @@ int64_t FailedBlockPosition(int64_t first_block_at, const size_t* ends, size_t b
 void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read) {
   const size_t want = static_cast<size_t>(std::clamp(blocks_per_read, 1, kBlocksPerRead)) *
                       static_cast<size_t>(kBlockSize);
-  // Fixed in size and reused for every read; no block ever outgrows its input. Too large for the
-  // stack of every host, so they are the run's one allocation.
-  const PageBuffer in_buffer(want);
-  const PageBuffer out_buffer(want);
-  size_t ends[kBlocksPerRead];
-  int64_t written = 0;
+  // Reads and writes overlap only on a file of known size: on a pipe or terminal, a write that
+  // fails must end the run even while the next read waits. A pipe on Windows has no size.
+  bool overlap = false;
+  try {
+    overlap = in.Size() > static_cast<int64_t>(want);
+  } catch (const IoError&) {
+  }
+  Pipeline pipeline(in, out, want, overlap);
   Servicing servicing(host);
-  size_t got;
-  do {
-    servicing.BeforeRead();
-    got = in.Read(in_buffer.get(), want);
-    const size_t full = got / kBlockSize;
-    size_t n = 0;
-    // Where the bar stood after the first block of this read.
-    int64_t first_block_at = -1;
-    for (size_t b = 0; b < full; ++b) {
-      if (b > 0) servicing.BeforeNextBlock();
-      host.SetProgressPosition(host.ProgressPosition() + kBlockSize);
-      const int count = JoinBlock(in_buffer.get() + b * kBlockSize, out_buffer.get() + n);
-      if (b == 0) first_block_at = host.ProgressPosition();
-      n += static_cast<size_t>(count);
-      ends[b] = n;
-    }
-    // The per-block rhythm also serviced the window before the read that found the end.
-    if (got < want && full > 0) servicing.BeforeNextBlock();
-    const size_t rest = got - full * kBlockSize;
-    std::memcpy(out_buffer.get() + n, in_buffer.get() + full * kBlockSize, rest);
-    n += rest;
-    if (got == 0) break;
-    try {
-      out.Write(out_buffer.get(), n);
-    } catch (const IoError&) {
-      if (first_block_at >= 0) {
-        int64_t stored = 0;
-        try {
-          stored = out.Size() - written;
-        } catch (const IoError&) {
-          // The first error is the one to report; the bar then stays at the write's first block.
-        }
-        host.SetProgressPosition(FailedBlockPosition(first_block_at, ends, full, stored));
+  int64_t written = 0;
+  try {
+    size_t got;
+    do {
+      servicing.BeforeRead();
+      const unsigned char* const input = pipeline.NextInput(got);
+      if (got == 0) break;
+      Batch& batch = pipeline.NextBatch();
+      const size_t full = got / kBlockSize;
+      size_t n = 0;
+      batch.first_block_at = -1;
+      for (size_t b = 0; b < full; ++b) {
+        if (b > 0) servicing.BeforeNextBlock();
+        host.SetProgressPosition(host.ProgressPosition() + kBlockSize);
+        const int count = JoinBlock(input + b * kBlockSize, batch.bytes.get() + n);
+        if (b == 0) batch.first_block_at = host.ProgressPosition();
+        n += static_cast<size_t>(count);
+        batch.ends[b] = n;
       }
-      throw;
+      // The per-block rhythm also serviced the window before the read that found the end.
+      if (got < want && full > 0) servicing.BeforeNextBlock();
+      const size_t rest = got - full * kBlockSize;
+      std::memcpy(batch.bytes.get() + n, input + full * kBlockSize, rest);
+      n += rest;
+      pipeline.ReleaseInput();
+      batch.size = n;
+      batch.blocks = full;
+      batch.written_before = written;
+      pipeline.QueueWrite(got < want);
+      written += static_cast<int64_t>(n);
+    } while (got == want);
+    pipeline.Drain();
+  } catch (const IoError&) {
+    const Batch* const failed = pipeline.failed_write();
+    if (failed != nullptr && failed->first_block_at >= 0) {
+      int64_t stored = 0;
+      try {
+        stored = out.Size() - failed->written_before;
+      } catch (const IoError&) {
+        // The first error is the one to report; the bar then stays at the write's first block.
+      }
+      host.SetProgressPosition(
+          FailedBlockPosition(failed->first_block_at, failed->ends, failed->blocks, stored));
     }
-    written += static_cast<int64_t>(n);
-  } while (got == want);
+    throw;
+  }
 }
 
 void work(const std::string& s, RunHost& host, int blocks_per_read) {
