@@ -29,6 +29,14 @@ mkdir -p build/asan/fuzz-corpus
 build/asan/unwrap_fuzz -max_total_time="${UNWRAP_FUZZ_SECONDS:-60}" -max_len=12000 -timeout=10 \
   -artifact_prefix=build/asan/ -print_final_stats=1 build/asan/fuzz-corpus fuzz/corpus
 
+# The suites that drive a run once more under ThreadSanitizer: a run reads and writes on threads
+# of its own.
+cmake --preset tsan -DUNWRAP_WERROR=ON
+cmake --build --preset tsan
+for suite in unwrap_tests unwrap_fault_tests unwrap_cli_tests unwrap_cli_fault_tests; do
+  TSAN_OPTIONS=halt_on_error=1 "build/tsan/$suite" --gtest_brief=1
+done
+
 # The 32-bit Windows programs, and their suites under Wine on a virtual display.
 cmake --preset win32 -DUNWRAP_WERROR=ON
 cmake --build --preset win32
