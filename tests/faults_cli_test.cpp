@@ -186,6 +186,8 @@ class CliInjectedFaults : public testing::Test {
     test::WriteBytes(path(), input);
     std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-P", path(), "-P",
                                      output()};
+    // LeakSanitizer cannot work under a tracer; the untraced tests still check for leaks.
+    for (const char* arg : {"-E", "ASAN_OPTIONS=detect_leaks=0"}) argv.push_back(arg);
     for (const std::string& injection : injections) argv.push_back("-einject=" + injection);
     for (const char* arg : {UNWRAP_CLI, "--quiet", "--"}) argv.push_back(arg);
     argv.push_back(path());
