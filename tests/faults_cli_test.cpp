@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/join.h"
+#include "conversion/run.h"
 #include "runtime/errors.h"
 #include "runtime/paths.h"
 #include "tests/support/faults.h"
@@ -25,6 +27,9 @@ namespace {
 
 using test::FaultCase;
 using test::NameCase;
+
+// What unwrap-cli reads at a time.
+constexpr size_t kReadSize = static_cast<size_t>(kBlocksPerRead) * kBlockSize;
 
 std::string MessageLine(const std::string& path, const std::string& message) {
   return "unwrap-cli: " + path + ": " + ErrorBoxText(message) + "\n";
@@ -108,7 +113,7 @@ TEST(CliStandardStreams, AFailedWriteIsReportedWhileThePipeInStaysOpen) {
   ASSERT_EQ(::mkfifo((dir / "in").c_str(), 0666), 0);
   const int fifo = ::open((dir / "in").c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(fifo, 0);
-  const std::string text = test::Prose(512000 + 1000);
+  const std::string text = test::Prose(kReadSize + kBlockSize);
   std::atomic<bool> done{false};
   std::thread feeder([&] {
     for (size_t put = 0; put < text.size() && !done;) {
@@ -220,9 +225,8 @@ TEST_F(CliInjectedFaults, SystemErrorsWithoutACodeSayTheirNumber) {
 }
 
 TEST_F(CliInjectedFaults, AFailedReadMidFileKeepsWhatWasReadBefore) {
-  // Reads of 512,000 bytes; from the third of a thread on, each fails.
-  const size_t read_size = 512000;
-  const std::string text = test::Prose(6 * read_size + 1234);
+  // From the third read of a thread on, each fails.
+  const std::string text = test::Prose(6 * kReadSize + 1234);
   const test::ProgramRun run = Run(text, {"read:error=EIO:when=3+"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, MessageLine(path(), "I/O error 5"));
@@ -231,14 +235,14 @@ TEST_F(CliInjectedFaults, AFailedReadMidFileKeepsWhatWasReadBefore) {
   const std::string written = test::ReadBytes(output());
   bool whole_reads = false;
   for (size_t reads = 1; reads < 6 && !whole_reads; ++reads)
-    whole_reads = written == test::ConvertOracle(text.substr(0, reads * read_size));
+    whole_reads = written == test::ConvertOracle(text.substr(0, reads * kReadSize));
   EXPECT_TRUE(whole_reads) << written.size() << " bytes written";
 }
 
 TEST_F(CliInjectedFaults, AFailedWriteIsReportedBeforeALaterFailedRead) {
   // The first write fails, and so does every read after the first of a thread: the reads
   // made ahead of the write must not change which error the run reports.
-  const std::string text = test::Prose(6 * 512000);
+  const std::string text = test::Prose(6 * kReadSize);
   const test::ProgramRun run = Run(text, {"write:error=ENOSPC", "read:error=EIO:when=2+"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, ErrorLine(path(), kDiskFull));
