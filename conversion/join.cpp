@@ -1,23 +1,18 @@
 #include "conversion/join.h"
 
+#include "conversion/join_rule.h"
+
 namespace unwrap {
-namespace {
 
-constexpr unsigned char kCr = 13;
-constexpr unsigned char kLf = 10;
-constexpr unsigned char kSpace = 32;
-
-constexpr bool IsSentenceEnd(unsigned char c) { return c == '!' || c == '.' || c == '?'; }
-
-}  // namespace
+using namespace join_rule;
 
 int JoinBlockScalar(const unsigned char* in, unsigned char* out) {
   bool sentence_end = false;
   int n = 0;
   for (int p = 0; p < kBlockSize; ++p) {
     const unsigned char c = in[p];
-    // The window stops at 997, so a pair at 998/999 is joined like any other break.
-    if (p >= 1 && p <= 997 && c == kCr && in[p + 1] == kLf && IsSentenceEnd(in[p - 1])) {
+    if (p >= kFirstTested && p <= kLastTested && c == kCr && in[p + 1] == kLf &&
+        IsSentenceEnd(in[p - 1])) {
       sentence_end = true;
     }
     if (sentence_end && c == kLf) sentence_end = false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "conversion/join.h"
+#include "conversion/join_rule.h"
 
 // Each path carries its own instruction set, so the program itself needs none beyond the
 // processor family's baseline and picks the widest path when it starts.
@@ -16,17 +17,11 @@
 namespace unwrap {
 namespace {
 
-constexpr unsigned char kCr = 13;
-constexpr unsigned char kLf = 10;
-constexpr unsigned char kSpace = 32;
-// The sentence-end test covers positions 1 to 997 only.
-constexpr int kLastTested = 997;
+using namespace join_rule;
 // The last eight bytes form a short chunk of their own, so that no load or store leaves the
 // block and the end of the test window falls into one place.
 constexpr int kTail = kBlockSize - 8;
 static_assert(kTail % 32 == 0 && kTail > kLastTested - 8);
-
-constexpr bool IsSentenceEnd(unsigned char c) { return c == '!' || c == '.' || c == '?'; }
 
 // Bit i set where the CR at in[p + i] is followed by LF and lies inside the test window.
 template <int kWidth>
@@ -241,13 +236,6 @@ UNWRAP_AVX512 int JoinBlockAvx512(const unsigned char* in, unsigned char* out) {
   return JoinChunkSse2<8>(in, kTail, out, n);
 }
 
-bool HasAvx512() {
-  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
-}
-#else
-// Never offered: a 32-bit build has no AVX-512 path.
-int JoinBlockAvx512(const unsigned char*, unsigned char*) { return 0; }
-bool HasAvx512() { return false; }
 #endif
 
 }  // namespace
@@ -258,7 +246,11 @@ std::vector<JoinPath> JoinPaths() {
   if (__builtin_cpu_supports("sse2")) paths.push_back({"sse2", JoinBlockSse2});
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
     paths.push_back({"avx2", JoinBlockAvx2});
-    if (HasAvx512()) paths.push_back({"avx512", JoinBlockAvx512});
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2")) {
+      paths.push_back({"avx512", JoinBlockAvx512});
+    }
+#endif
   }
   return paths;
 }

@@ -31,7 +31,8 @@ namespace {
 }
 
 void CheckBlock(const std::string& block) {
-  unsigned char out[unwrap::kBufferSize];
+  // One byte more than the pass may fill, to catch a write past the block.
+  unsigned char out[unwrap::kBlockSize + 1];
   std::memset(out, 0xA5, sizeof out);
   const int n = unwrap::JoinBlock(reinterpret_cast<const unsigned char*>(block.data()), out);
   if (n < 0 || n > unwrap::kBlockSize) Fail("JoinBlock returned a count out of range");
