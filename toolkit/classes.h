@@ -21,8 +21,6 @@ class TComponent : public TObject {
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
 
-  TComponent* Owner() const { return owner_; }
-
  protected:
   // Destroys every owned component now, newest first.
   void DestroyComponents();

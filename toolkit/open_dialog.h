@@ -17,7 +17,6 @@ class TOpenDialog : public TComponent {
   TOpenDialog(TForm* Owner, TOpenOptions options);
   ~TOpenDialog() override;
 
-  TOpenOptions Options() const { return options_; }
   const std::string& InitialDir() const { return initial_dir_; }
   void SetInitialDir(const std::string& dir) { initial_dir_ = dir; }
   // The path last confirmed in the dialog; a cancel leaves it as it was.

@@ -13,17 +13,16 @@ struct TNativeProgress {
 };
 TNativeProgress NativeProgress(int64_t min, int64_t max, int64_t position, int steps);
 
-// Min, Max and Position are 64-bit; the backend scales them to the native bar's range and
-// repaints only when what it shows changes.
+// Max and Position are 64-bit, the minimum is 0; the backend scales them to the native bar's
+// range and repaints only when what it shows changes.
 class TProgressBar : public TControl {
  public:
   TProgressBar(TForm* Owner, TControlProps props);
   ~TProgressBar() override;
 
-  int64_t Min() const { return min_; }
+  int64_t Min() const { return kMin; }
   int64_t Max() const { return max_; }
   int64_t Position() const { return position_; }
-  void SetMin(int64_t min);
   void SetMax(int64_t max);
   void SetPosition(int64_t position);
 
@@ -31,7 +30,10 @@ class TProgressBar : public TControl {
   Impl* impl() const { return impl_.get(); }
 
  private:
-  int64_t min_ = 0;
+  static constexpr int64_t kMin = 0;
+  // The backend's part: puts Min, Max and Position on the native bar.
+  void Show();
+
   int64_t max_ = 100;
   int64_t position_ = 0;
   std::unique_ptr<Impl> impl_;

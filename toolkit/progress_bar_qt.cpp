@@ -3,18 +3,19 @@
 
 #include "toolkit/qt/impl.h"
 
-void TProgressBar::Impl::Show(int64_t min, int64_t max, int64_t position) {
-  const TNativeProgress shown = NativeProgress(min, max, position, bar_->width());
+void TProgressBar::Show() {
+  QProgressBar* const bar = impl_->bar_;
+  const TNativeProgress shown = NativeProgress(Min(), max_, position_, bar->width());
   // A bar whose range is empty would show Qt's busy animation; an empty bar is what is meant.
   const int native_max = std::max(1, shown.max);
-  if (native_max != shown_max_) {
-    bar_->setRange(0, native_max);
-    shown_max_ = native_max;
+  if (native_max != impl_->shown_max_) {
+    bar->setRange(0, native_max);
+    impl_->shown_max_ = native_max;
   }
   // Every setValue of a visible bar paints at once, so only a change that shows is passed on.
-  if (shown.position != shown_value_) {
-    bar_->setValue(shown.position);
-    shown_value_ = shown.position;
+  if (shown.position != impl_->shown_value_) {
+    bar->setValue(shown.position);
+    impl_->shown_value_ = shown.position;
   }
 }
 
@@ -22,23 +23,8 @@ TProgressBar::TProgressBar(TForm* Owner, TControlProps props)
     : TControl(Owner, std::move(props)), impl_(std::make_unique<Impl>()) {
   impl_->bar_ = new QProgressBar(form_->impl()->widget());
   impl_->bar_->setTextVisible(false);
-  impl_->Show(min_, max_, position_);
+  Show();
   form_->impl()->widget()->AddControl(impl_->bar_, props_);
 }
 
 TProgressBar::~TProgressBar() { delete impl_->bar_; }
-
-void TProgressBar::SetMin(int64_t min) {
-  min_ = min;
-  impl_->Show(min_, max_, position_);
-}
-
-void TProgressBar::SetMax(int64_t max) {
-  max_ = max;
-  impl_->Show(min_, max_, position_);
-}
-
-void TProgressBar::SetPosition(int64_t position) {
-  position_ = position;
-  impl_->Show(min_, max_, position_);
-}

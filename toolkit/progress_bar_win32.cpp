@@ -15,8 +15,11 @@ int Resolution(HWND bar) {
   return client.right - client.left;
 }
 
-void Show(TProgressBar::Impl& impl, int64_t min, int64_t max, int64_t position) {
-  const TNativeProgress shown = NativeProgress(min, max, position, Resolution(impl.window));
+}  // namespace
+
+void TProgressBar::Show() {
+  Impl& impl = *impl_;
+  const TNativeProgress shown = NativeProgress(Min(), max_, position_, Resolution(impl.window));
   if (shown.max != impl.shown_max) {
     ::SendMessageW(impl.window, PBM_SETRANGE32, 0, shown.max);
     impl.shown_max = shown.max;
@@ -28,27 +31,10 @@ void Show(TProgressBar::Impl& impl, int64_t min, int64_t max, int64_t position) 
   }
 }
 
-}  // namespace
-
 TProgressBar::TProgressBar(TForm* Owner, TControlProps props)
     : TControl(Owner, std::move(props)), impl_(std::make_unique<Impl>()) {
   impl_->window = toolkit_win32::CreateControl(form_, this, PROGRESS_CLASSW, 0);
-  Show(*impl_, min_, max_, position_);
+  Show();
 }
 
 TProgressBar::~TProgressBar() { toolkit_win32::DestroyControl(form_, impl_->window); }
-
-void TProgressBar::SetMin(int64_t min) {
-  min_ = min;
-  Show(*impl_, min_, max_, position_);
-}
-
-void TProgressBar::SetMax(int64_t max) {
-  max_ = max;
-  Show(*impl_, min_, max_, position_);
-}
-
-void TProgressBar::SetPosition(int64_t position) {
-  position_ = position;
-  Show(*impl_, min_, max_, position_);
-}

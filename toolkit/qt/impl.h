@@ -90,8 +90,6 @@ class TButton::Impl {
 class TProgressBar::Impl {
  public:
   QProgressBar* bar() const { return bar_; }
-  // Shows min..position..max on the bar's int range.
-  void Show(int64_t min, int64_t max, int64_t position);
 
   QPointer<QProgressBar> bar_;
   int shown_max_ = -1;
