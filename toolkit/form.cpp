@@ -3,6 +3,14 @@
 
 #include "toolkit/application.h"
 
+void TForm::Close() {
+  if (Application != nullptr && Application->MainForm() == this) {
+    Application->Terminate();
+  } else {
+    Hide();
+  }
+}
+
 void TForm::DoCreate() {
   if (OnCreate) Dispatch([&] { OnCreate(this); });
 }

@@ -36,7 +36,9 @@ class TForm : public TComponent {
   // The native window, as the shell's drop registration takes it.
   HWND Handle() const;
   void Show();
-  // Closing the main form ends the application once control is back in its event loop.
+  void Hide();
+  // Closing the main form ends the application once control is back in its event loop; any
+  // other form is hidden.
   void Close();
   bool Visible() const;
 

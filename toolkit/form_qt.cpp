@@ -123,12 +123,6 @@ HWND TForm::Handle() const { return reinterpret_cast<HWND>(impl_->widget()); }
 
 void TForm::Show() { impl_->widget()->show(); }
 
-void TForm::Close() {
-  if (Application != nullptr && Application->MainForm() == this) {
-    Application->Terminate();
-  } else {
-    impl_->widget()->hide();
-  }
-}
+void TForm::Hide() { impl_->widget()->hide(); }
 
 bool TForm::Visible() const { return impl_->widget()->isVisible(); }

@@ -158,13 +158,7 @@ void TForm::Show() {
   if (!impl_->controls.empty()) ::SetFocus(impl_->controls.front().window);
 }
 
-void TForm::Close() {
-  if (Application->MainForm() == this) {
-    Application->Terminate();
-  } else {
-    ::ShowWindow(impl_->window, SW_HIDE);
-  }
-}
+void TForm::Hide() { ::ShowWindow(impl_->window, SW_HIDE); }
 
 bool TForm::Visible() const { return ::IsWindowVisible(impl_->window) != FALSE; }
 
