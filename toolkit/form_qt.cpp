@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "toolkit/qt/impl.h"
+#include "toolkit/rules.h"
 
 namespace toolkit_qt {
 namespace {
@@ -59,27 +60,13 @@ void FormWidget::AddControl(QWidget* control, const TControlProps& props) {
   Layout();
 }
 
-// Each control keeps its distance to the edges it is anchored to; anchored to both sides of
-// an axis it stretches, to neither it keeps its centre's share of the client area.
 void FormWidget::Layout() {
   const TFormProps& design = form_.Props();
-  const int dw = width() - design.client_width;
-  const int dh = height() - design.client_height;
   for (const Placed& p : controls_) {
     if (p.widget == nullptr) continue;
-    const TControlProps& c = p.props;
-    auto place = [](int pos, int size, int grow, bool near, bool far, int client) {
-      if (near && far) return std::pair{pos, size + grow};
-      if (far) return std::pair{pos + grow, size};
-      if (near) return std::pair{pos, size};
-      const int centre = client > 0 ? (2 * pos + size) * (client + grow) / (2 * client) : pos;
-      return std::pair{centre - size / 2, size};
-    };
-    const auto [x, w] =
-        place(c.left, c.width, dw, c.anchors & akLeft, c.anchors & akRight, design.client_width);
-    const auto [y, h] =
-        place(c.top, c.height, dh, c.anchors & akTop, c.anchors & akBottom, design.client_height);
-    p.widget->setGeometry(x, y, w, h);
+    const TBounds b =
+        AnchoredBounds(p.props, design.client_width, design.client_height, width(), height());
+    p.widget->setGeometry(b.left, b.top, b.width, b.height);
   }
 }
 

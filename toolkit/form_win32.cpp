@@ -2,6 +2,7 @@
 #include <cwchar>
 #include <iterator>
 
+#include "toolkit/rules.h"
 #include "toolkit/win32/impl.h"
 
 namespace {
@@ -22,27 +23,13 @@ class DropRelease {
   HDROP drop_;
 };
 
-// Along one axis: anchored to both edges a control stretches, to the far edge only it moves,
-// to neither it keeps its place relative to the middle.
-void Follow(bool near_edge, bool far_edge, int delta, int& position, int& size) {
-  if (far_edge && near_edge) {
-    size += delta;
-  } else if (far_edge) {
-    position += delta;
-  } else if (!near_edge) {
-    position += delta / 2;
-  }
-}
-
 // Moves and sizes the controls as their anchors say, for a client area of `width` x `height`.
 void ApplyAnchors(const TForm& form, int width, int height) {
-  const int dx = width - form.Props().client_width;
-  const int dy = height - form.Props().client_height;
+  const TFormProps& design = form.Props();
   for (const TForm::Impl::Control& c : form.impl()->controls) {
-    int left = c.props.left, top = c.props.top, w = c.props.width, h = c.props.height;
-    Follow(c.props.anchors & akLeft, c.props.anchors & akRight, dx, left, w);
-    Follow(c.props.anchors & akTop, c.props.anchors & akBottom, dy, top, h);
-    ::MoveWindow(c.window, left, top, std::max(w, 0), std::max(h, 0), TRUE);
+    const TBounds b =
+        AnchoredBounds(c.props, design.client_width, design.client_height, width, height);
+    ::MoveWindow(c.window, b.left, b.top, b.width, b.height, TRUE);
   }
 }
 

@@ -4,14 +4,7 @@
 #include <memory>
 
 #include "toolkit/controls.h"
-
-// What a native bar of `steps` steps shows for min..position..max. A span that fits is shown as
-// it is; a wider one on the bar's own steps, so that it repaints only for a change one can see.
-struct TNativeProgress {
-  int max;
-  int position;
-};
-TNativeProgress NativeProgress(int64_t min, int64_t max, int64_t position, int steps);
+#include "toolkit/rules.h"
 
 // Max and Position are 64-bit, the minimum is 0; the backend scales them to the native bar's
 // range and repaints only when what it shows changes.

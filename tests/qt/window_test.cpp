@@ -470,29 +470,7 @@ TEST(DuringARun, ACloseLetsTheRunFinishThenTheProgramEnds) {
   EXPECT_EQ(ReadBytes(dir / "_a.txt"), LongOutput());
 }
 
-TEST(ProgressBar, SixtyFourBitValuesScaleOntoTheBarsSteps) {
-  struct Scale {
-    int64_t min, max, position;
-    int steps;
-    int shown_max, shown_position;
-  };
-  const Scale cases[] = {
-      {0, 100, 37, 313, 100, 37},  // a span that fits is shown as it is
-      {0, 2500, 1000, 313, 313, 125},
-      {0, 0, 0, 313, 0, 0},
-      {0, int64_t{5} << 30, int64_t{5} << 29, 313, 313, 156},  // 5 GiB, half done
-      {0, INT64_MAX, INT64_MAX, 313, 313, 313},
-      {-10, 10, 0, 313, 20, 10},
-      {0, 100, 250, 313, 100, 100},  // beyond the maximum: full
-      {0, 1000, 500, 0, 1, 0},       // a bar with no width yet
-  };
-  for (const Scale& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " at " << c.position);
-    const TNativeProgress shown = NativeProgress(c.min, c.max, c.position, c.steps);
-    EXPECT_EQ(shown.max, c.shown_max);
-    EXPECT_EQ(shown.position, c.shown_position);
-  }
-
+TEST(ProgressBar, SixtyFourBitValuesShowOnTheBarsPixels) {
   // The real bar: the 64-bit values stay as set; Qt's bar shows them on its pixels.
   StartedWindow w({"unwrap"});
   Form1->ProgressBar1->SetMax(int64_t{6} << 30);
