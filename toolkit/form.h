@@ -5,7 +5,9 @@
 #include <string>
 
 #include "toolkit/classes.h"
-#include "toolkit/shell.h"
+#include "toolkit/handles.h"
+
+struct TWMDropFiles;
 
 enum TBorderStyle { bsSizeable, bsDialog };
 enum TPosition { poDesigned, poDesktopCenter };

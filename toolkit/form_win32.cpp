@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "toolkit/rules.h"
+#include "toolkit/shell.h"
 #include "toolkit/win32/impl.h"
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "toolkit/handles.h"
+
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -15,11 +17,6 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 #else
-struct HWND__;
-using HWND = HWND__*;
-struct HDROP__;
-using HDROP = HDROP__*;
-
 inline constexpr unsigned WM_DROPFILES = 0x0233;
 
 // Registers `window` as a target for dropped files, or stops it being one.

@@ -6,6 +6,7 @@
 #include "runtime/errors.h"
 #include "runtime/paths.h"
 #include "toolkit/application.h"
+#include "toolkit/shell.h"
 
 TForm1* Form1 = nullptr;
 
