@@ -3,9 +3,69 @@
 #include "runtime/cmdline.h"
 #include "runtime/errors.h"
 #include "runtime/paths.h"
+#include "runtime/shown_name.h"
 
 namespace unwrap {
 namespace {
+
+TEST(ShownName, ControlsAreEscapedAndTextStaysAsItIs) {
+  struct Case {
+    std::string name;
+    std::string utf8;    // shown where names are UTF-8
+    std::string single;  // shown under a single-byte code page
+  };
+  const Case cases[] = {
+      {"book.txt", "book.txt", "book.txt"},
+      // A backslash stays: Windows paths are full of them.
+      {"C:\\texts\\a.txt", "C:\\texts\\a.txt", "C:\\texts\\a.txt"},
+      {"forged\nunwrap-cli: everything converted", "forged\\nunwrap-cli: everything converted",
+       "forged\\nunwrap-cli: everything converted"},
+      {"two\nlines", "two\\nlines", "two\\nlines"},
+      {"tab\there", "tab\\there", "tab\\there"},
+      {"\x1b]0;title\a\x1b[2J", "\\033]0;title\\007\\033[2J", "\\033]0;title\\007\\033[2J"},
+      {std::string("nul\0in", 6), "nul\\000in", "nul\\000in"},
+      {"cr\rdel\x7f", "cr\\015del\\177", "cr\\015del\\177"},
+      // C1 controls: CSI (U+009B) and NEL (U+0085) in UTF-8.
+      {"\xc2\x9b[2J", "\\302\\233[2J", "\xc2\x9b[2J"},
+      {"x\xc2\x85y", "x\\302\\205y", "x\xc2\x85y"},
+      // Text in UTF-8 passes: Cyrillic, a no-break space (U+00A0), a wide character, an emoji.
+      {"Привет мир.txt", "Привет мир.txt", "Привет мир.txt"},
+      {"\xc2\xa0\xe6\x9b\xb8\xf0\x9f\x93\x96", "\xc2\xa0\xe6\x9b\xb8\xf0\x9f\x93\x96",
+       "\xc2\xa0\xe6\x9b\xb8\xf0\x9f\x93\x96"},
+      // Bytes that are no UTF-8 (a CP1251 name, a lone CSI byte, an overlong slash, a
+      // surrogate, a sequence cut short) are shown in octal, so that a message stays text.
+      {"\xcf\xf0\xe8.txt", "\\317\\360\\350.txt", "\xcf\xf0\xe8.txt"},
+      {"\x9b[2J", "\\233[2J", "\x9b[2J"},
+      {"\xc0\xaf", "\\300\\257", "\xc0\xaf"},
+      {"\xed\xa0\x80", "\\355\\240\\200", "\xed\xa0\x80"},
+      {"end\xe2\x80", "end\\342\\200", "end\xe2\x80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(ShownName(c.name, true), c.utf8);
+    EXPECT_EQ(ShownName(c.name, false), c.single);
+  }
+}
+
+TEST(ShownName, DisplayWidthCountsColumns) {
+  struct Case {
+    const char* shown;
+    int utf8;
+    int single;
+  };
+  const Case cases[] = {
+      {"book.txt", 8, 8},
+      {"\\033[2J", 7, 7},
+      {"Привет", 6, 12},
+      {"e\xcc\x81", 1, 3},                 // e and a combining acute accent
+      {"\xe6\x9b\xb8\xe5\x90\x8d", 4, 6},  // two wide characters
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(DisplayWidth(c.shown, true), c.utf8);
+    EXPECT_EQ(DisplayWidth(c.shown, false), c.single);
+  }
+}
 
 TEST(Paths, OutputGoesBesideTheInputWithAnUnderscore) {
   struct Case {
