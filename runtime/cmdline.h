@@ -12,7 +12,8 @@ namespace unwrap {
 // nothing escapes anything; a pair of quotes that starts an argument is skipped.
 std::string ParamStr(std::string_view command_line, int index);
 
-// The first command-line argument of this process, or "" when there is none.
+// The first command-line argument of this process, or "" when there is none. On POSIX, empty
+// arguments are skipped, and so is a first "--".
 std::string FirstArgument(int argc, char** argv);
 
 // The file name of the running executable.

@@ -15,7 +15,8 @@ class TApplication : public TComponent {
   ~TApplication() override;
 
   // Prepares the host's toolkit and keeps argc and argv for the program; false when no
-  // display can be opened.
+  // display can be opened, or when the only one is a platform that shows nothing (Qt's
+  // offscreen or minimal) and UNWRAP_TEST_WINDOW is not 1.
   bool Initialize(int& argc, char** argv);
   int argc() const { return argc_; }
   char** argv() const { return argv_; }

@@ -22,17 +22,15 @@ bool NamesOffscreen(const QByteArray& platforms) {
 }
 
 // The platforms to try: the one asked for, or the desktop's, then one that needs no display.
-// Landing on that one when nobody asked for it means that there is no display; without it
-// Qt would abort.
-QByteArray PlatformList(bool* requested_offscreen) {
+// Without it Qt would abort where there is no display.
+QByteArray PlatformList() {
   QByteArray list = qgetenv("QT_QPA_PLATFORM");
   if (list.isEmpty()) {
     const bool wayland_session = qgetenv("XDG_SESSION_TYPE").split(';').contains("wayland") &&
                                  !qgetenv("WAYLAND_DISPLAY").isEmpty();
     list = wayland_session ? "wayland;xcb" : "xcb;wayland";
   }
-  *requested_offscreen = NamesOffscreen(list);
-  if (!*requested_offscreen) list += QByteArray(";") + kFallback;
+  if (!NamesOffscreen(list)) list += QByteArray(";") + kFallback;
   return list;
 }
 
@@ -88,8 +86,7 @@ bool TApplication::Initialize(int& argc, char** argv) {
   // A host application that already exists (a test's) is shared, not replaced.
   if (QApplication::instance() != nullptr) return true;
 
-  bool requested_offscreen = false;
-  const QByteArray platforms = PlatformList(&requested_offscreen);
+  const QByteArray platforms = PlatformList();
   impl_->qt_args_ = {argc > 0 ? argv[0] : "unwrap", "-platform", platforms.toStdString()};
   impl_->qt_argv_.clear();
   for (std::string& arg : impl_->qt_args_) impl_->qt_argv_.push_back(arg.data());
@@ -103,7 +100,11 @@ bool TApplication::Initialize(int& argc, char** argv) {
   qInstallMessageHandler(passed_on);
   held_messages = nullptr;
 
-  if (QGuiApplication::platformName() == kFallback && !requested_offscreen) {
+  // A platform that shows nothing is no display either: an error box there would wait for a
+  // click that cannot come. The project's tests keep their window in-process on it.
+  const QString platform = QGuiApplication::platformName();
+  const bool shows_nothing = platform == kFallback || platform == "minimal";
+  if (shows_nothing && qgetenv("UNWRAP_TEST_WINDOW") != "1") {
     impl_->app_.reset();
     return false;
   }

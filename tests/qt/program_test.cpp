@@ -18,6 +18,7 @@ namespace {
 
 struct Outcome {
   int status = -1;
+  std::string out;
   std::string err;
   double seconds = 0;
 };
@@ -32,17 +33,24 @@ Outcome RunProgram(const std::string& env_prefix, const std::vector<std::string>
   std::string command =
       env_prefix + " timeout " + std::to_string(limit_s) + " " + Quoted(UNWRAP_PROGRAM);
   for (const std::string& a : args) command += " " + Quoted(a);
-  command += " </dev/null >/dev/null 2>" + Quoted(scratch / "stderr");
+  command += " </dev/null >" + Quoted(scratch / "stdout") + " 2>" + Quoted(scratch / "stderr");
   const auto start = std::chrono::steady_clock::now();
   const int raw = std::system(command.c_str());
   Outcome o;
   o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  o.out = ReadBytes(scratch / "stdout");
   o.err = ReadBytes(scratch / "stderr");
   return o;
 }
 
 const char kNoDisplay[] = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+const char kOffscreen[] = "env -u WAYLAND_DISPLAY -u UNWRAP_TEST_WINDOW QT_QPA_PLATFORM=offscreen";
+const char kMinimal[] = "env -u WAYLAND_DISPLAY -u UNWRAP_TEST_WINDOW QT_QPA_PLATFORM=minimal";
+
+// A name that sets the terminal's title, clears its screen and starts a line of its own.
+const char kEvilName[] = "evil\x1b]0;owned\a\x1b[2J\nforged line";
+const char kEvilShown[] = "evil\\033]0;owned\\007\\033[2J\\nforged line";
 
 const std::string kText =
     std::string(995, 'w') + "end.\r\nnext line\r\nmore\n" + std::string(1200, 'v') + "\r\n";
@@ -104,6 +112,8 @@ TEST(NoDisplay, ConvertsLikeTheCommandLineAndExitsAtOnce) {
   WriteBytes(dir / "book.txt", kText);
   WriteBytes(dir / "full.txt", kText);
   std::filesystem::create_symlink("/dev/full", dir / "_full.txt");
+  WriteBytes(dir / kEvilName, kText);
+  std::filesystem::create_symlink("/dev/full", dir / ("_" + std::string(kEvilName)));
   struct Case {
     std::string env;
     std::vector<std::string> args;
@@ -114,8 +124,12 @@ TEST(NoDisplay, ConvertsLikeTheCommandLineAndExitsAtOnce) {
       {kNoDisplay, {dir / "missing.txt"}, 0, ""},
       {kNoDisplay, {dir.path()}, 0, ""},
       {kNoDisplay, {dir / "full.txt"}, 1, "unwrap: " + (dir / "full.txt") + ": Disk full.\n"},
-      // A display that names no server is no display either.
+      // A display that names no server is no display either, nor a platform that shows nothing.
       {"env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4711", {dir / "book.txt"}, 0, ""},
+      {kOffscreen, {dir / "full.txt"}, 1, "unwrap: " + (dir / "full.txt") + ": Disk full.\n"},
+      {kMinimal, {dir / "full.txt"}, 1, "unwrap: " + (dir / "full.txt") + ": Disk full.\n"},
+      // A name cannot forge a line or drive the terminal.
+      {kNoDisplay, {dir / kEvilName}, 1, "unwrap: " + (dir / kEvilShown) + ": Disk full.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env + " " + c.args[0]);
@@ -129,9 +143,37 @@ TEST(NoDisplay, ConvertsLikeTheCommandLineAndExitsAtOnce) {
 }
 
 TEST(NoDisplay, WithoutAnArgumentItSaysSoAndExits) {
-  const Outcome o = RunProgram(kNoDisplay, {});
-  EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find("display"), std::string::npos) << o.err;
+  for (const char* env : {kNoDisplay, kOffscreen, kMinimal}) {
+    SCOPED_TRACE(env);
+    const Outcome o = RunProgram(env, {});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("display"), std::string::npos) << o.err;
+  }
+}
+
+TEST(NoDisplay, HelpAndVersionAnswerAndAMarkerMakesThemPaths) {
+  TempDir dir;
+  WriteBytes(dir / "--help", kText);
+  struct Case {
+    std::vector<std::string> args;
+    std::string out_starts;
+  } cases[] = {
+      {{"--help"}, "Usage: unwrap [FILE]\n"},
+      {{"--version"}, "unwrap "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    // Answered in the folder that holds a file of that name, and even with a display.
+    const Outcome o = RunProgram("cd " + Quoted(dir.path()) + " && " + kOffscreen, c.args);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out.substr(0, c.out_starts.size()), c.out_starts);
+    EXPECT_EQ(o.err, "");
+  }
+  EXPECT_FALSE(Exists(dir / "_--help"));
+  const Outcome o = RunProgram("cd " + Quoted(dir.path()) + " && " + kNoDisplay, {"--", "--help"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(ReadBytes(dir / "_--help"), ConvertOracle(kText));
 }
 
 TEST(Install, PutsTheLauncherAndTheIconInPlace) {

@@ -513,6 +513,9 @@ TEST(ProgressBar, RepaintsOnlyWhenWhatItShowsChanges) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // The window under test is this process's own, also on the offscreen platform, where the
+  // program would convert without one.
+  qputenv("UNWRAP_TEST_WINDOW", "1");
   // Listing the tests needs no window.
   if (!GTEST_FLAG_GET(list_tests) && !Application->Initialize(argc, argv)) {
     std::fprintf(stderr, "no display: set QT_QPA_PLATFORM=offscreen\n");
