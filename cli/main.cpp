@@ -4,16 +4,42 @@
 #include <string>
 #include <vector>
 
+#include "cli/interrupt.h"
 #include "cli/progress.h"
 #include "conversion/run.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/shown_name.h"
 
 namespace {
 
+constexpr char kHelp[] =
+    "Usage: unwrap-cli [OPTION]... [FILE]...\n"
+    "Rejoins the hard-wrapped lines of each FILE and writes the result beside it as _FILE.\n"
+    "With no FILE, or when FILE is -, reads standard input and writes standard output.\n"
+    "\n"
+    "  -q, --quiet    show no progress bar\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "  --             end the options: every argument after it is a FILE\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every FILE converted\n"
+    "  1  a FILE failed; the others still ran\n"
+    "  2  a usage error\n"
+    "Killed by SIGINT, SIGTERM or SIGHUP, it removes the _FILE it was writing and dies of the\n"
+    "same signal (a shell reports 128 + its number: 130, 143, 129).\n";
+
+// Names as they come may hold control characters; the terminal and a log see them escaped.
 void Report(const std::string& path, const std::exception& e) {
-  std::fprintf(stderr, "unwrap-cli: %s: %s\n", path.c_str(),
+  std::fprintf(stderr, "unwrap-cli: %s: %s\n", unwrap::ShownName(path).c_str(),
                unwrap::ErrorBoxText(e.what()).c_str());
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "unwrap-cli: %s\nTry 'unwrap-cli --help' for more information.\n",
+               unwrap::ShownName(message).c_str());
+  return 2;
 }
 
 bool ConvertStandardStreams() {
@@ -34,22 +60,25 @@ bool ConvertStandardStreams() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{
-      "Rejoins the hard-wrapped lines of each FILE and writes the result beside it as _FILE.\n"
-      "With no FILE, or when FILE is -, reads standard input and writes standard output."};
-  app.set_version_flag("--version", "unwrap-cli " UNWRAP_VERSION);
+  CLI::App app{"", "unwrap-cli"};
   std::vector<std::string> files;
   bool quiet = false;
-  app.add_option("FILE", files, "Files to convert, in order");
-  app.add_flag("-q,--quiet", quiet, "Show no progress bar");
+  app.set_version_flag("--version", "unwrap-cli " UNWRAP_VERSION);
+  app.add_option("FILE", files);
+  app.add_flag("-q,--quiet", quiet);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  } catch (const CLI::CallForVersion& e) {
+    std::printf("%s\n", e.what());
+    return 0;
   } catch (const CLI::ParseError& e) {
-    // Help and version exit with 0; a usage error with 2.
-    const int status = app.exit(e);
-    return status == 0 ? 0 : 2;
+    return UsageError(e.what());
   }
 
+  unwrap::CatchInterrupts();
   if (files.empty()) files.push_back("-");
   bool all_converted = true;
   for (const std::string& path : files) {

@@ -1,6 +1,13 @@
 #include "cli/progress.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "cli/interrupt.h"
+#include "runtime/shown_name.h"
 
 namespace unwrap {
 namespace {
@@ -8,13 +15,88 @@ namespace {
 // Smaller files convert faster than a bar could be read.
 constexpr int64_t kMinSizeForBar = 16 << 20;
 constexpr int kBarWidth = 40;
+// The bar shrinks before the name gets fewer columns than this; below the least width it goes.
+constexpr int kNameRoom = 20;
+constexpr int kLeastBarWidth = 10;
+
+// `shown` split into its characters: on UTF-8, a lead byte with its continuation bytes.
+std::vector<std::string> Characters(const std::string& shown, bool utf8) {
+  std::vector<std::string> chars;
+  for (const char c : shown) {
+    if (utf8 && !chars.empty() && (static_cast<unsigned char>(c) & 0xC0) == 0x80) {
+      chars.back() += c;
+    } else {
+      chars.emplace_back(1, c);
+    }
+  }
+  return chars;
+}
+
+// `shown` in at most `room` columns: whole, or its start and end around an ellipsis.
+std::string Shortened(const std::string& shown, int room, bool utf8) {
+  if (DisplayWidth(shown, utf8) <= room) return shown;
+  const std::string ellipsis = utf8 ? "\u2026" : "...";
+  const int budget = room - DisplayWidth(ellipsis, utf8);
+  if (budget < 2) return "";
+  const std::vector<std::string> chars = Characters(shown, utf8);
+  std::string head, tail;
+  int head_room = budget - budget / 2, tail_room = budget / 2;
+  for (const std::string& c : chars) {
+    const int w = DisplayWidth(c, utf8);
+    if (w > head_room) break;
+    head += c;
+    head_room -= w;
+  }
+  for (auto c = chars.rbegin(); c != chars.rend(); ++c) {
+    const int w = DisplayWidth(*c, utf8);
+    if (w > tail_room) break;
+    tail.insert(0, *c);
+    tail_room -= w;
+  }
+  return head + ellipsis + tail;
+}
+
+// The terminal's width, else $COLUMNS, else 80.
+int Columns() {
+  if (const int width = TerminalWidth(); width > 0) return width;
+  const char* columns = std::getenv("COLUMNS");
+  const int n = columns != nullptr ? std::atoi(columns) : 0;
+  return n > 0 ? n : 80;
+}
 
 }  // namespace
 
-TerminalProgress::TerminalProgress(std::string name, bool enabled)
-    : name_(std::move(name)), enabled_(enabled && StandardErrorIsTerminal()) {}
+std::string BarLine(int percent, const std::string& shown, int columns, bool utf8) {
+  const int usable = columns - 1;
+  char number[8];
+  std::snprintf(number, sizeof number, "%3d%%", std::clamp(percent, 0, 100));
+  if (usable < 4) return "";
+  // "[" bar "] " number " " name, or without the bar: number " " name.
+  int bar = std::clamp(usable - 8 - kNameRoom, 0, kBarWidth);
+  if (bar < kLeastBarWidth) bar = 0;
+  std::string line;
+  if (bar > 0) {
+    const int filled = std::clamp(percent, 0, 100) * bar / 100;
+    line = "[" + std::string(filled, '#') + std::string(bar - filled, ' ') + "] ";
+  }
+  line += number;
+  const int room = usable - static_cast<int>(line.size()) - 1;
+  const std::string name = room > 0 ? Shortened(shown, room, utf8) : "";
+  if (!name.empty()) line += " " + name;
+  return line;
+}
 
-TerminalProgress::~TerminalProgress() { Clear(); }
+TerminalProgress::TerminalProgress(const std::string& path, bool enabled)
+    : name_(ShownName(path)), enabled_(enabled && StandardErrorIsTerminal()) {
+  // A terminal that says it is dumb cannot move back over its line.
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strcmp(term, "dumb") == 0) enabled_ = false;
+}
+
+TerminalProgress::~TerminalProgress() {
+  KeepOnInterrupt();
+  Clear();
+}
 
 void TerminalProgress::SetProgressMax(int64_t max) {
   max_ = max;
@@ -35,10 +117,13 @@ void TerminalProgress::SetProgressPosition(int64_t position) {
   Draw(percent);
 }
 
+void TerminalProgress::OutputOpened(const std::string& path) { RemoveOnInterrupt(path); }
+
 void TerminalProgress::Draw(int percent) {
-  const int filled = percent * kBarWidth / 100;
-  std::fprintf(stderr, "\r[%.*s%*s] %3d%% %s", filled, "########################################",
-               kBarWidth - filled, "", percent, name_.c_str());
+  // Asked each time: the terminal may have been resized during the run.
+  const std::string line = BarLine(percent, name_, Columns(), HostNamesAreUtf8());
+  NoteBarShown(true);
+  std::fprintf(stderr, "\r%s\033[K", line.c_str());
   std::fflush(stderr);
   drawn_ = true;
 }
@@ -47,6 +132,7 @@ void TerminalProgress::Clear() {
   if (!drawn_) return;
   std::fprintf(stderr, "\r\033[K");
   std::fflush(stderr);
+  NoteBarShown(false);
   drawn_ = false;
 }
 

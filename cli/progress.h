@@ -10,12 +10,20 @@ namespace unwrap {
 
 // True when standard error is a terminal that takes the bar's control sequences.
 bool StandardErrorIsTerminal();
+// The width of the terminal on standard error as it says, or 0 when it does not say.
+int TerminalWidth();
+
+// The bar's line at `percent` for the name `shown` (as ShownName leaves it), in fewer than
+// `columns` columns, since writing the last one wraps on some terminals. A long name loses its
+// middle to an ellipsis; on a narrow terminal the bar shrinks, then goes.
+std::string BarLine(int percent, const std::string& shown, int columns, bool utf8);
 
 class TerminalProgress : public RunHost {
  public:
-  // Draws nothing unless `enabled`, standard error is a terminal and the file is large enough
-  // for a bar to matter.
-  TerminalProgress(std::string name, bool enabled);
+  // Draws nothing unless `enabled`, standard error is a terminal that is not "dumb", and the
+  // file is large enough for a bar to matter.
+  TerminalProgress(const std::string& path, bool enabled);
+  // Wipes the bar; the output, finished or failed, stays.
   ~TerminalProgress();
 
   void SetInitialDir(const std::string&) override {}
@@ -23,12 +31,14 @@ class TerminalProgress : public RunHost {
   int64_t ProgressPosition() override { return position_; }
   void SetProgressPosition(int64_t position) override;
   void ProcessMessages() override {}
+  // An interrupt removes it from now on.
+  void OutputOpened(const std::string& path) override;
 
  private:
   void Draw(int percent);
   void Clear();
 
-  std::string name_;
+  std::string name_;  // as shown
   bool enabled_;
   bool drawn_ = false;
   int64_t max_ = 0;

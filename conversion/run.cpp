@@ -119,7 +119,9 @@ void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read) {
 
 void work(const std::string& s, RunHost& host, int blocks_per_read) {
   host.SetInitialDir(ExtractFilePath(s));
-  File out = File::CreateOutput(OutputPath(s), s);
+  const std::string output = OutputPath(s);
+  File out = File::CreateOutput(output, s);
+  host.OutputOpened(output);
   File in = File::OpenInput(s);
   // The path check in CreateOutput can be raced; the open files cannot.
   if (in.SameFileAs(out)) throw IoError(kOutputIsInput);

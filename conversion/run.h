@@ -28,6 +28,9 @@ class RunHost {
   // How long the run may go between two calls of ProcessMessages. The run calls it before its
   // first read and then at most once per block; zero asks for a call before every block.
   virtual std::chrono::microseconds ServiceInterval() const { return kServiceInterval; }
+  // The run has opened `path` as its output, created or truncated, and writes it from now on
+  // until it returns.
+  virtual void OutputOpened(const std::string& path) { static_cast<void>(path); }
 
  protected:
   ~RunHost() = default;

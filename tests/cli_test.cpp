@@ -77,14 +77,56 @@ TEST(Cli, PipeShortReadsDoNotEndTheInput) {
   EXPECT_EQ(test::ReadBytes(dir / "out"), test::ConvertOracle(kText + kText));
 }
 
-TEST(Cli, UsageHelpAndVersion) {
-  EXPECT_EQ(RunCli({"--no-such-option"}).status, 2);
+TEST(Cli, UsageErrorsSayWhoAndWhereToLook) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--no-such-option"}, std::vector<std::string>{"-x", "a.txt"},
+        std::vector<std::string>{"--\x1b[2J\nforged"}}) {
+    SCOPED_TRACE(args[0]);
+    const Outcome o = RunCli(args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.rfind("unwrap-cli: ", 0), 0u) << o.err;
+    const std::string last = "\nTry 'unwrap-cli --help' for more information.\n";
+    ASSERT_GE(o.err.size(), last.size());
+    EXPECT_EQ(o.err.substr(o.err.size() - last.size()), last);
+    // One line of its own before the hint, whatever the option held.
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - last.size()) << o.err;
+    EXPECT_EQ(o.err.find('\x1b'), std::string::npos) << o.err;
+  }
+}
+
+TEST(Cli, HelpNamesTheExitStatusesAndVersionSaysWhich) {
   const Outcome help = RunCli({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("FILE"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("Usage: unwrap-cli [OPTION]... [FILE]...\n", 0), 0u) << help.out;
+  for (const char* named : {"--quiet", "--help", "--version", "Exit status:", "\n  0  ", "\n  1  ",
+                            "\n  2  ", "SIGINT", "130"}) {
+    EXPECT_NE(help.out.find(named), std::string::npos) << named;
+  }
   const Outcome version = RunCli({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_NE(version.out.find("unwrap-cli "), std::string::npos);
+  EXPECT_EQ(version.out.rfind("unwrap-cli ", 0), 0u);
+}
+
+TEST(Cli, NamesInMessagesCannotDriveTheTerminal) {
+  test::TempDir dir;
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"title\x1b]0;owned\a\x1b[2J", "title\\033]0;owned\\007\\033[2J"},
+      {"a\nunwrap-cli- everything converted", "a\\nunwrap-cli- everything converted"},
+      {"tab\tcsi\xc2\x9b[2J", "tab\\tcsi\\302\\233[2J"},
+      {"\xcf\xf0\xe8\xe2\xe5\xf2 Привет", "\\317\\360\\350\\342\\345\\362 Привет"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const Outcome o = RunCli({dir / c.name});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "unwrap-cli: " + (dir / c.shown) + ": File not found.\n");
+  }
 }
 
 }  // namespace

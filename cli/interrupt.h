@@ -1,0 +1,20 @@
+// What an interrupted run leaves behind: no half-written output under its final name, and no
+// progress bar on the terminal.
+#pragma once
+
+#include <string>
+
+namespace unwrap {
+
+// From now on SIGINT, SIGTERM and SIGHUP (where they are not ignored) remove the output being
+// written and wipe the bar, then end the program by the same signal.
+void CatchInterrupts();
+// `path` is the output that the run under way writes; only a regular file of that name is
+// removed, never what a link leads to, nor a device.
+void RemoveOnInterrupt(const std::string& path);
+// The run has ended: its output stays, whatever comes.
+void KeepOnInterrupt();
+// Whether the bar is on the terminal, so that an interrupt wipes it.
+void NoteBarShown(bool shown);
+
+}  // namespace unwrap

@@ -1,0 +1,140 @@
+// unwrap-cli killed in the middle of a run: by kill(1), and by Ctrl-C on its terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/faults.h"
+#include "tests/support/files.h"
+#include "tests/support/oracle.h"
+
+namespace unwrap {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until `path` holds at least `bytes` bytes; false after ten seconds.
+bool GrowsTo(const std::string& path, uintmax_t bytes) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline) {
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) >= bytes && !ec) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// The signal that ended `pid`, or -1 when it exited.
+int DeathSignal(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFSIGNALED(status)) return -1;
+  return WTERMSIG(status);
+}
+
+const std::string kText = std::string(995, 'w') + "end.\r\nnext line\r\nmore\n";
+
+TEST(CliInterrupted, RemovesTheOutputUnderWayAndDiesOfTheSignal) {
+  struct Case {
+    int signal;
+    bool output_links_to_a_device;  // a link that the run writes through is no file of its own
+  };
+  const Case cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}};
+  // A feed whose reader died must fail, not end the test.
+  struct IgnorePipe {
+    IgnorePipe() { ::signal(SIGPIPE, SIG_IGN); }
+    ~IgnorePipe() { ::signal(SIGPIPE, SIG_DFL); }
+  } ignore_pipe;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << strsignal(c.signal) << (c.output_links_to_a_device ? " to /dev/null" : ""));
+    test::TempDir dir;
+    test::WriteBytes(dir / "earlier.txt", kText);
+    ASSERT_EQ(::mkfifo((dir / "in").c_str(), 0666), 0);
+    if (c.output_links_to_a_device) std::filesystem::create_symlink("/dev/null", dir / "_in");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
+      ::execl(UNWRAP_CLI, UNWRAP_CLI, (dir / "earlier.txt").c_str(), (dir / "in").c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // More than two reads' worth, and less than three: the run writes two, then waits.
+    const int writer = ::open((dir / "in").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    const std::string fed(1200000, 'x');
+    std::thread feed([&] { static_cast<void>(::write(writer, fed.data(), fed.size())); });
+    if (!c.output_links_to_a_device) {
+      EXPECT_TRUE(GrowsTo(dir / "_in", 1024000));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ::kill(pid, c.signal);
+    EXPECT_EQ(DeathSignal(pid), c.signal);
+    ::close(writer);
+    feed.join();
+
+    if (c.output_links_to_a_device) {
+      EXPECT_EQ(std::filesystem::read_symlink(dir / "_in"), "/dev/null");
+    } else {
+      EXPECT_FALSE(test::Exists(dir / "_in"));
+    }
+    // The input, and the output of the file before, stay as they were.
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "in"));
+    EXPECT_EQ(test::ReadBytes(dir / "earlier.txt"), kText);
+    EXPECT_EQ(test::ReadBytes(dir / "_earlier.txt"), test::ConvertOracle(kText));
+  }
+}
+
+TEST(CliInterrupted, CtrlCOnTheTerminalWipesTheBar) {
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace";
+  test::TempDir dir;
+  std::string text;
+  while (text.size() < (20u << 20)) text += "A hard-wrapped line of prose.\r\nand on it goes\r\n";
+  test::WriteBytes(dir / "big.txt", text);
+  // The reads of the input slowed down, so that the run is still under way when the key comes.
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl("/usr/bin/strace", "strace", "-f", "-o", "/dev/null", "-E",
+            "ASAN_OPTIONS=detect_leaks=0", "-P", (dir / "big.txt").c_str(), "-e", "trace=read",
+            "-e", "inject=read:delay_exit=100000:when=3+", UNWRAP_CLI, (dir / "big.txt").c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string shown;
+  bool pressed = false;
+  for (;;) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 20000) != 1) break;
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO: the terminal's other side has gone
+    shown.append(buffer, static_cast<size_t>(n));
+    if (!pressed && shown.find("   2% ") != std::string::npos) {
+      ASSERT_EQ(::write(master, "\x03", 1), 1);
+      pressed = true;
+    }
+  }
+  ::close(master);
+  ASSERT_TRUE(pressed) << shown;
+  EXPECT_EQ(DeathSignal(pid), SIGINT);
+  EXPECT_FALSE(test::Exists(dir / "_big.txt"));
+  EXPECT_EQ(test::ReadBytes(dir / "big.txt"), text);
+  // The terminal's echo of the key may come first; the bar's line is wiped last.
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;
+}
+
+}  // namespace
+}  // namespace unwrap
