@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTest>
 #include <climits>
 #include <filesystem>
 
@@ -253,6 +254,43 @@ TEST(Button, ConfirmRunsAndCancelKeepsTheName) {
   EXPECT_FALSE(Exists(dir / "_a.txt"));
   EXPECT_FALSE(Exists(dir / "_other.txt"));
   EXPECT_EQ(Form1->OpenDialog1->FileName(), dir / "a.txt");
+}
+
+TEST(Button, EnterKeypadEnterAndSpacePressItTabKeepsItsFocus) {
+  StartedWindow w({"unwrap"});
+  Form1->Show();
+  QApplication::setActiveWindow(w.widget());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), Button());
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool opens;
+  };
+  const Case cases[] = {
+      {Qt::Key_Return, Qt::NoModifier, true}, {Qt::Key_Enter, Qt::KeypadModifier, true},
+      {Qt::Key_Space, Qt::NoModifier, true},  {Qt::Key_A, Qt::NoModifier, false},
+      {Qt::Key_Tab, Qt::NoModifier, false},   {Qt::Key_Return, Qt::NoModifier, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+    int dialogs = 0;
+    ModalDriver driver(3000);
+    driver.Then<QFileDialog>([&](QFileDialog* d) {
+      ++dialogs;
+      d->reject();
+    });
+    // The offscreen platform gives the window back no activation after a dialog.
+    QApplication::setActiveWindow(w.widget());
+    ASSERT_EQ(QApplication::focusWidget(), Button());
+    QTest::keyClick(Button(), c.key, c.modifiers);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs, c.opens ? 1 : 0);
+    // The bar takes no focus: Tab leaves it on the button.
+    if (!c.opens) {
+      EXPECT_EQ(QApplication::focusWidget(), Button());
+    }
+  }
 }
 
 TEST(Button, ANameThatNamesNoFileLeavesAnEmptyOutputAndTheBox) {
