@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <exception>
+#include <utility>
 
 #include "runtime/cmdline.h"
 #include "runtime/errors.h"
@@ -69,6 +70,11 @@ void TForm1::FormCreate(TObject*) {
 void TForm1::Timer1Timer(TObject*) { Close(); }
 
 void TForm1::Button1Click(TObject*) {
+  // During a run the dialog waits its turn like a drop: a run never waits on the user.
+  if (running_) {
+    queued_.push_back({.dialog = true, .path = {}});
+    return;
+  }
   if (OpenDialog1->Execute()) work(OpenDialog1->FileName());
 }
 
@@ -86,28 +92,45 @@ void TForm1::work(const std::string& s) {
   // The window is serviced during a run, so a click or a drop can arrive in the middle of one;
   // it waits its turn rather than writing beside the run.
   if (running_) {
-    queued_.push_back(s);
+    queued_.push_back({.dialog = false, .path = s});
     return;
   }
   running_ = true;
   std::exception_ptr failure;
+  // The last failure leaves as the error of this call; earlier ones are shown when the next
+  // one comes, and before a dialog, so that the user reads them before choosing.
+  auto show_failure = [&failure] {
+    if (!failure) return;
+    try {
+      std::rethrow_exception(std::exchange(failure, nullptr));
+    } catch (const std::exception& earlier) {
+      Application->ShowException(earlier);
+    }
+  };
   for (std::string next = s;;) {
     try {
       unwrap::work(next, *this);
-    } catch (const std::exception& e) {
-      // The last failure leaves as the error of this call; earlier ones are shown now.
-      if (failure) {
-        try {
-          std::rethrow_exception(failure);
-        } catch (const std::exception& earlier) {
-          Application->ShowException(earlier);
-        }
-      }
+    } catch (const std::exception&) {
+      show_failure();
       failure = std::current_exception();
     }
-    if (queued_.empty()) break;
-    next = std::move(queued_.front());
-    queued_.pop_front();
+    bool chosen = false;
+    while (!chosen && !queued_.empty()) {
+      Queued q = std::move(queued_.front());
+      queued_.pop_front();
+      if (!q.dialog) {
+        next = std::move(q.path);
+        chosen = true;
+        continue;
+      }
+      show_failure();
+      // While the dialog is open, what arrives queues behind it.
+      if (OpenDialog1->Execute()) {
+        next = OpenDialog1->FileName();
+        chosen = true;
+      }
+    }
+    if (!chosen) break;
   }
   running_ = false;
   if (failure) std::rethrow_exception(failure);

@@ -36,8 +36,14 @@ class TForm1 : public TForm, private unwrap::RunHost {
   void SetProgressPosition(int64_t position) override;
   void ProcessMessages() override;
 
+  // What waits for the run under way: a file to convert, or the open dialog of a click.
+  struct Queued {
+    bool dialog;
+    std::string path;
+  };
+
   bool running_ = false;
-  std::deque<std::string> queued_;
+  std::deque<Queued> queued_;
 };
 
 extern TForm1* Form1;
