@@ -3,7 +3,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QUrl>
 #include <algorithm>
 #include <cstring>
 
@@ -16,11 +15,50 @@ struct HDROP__ {
 namespace toolkit_qt {
 namespace {
 
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The path of a local file's URI as the bytes it was made from, or "" for any other URI. The
+// name's bytes may be in any encoding (CP1251 from an old archive): they never pass through
+// text, which would take what is not UTF-8 for replacement characters.
+std::string PathOfFileUri(const QByteArray& uri) {
+  if (!uri.startsWith("file:/")) return {};
+  QByteArray rest = uri.mid(5);
+  // With an authority, it names this machine: empty or "localhost".
+  if (rest.startsWith("//")) {
+    rest = rest.mid(2);
+    if (rest.startsWith("localhost/")) rest = rest.mid(9);
+    if (!rest.startsWith('/')) return {};
+  }
+  std::string path;
+  for (qsizetype i = 0; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (c == '?' || c == '#') break;
+    if (c == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 &&
+        HexValue(rest[i + 2]) >= 0) {
+      path += static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+      i += 2;
+    } else {
+      path += c;
+    }
+  }
+  return path;
+}
+
 std::vector<std::string> LocalPaths(const QMimeData* data) {
   std::vector<std::string> paths;
-  if (data == nullptr || !data->hasUrls()) return paths;
-  for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) paths.push_back(ToPath(url.toLocalFile()));
+  const QString kUriList = "text/uri-list";
+  if (data != nullptr && data->hasFormat(kUriList)) {
+    // One URI a line, lines ended by CR LF; a line that starts with # is a comment.
+    for (QByteArray line : data->data(kUriList).split('\n')) {
+      line = line.trimmed();
+      if (line.isEmpty() || line.startsWith('#')) continue;
+      if (std::string path = PathOfFileUri(line); !path.empty()) paths.push_back(std::move(path));
+    }
   }
   return paths;
 }

@@ -74,6 +74,16 @@ void DropFiles(QWidget* target, const std::vector<std::string>& paths) {
   QList<QUrl> urls;
   for (const std::string& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
   data.setUrls(urls);
+  Drop(target, data);
+}
+
+void DropUriList(QWidget* target, const QByteArray& uri_list) {
+  QMimeData data;
+  data.setData("text/uri-list", uri_list);
+  Drop(target, data);
+}
+
+void Drop(QWidget* target, const QMimeData& data) {
   const QPoint at = target->rect().center();
   QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &enter);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -69,6 +70,10 @@ class StartedWindow {
 
 // Drops `paths` on `target` as a file manager would, and lets the posted message arrive.
 void DropFiles(QWidget* target, const std::vector<std::string>& paths);
+// Drops a list of URIs as the drag source wrote it, bytes and all.
+void DropUriList(QWidget* target, const QByteArray& uri_list);
+// Drops `data` on `target`, and lets the posted message arrive.
+void Drop(QWidget* target, const QMimeData& data);
 
 // The file-name field of a non-native open dialog.
 QLineEdit* FileNameField(QWidget* dialog);

@@ -181,6 +181,39 @@ TEST(Drop, OnlyTheFirstFileOfTheSetIsConverted) {
   EXPECT_EQ(Form1->ProgressBar1->Max(), static_cast<int64_t>(Text(2).size()));
 }
 
+TEST(Drop, NamesAreTheBytesOfTheUriList) {
+  TempDir dir;
+  // "Привет.txt" in CP1251, which is no UTF-8; then names that need escaping in a URI.
+  const std::string cp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2.txt";
+  struct Case {
+    std::string name;
+    std::string uri_name;
+  } cases[] = {
+      {cp1251, "%CF%F0%E8%E2%E5%F2.txt"},
+      {"100% #1 a b.txt", "100%25%20%231%20a%20b.txt"},
+      {"Привет.txt", "%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82.txt"},
+  };
+  StartedWindow w({"unwrap"});
+  Form1->Show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri_name);
+    WriteBytes(dir / c.name, Text(2));
+    // Other URIs and comments before it are passed over; only the first file counts.
+    const QByteArray list = "# from a file manager\r\nhttp://example.org/x.txt\r\nfile://" +
+                            QByteArray::fromStdString(dir.path() + "/" + c.uri_name) +
+                            "\r\nfile:///nowhere/else.txt\r\n";
+    DropUriList(w.widget(), list);
+    EXPECT_EQ(ReadBytes(dir / ("_" + c.name)), ConvertOracle(Text(2)));
+  }
+  // This machine by its name, and the short form without an authority.
+  WriteBytes(dir / "short.txt", Text(1));
+  DropUriList(w.widget(), "file:" + QByteArray::fromStdString(dir / "short.txt"));
+  EXPECT_EQ(ReadBytes(dir / "_short.txt"), ConvertOracle(Text(1)));
+  WriteBytes(dir / "local.txt", Text(1));
+  DropUriList(w.widget(), "file://localhost" + QByteArray::fromStdString(dir / "local.txt"));
+  EXPECT_EQ(ReadBytes(dir / "_local.txt"), ConvertOracle(Text(1)));
+}
+
 TEST(Drop, AFolderFirstConvertsNothing) {
   TempDir dir;
   std::filesystem::create_directory(dir / "sub");
@@ -426,9 +459,14 @@ TEST(DuringARun, ADropAndAClickWaitForTheRunToEnd) {
   RunWatch watch({{dir / "_a.txt", LongOutput().size()},
                   {dir / "_b.txt", ConvertOracle(small).size()},
                   {dir / "_c.txt", ConvertOracle(small).size()}});
-  bool b_waited = false, c_waited = false;
+  bool b_waited = false, c_waited = false, runs_done_at_dialog = false;
   ModalDriver driver;
-  driver.Then<QFileDialog>(Confirm(dir / "c.txt"));
+  // The click's dialog opens only once the runs before it have ended: none waits on it.
+  driver.Then<QFileDialog>([&](QFileDialog* d) {
+    runs_done_at_dialog = ReadBytes(dir / "_a.txt") == LongOutput() && Exists(dir / "_b.txt") &&
+                          ReadBytes(dir / "_b.txt") == ConvertOracle(small);
+    Confirm(dir / "c.txt")(d);
+  });
   // Arrives through the first run's servicing of the window.
   OnceRunning inject([&] {
     DropFiles(w.widget(), {dir / "b.txt"});
@@ -441,6 +479,7 @@ TEST(DuringARun, ADropAndAClickWaitForTheRunToEnd) {
   EXPECT_TRUE(driver.Done());
   EXPECT_TRUE(b_waited);
   EXPECT_TRUE(c_waited);
+  EXPECT_TRUE(runs_done_at_dialog);
   EXPECT_GT(watch.passes, 1);
   EXPECT_EQ(watch.overlaps, 0);
   EXPECT_EQ(ReadBytes(dir / "_a.txt"), LongOutput());
