@@ -77,7 +77,10 @@ std::string BarLine(int percent, const std::string& shown, int columns, bool utf
   std::string line;
   if (bar > 0) {
     const int filled = std::clamp(percent, 0, 100) * bar / 100;
-    line = "[" + std::string(filled, '#') + std::string(bar - filled, ' ') + "] ";
+    line += '[';
+    line.append(static_cast<size_t>(filled), '#');
+    line.append(static_cast<size_t>(bar - filled), ' ');
+    line += "] ";
   }
   line += number;
   const int room = usable - static_cast<int>(line.size()) - 1;
