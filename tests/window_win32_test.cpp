@@ -272,6 +272,66 @@ TEST_F(Window, ADropDuringARunIsDeliveredByItsServicingAndWaitsForIt) {
   EXPECT_EQ(form_->ProgressBar1->Max(), 3000);
 }
 
+TEST_F(Window, AClickDuringARunOpensItsDialogOnceTheRunHasEnded) {
+  test::TempDir dir;
+  const std::string big = test::Prose(200000), small = test::Prose(3000);
+  test::WriteBytes(dir.path() + "\\a.txt", big);
+  test::WriteBytes(dir.path() + "\\b.txt", small);
+  bool run_done_at_dialog = false;
+  test::DialogDriver driver([&](HWND dialog) {
+    run_done_at_dialog = test::ReadBytes(dir.path() + "\\_a.txt") == test::ConvertOracle(big);
+    ::SetDlgItemTextA(dialog, kFileNameCombo, (dir.path() + "\\b.txt").c_str());
+    Press(dialog, IDOK);
+    return false;
+  });
+  // Waiting in the queue when the run starts, so that the run's own servicing delivers it.
+  ASSERT_TRUE(::PostMessageW(Child(L"BUTTON"), BM_CLICK, 0, 0));
+  form_->work(dir.path() + "\\a.txt");
+  EXPECT_FALSE(driver.timed_out());
+  EXPECT_EQ(driver.handled(), 1);
+  EXPECT_TRUE(run_done_at_dialog);
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\_b.txt"), test::ConvertOracle(small));
+}
+
+TEST_F(Window, EnterKeypadEnterAndSpacePressTheFocusedButtonTabKeepsItsFocus) {
+  const HWND button = Child(L"BUTTON");
+  struct Key {
+    UINT message;
+    WPARAM key;
+    DWORD flags;  // scan code, repeat count, extended (the keypad's Enter), key-up bits
+  };
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    int dialogs;
+  };
+  const Case cases[] = {
+      {"Enter", {{WM_KEYDOWN, VK_RETURN, 0x001C0001}, {WM_KEYUP, VK_RETURN, 0xC01C0001}}, 1},
+      {"keypad Enter", {{WM_KEYDOWN, VK_RETURN, 0x011C0001}, {WM_KEYUP, VK_RETURN, 0xC11C0001}}, 1},
+      {"Space", {{WM_KEYDOWN, VK_SPACE, 0x00390001}, {WM_KEYUP, VK_SPACE, 0xC0390001}}, 1},
+      {"A", {{WM_KEYDOWN, 'A', 0x001E0001}, {WM_KEYUP, 'A', 0xC01E0001}}, 0},
+      {"Tab", {{WM_KEYDOWN, VK_TAB, 0x000F0001}, {WM_KEYUP, VK_TAB, 0xC00F0001}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::SetFocus(button);
+    test::DialogDriver driver(
+        [&](HWND dialog) {
+          Press(dialog, IDCANCEL);
+          return true;
+        },
+        3000);
+    for (const Key& k : c.keys)
+      ASSERT_TRUE(::PostMessageW(button, k.message, k.key, static_cast<LPARAM>(k.flags)));
+    Application->ProcessMessages();
+    EXPECT_EQ(driver.handled(), c.dialogs);
+    // The bar is no tab stop: the focus stays on the button.
+    if (c.dialogs == 0) {
+      EXPECT_EQ(::GetFocus(), button);
+    }
+  }
+}
+
 TEST_F(Window, FailedRunShowsTheErrorBoxAndTheWindowGoesOn) {
   test::TempDir dir;
   const std::string input = dir.path() + "\\held.txt";

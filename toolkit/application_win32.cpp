@@ -84,11 +84,24 @@ void TApplication::SetTitle(const std::string& title) {
 
 namespace {
 
+// True for Enter (also the keypad's) on a focused push button of a form.
+bool PressesFocusedButton(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN) return false;
+  const LRESULT code = ::SendMessageW(message.hwnd, WM_GETDLGCODE, 0, 0);
+  return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
+
 void Deliver(MSG& message) {
   // Keyboard navigation between a form's controls.
   const HWND root = message.hwnd != nullptr ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-  if (root != nullptr && toolkit_win32::IsFormWindow(root) && ::IsDialogMessageW(root, &message)) {
-    return;
+  if (root != nullptr && toolkit_win32::IsFormWindow(root)) {
+    // A form is no dialog, so the dialog manager would send Enter to a default button that it
+    // does not have; the focused button takes it, as in a dialog.
+    if (PressesFocusedButton(message)) {
+      ::SendMessageW(message.hwnd, BM_CLICK, 0, 0);
+      return;
+    }
+    if (::IsDialogMessageW(root, &message)) return;
   }
   ::TranslateMessage(&message);
   ::DispatchMessageW(&message);
