@@ -152,6 +152,41 @@ TEST(CliOnWindows, PipeShortReadsDoNotEndTheStandardInput) {
   EXPECT_EQ(test::ReadBytes(dir.path() + "\\out"), test::ConvertOracle(text));
 }
 
+TEST(CliOnWindows, NamesAndUsageErrorsCannotDriveTheConsole) {
+  test::TempDir dir;
+  struct Case {
+    std::string arguments;
+    int status;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"\"" + dir.path() + "\\evil\x1b[2J\tname.txt\"",
+       1,
+       {"unwrap-cli: " + dir.path() + "\\evil\\033[2J\\tname.txt: "}},
+      {"--no\x1b]0;title\a",
+       2,
+       {"unwrap-cli: ", "\\033]0;title\\007", "Try 'unwrap-cli --help' for more information."}},
+  };
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const std::string err_path = dir.path() + "\\err";
+    const HANDLE err = ::CreateFileA(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(err, INVALID_HANDLE_VALUE);
+    {
+      Started cli(BuiltProgram("unwrap-cli.exe"), c.arguments, ::GetStdHandle(STD_INPUT_HANDLE),
+                  ::GetStdHandle(STD_OUTPUT_HANDLE), err);
+      ASSERT_TRUE(cli.ok());
+      EXPECT_EQ(cli.Wait(kPatience), c.status);
+    }
+    ::CloseHandle(err);
+    const std::string said = test::ReadBytes(err_path);
+    for (const std::string& part : c.said) EXPECT_NE(said.find(part), std::string::npos) << said;
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+  }
+}
+
 TEST(Program, ConvertsItsArgumentAndClosesASecondLater) {
   test::TempDir dir;
   const std::string folder = dir.path() + "\\my texts";
