@@ -424,6 +424,22 @@ TEST_F(Window, OpenDialogStartsInTheLastRunsFolderAndRemembersTheLastChoice) {
   EXPECT_FALSE(test::Exists(second + "\\_b.txt"));
   EXPECT_EQ(form_->OpenDialog1->FileName(), second + "\\b.txt");
 
+  // After a drop from elsewhere the dialog still starts where the path in its name field is:
+  // a name with a folder outweighs the starting folder, under Windows' rules.
+  Drop({first + "\\a.txt"});
+  EXPECT_EQ(form_->OpenDialog1->InitialDir(), first + "\\");
+  {
+    test::DialogDriver driver([&](HWND dialog) {
+      look(dialog);
+      Press(dialog, IDCANCEL);
+      return false;
+    });
+    ClickFileButton();
+    EXPECT_FALSE(driver.timed_out());
+  }
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(Folder(seen[2].folder), Folder(second)) << seen[2].file_name;
+
   // A typed name of a file that does not exist goes to the run: the empty output, then the box.
   BoxContent box;
   {
