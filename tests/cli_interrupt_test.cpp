@@ -80,8 +80,9 @@ TEST(CliInterrupted, RemovesTheOutputUnderWayAndDiesOfTheSignal) {
     }
     ::kill(pid, c.signal);
     EXPECT_EQ(DeathSignal(pid), c.signal);
-    ::close(writer);
+    // With its reader gone the feed ends, having written all or failed.
     feed.join();
+    ::close(writer);
 
     if (c.output_links_to_a_device) {
       EXPECT_EQ(std::filesystem::read_symlink(dir / "_in"), "/dev/null");
