@@ -70,9 +70,10 @@ void TForm1::FormCreate(TObject*) {
 void TForm1::Timer1Timer(TObject*) { Close(); }
 
 void TForm1::Button1Click(TObject*) {
-  // During a run the dialog waits its turn like a drop: a run never waits on the user.
+  // During a run the dialog waits its turn like a drop: a run never waits on the user. Clicks
+  // while it waits open it once.
   if (running_) {
-    queued_.push_back({.dialog = true, .path = {}});
+    if (queued_.empty() || !queued_.back().dialog) queued_.push_back({.dialog = true, .path = {}});
     return;
   }
   if (OpenDialog1->Execute()) work(OpenDialog1->FileName());

@@ -472,11 +472,13 @@ TEST(DuringARun, ADropAndAClickWaitForTheRunToEnd) {
     DropFiles(w.widget(), {dir / "b.txt"});
     DropFiles(w.widget(), {dir / "a.txt"});  // the same output as the run under way
     Button()->click();
+    Button()->click();  // an impatient second click: one dialog
     b_waited = !Exists(dir / "_b.txt");
     c_waited = !Exists(dir / "_c.txt");
   });
   DropFiles(w.widget(), {dir / "a.txt"});
   EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_TRUE(b_waited);
   EXPECT_TRUE(c_waited);
   EXPECT_TRUE(runs_done_at_dialog);
