@@ -87,7 +87,8 @@ TEST(CliProgress, FitsTheTerminalsWidthAndShortensALongNameInTheMiddle) {
   struct Case {
     int columns;
     std::string name;
-    bool bar;  // drawn with its brackets
+    bool bar;           // drawn with its brackets
+    bool said = false;  // the terminal says no width: the columns come from $COLUMNS
   };
   const Case cases[] = {
       {200, "book.txt", true},
@@ -96,12 +97,15 @@ TEST(CliProgress, FitsTheTerminalsWidthAndShortensALongNameInTheMiddle) {
       {40, "\xe6\x9b\xb8\xe5\x90\x8d\xe6\x9b\xb8\xe5\x90\x8d\xe6\x9b\xb8\xe5\x90\x8d.txt", true},
       {15, "a rather long name.txt", false},
       {70, "esc\x1b]0;owned\a\x1b[2J and more to make it long enough.txt", true},
+      {45, std::string(60, 'c') + ".txt", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.columns << " " << c.name);
     const std::string path = dir / c.name;
     std::filesystem::create_hard_link(dir / "big.txt", path);
-    const std::string shown = TerminalOutput(dir, path, "", c.columns);
+    const std::string shown =
+        c.said ? TerminalOutput(dir, path, "", 0, "COLUMNS=" + std::to_string(c.columns))
+               : TerminalOutput(dir, path, "", c.columns);
     const std::string name = ShownName(path, true);
     EXPECT_EQ(shown.find('\n'), std::string::npos);
     std::string rest = shown;
