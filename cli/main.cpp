@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/interrupt.h"
 #include "cli/progress.h"
 #include "conversion/run.h"
@@ -66,8 +67,13 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "unwrap-cli " UNWRAP_VERSION);
   app.add_option("FILE", files);
   app.add_flag("-q,--quiet", quiet);
+  // "/texts/book.txt" is a path; "/?" has become --help already.
+  app.allow_windows_style_options(false);
+  unwrap::ProgramArguments arguments = unwrap::GetProgramArguments(argc, argv);
   try {
-    app.parse(argc, argv);
+    // The parser takes them last first.
+    std::vector<std::string> reversed(arguments.args.rbegin(), arguments.args.rend());
+    app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
     std::fputs(kHelp, stdout);
     return 0;
@@ -84,6 +90,11 @@ int main(int argc, char** argv) {
   for (const std::string& path : files) {
     if (path == "-") {
       all_converted = ConvertStandardStreams() && all_converted;
+      continue;
+    }
+    if (arguments.refused.contains(path)) {
+      Report(path, unwrap::IoError(unwrap::kInvalidFilename));
+      all_converted = false;
       continue;
     }
     try {

@@ -1,12 +1,19 @@
 #include "runtime/cmdline.h"
 
+#include <type_traits>
+
 namespace unwrap {
 namespace {
 
-bool IsBlank(char c) { return c != 0 && static_cast<unsigned char>(c) <= 32; }
+template <class Char>
+bool IsBlank(Char c) {
+  using Unsigned = std::make_unsigned_t<Char>;
+  return c != 0 && static_cast<Unsigned>(c) <= 32;
+}
 
 // Reads one argument at `pos` and leaves `pos` after it.
-std::string NextParam(std::string_view line, size_t& pos) {
+template <class Char>
+std::basic_string<Char> NextParam(std::basic_string_view<Char> line, size_t& pos) {
   for (;;) {
     while (pos < line.size() && IsBlank(line[pos])) ++pos;
     if (pos + 1 < line.size() && line[pos] == '"' && line[pos + 1] == '"') {
@@ -15,7 +22,7 @@ std::string NextParam(std::string_view line, size_t& pos) {
       break;
     }
   }
-  std::string param;
+  std::basic_string<Char> param;
   while (pos < line.size() && line[pos] != 0 && !IsBlank(line[pos])) {
     if (line[pos] == '"') {
       ++pos;
@@ -28,13 +35,69 @@ std::string NextParam(std::string_view line, size_t& pos) {
   return param;
 }
 
+template <class Char>
+std::basic_string<Char> ParamStrOf(std::basic_string_view<Char> command_line, int index) {
+  size_t pos = 0;
+  std::basic_string<Char> param;
+  for (int i = 0; i <= index; ++i) param = NextParam(command_line, pos);
+  return param;
+}
+
+template <class Char>
+std::vector<SplitArgument<Char>> SplitArgumentsOf(std::basic_string_view<Char> line) {
+  const auto separates = [](Char c) { return c == ' ' || c == '\t'; };
+  size_t pos = 0;
+  if (pos < line.size() && line[pos] == '"') {
+    pos = line.find('"', 1);
+    pos = pos == line.npos ? line.size() : pos + 1;
+  }
+  while (pos < line.size() && !separates(line[pos])) ++pos;
+  std::vector<SplitArgument<Char>> arguments;
+  for (;;) {
+    while (pos < line.size() && separates(line[pos])) ++pos;
+    if (pos >= line.size()) return arguments;
+    SplitArgument<Char> argument;
+    bool in_quotes = false;
+    while (pos < line.size() && (in_quotes || !separates(line[pos]))) {
+      size_t backslashes = 0;
+      while (pos < line.size() && line[pos] == '\\') ++backslashes, ++pos;
+      if (pos < line.size() && line[pos] == '"') {
+        argument.text.append(backslashes / 2, '\\');
+        if (backslashes % 2 == 1) {
+          argument.text += '"';
+        } else if (in_quotes && pos + 1 < line.size() && line[pos + 1] == '"') {
+          argument.text += '"';
+          ++pos;
+        } else {
+          in_quotes = !in_quotes;
+          argument.quoted = true;
+        }
+        ++pos;
+      } else {
+        argument.text.append(backslashes, '\\');
+        if (pos < line.size() && (in_quotes || !separates(line[pos]))) argument.text += line[pos++];
+      }
+    }
+    arguments.push_back(std::move(argument));
+  }
+}
+
 }  // namespace
 
 std::string ParamStr(std::string_view command_line, int index) {
-  size_t pos = 0;
-  std::string param;
-  for (int i = 0; i <= index; ++i) param = NextParam(command_line, pos);
-  return param;
+  return ParamStrOf(command_line, index);
+}
+
+std::wstring ParamStr(std::wstring_view command_line, int index) {
+  return ParamStrOf(command_line, index);
+}
+
+std::vector<SplitArgument<char>> SplitArguments(std::string_view command_line) {
+  return SplitArgumentsOf(command_line);
+}
+
+std::vector<SplitArgument<wchar_t>> SplitArguments(std::wstring_view command_line) {
+  return SplitArgumentsOf(command_line);
 }
 
 std::string ApplicationTitle(std::string_view exe_file_name) {

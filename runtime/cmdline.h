@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace unwrap {
 
@@ -11,9 +12,26 @@ namespace unwrap {
 // one or the end, in which they belong to the argument; quotes are dropped wherever they stand;
 // nothing escapes anything; a pair of quotes that starts an argument is skipped.
 std::string ParamStr(std::string_view command_line, int index);
+// The same for the system's wide command line, which holds every name exactly.
+std::wstring ParamStr(std::wstring_view command_line, int index);
+
+// One argument as a console program's start-up splits its command line.
+template <class Char>
+struct SplitArgument {
+  std::basic_string<Char> text;
+  bool quoted = false;  // a quote opened a stretch of it, which keeps wildcards literal
+};
+// The arguments after the program's path, by the C run-time's rules: blanks and tabs separate
+// them; a double quote opens or closes a stretch in which they do not; 2n backslashes before a
+// quote give n and the quote acts, 2n+1 give n and a literal quote; inside a stretch two quotes
+// give one; other backslashes stand as they are. The path itself ends at its first blank or,
+// when it starts with a quote, at the next quote.
+std::vector<SplitArgument<char>> SplitArguments(std::string_view command_line);
+std::vector<SplitArgument<wchar_t>> SplitArguments(std::wstring_view command_line);
 
 // The first command-line argument of this process, or "" when there is none. On POSIX, empty
-// arguments are skipped, and so is a first "--".
+// arguments are skipped, and so is a first "--". On Windows a name that the 8-bit code page
+// cannot hold exactly fails with kInvalidFilename.
 std::string FirstArgument(int argc, char** argv);
 
 // The file name of the running executable.

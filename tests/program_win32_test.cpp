@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "runtime/win32/names.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
 #include "tests/support/run_host.h"
@@ -14,6 +17,8 @@
 
 namespace unwrap {
 namespace {
+
+using test::Wide;
 
 // A program of the build folder, which holds this test as well.
 std::string BuiltProgram(const std::string& name) {
@@ -28,9 +33,13 @@ class Started {
   // Starts `program` with `arguments` appended to its quoted path; with `input` and `output`,
   // which must be inheritable, as its standard input and output.
   Started(const std::string& program, const std::string& arguments, HANDLE input = nullptr,
-          HANDLE output = nullptr, HANDLE error = nullptr, const std::string& folder = "") {
-    std::string line = "\"" + program + "\" " + arguments;
-    STARTUPINFOA startup = {};
+          HANDLE output = nullptr, HANDLE error = nullptr, const std::string& folder = "")
+      : Started(WideOf(program), WideOf(arguments), input, output, error, WideOf(folder)) {}
+  // Through the wide call, which hands the child every name exactly.
+  Started(const std::wstring& program, const std::wstring& arguments, HANDLE input = nullptr,
+          HANDLE output = nullptr, HANDLE error = nullptr, const std::wstring& folder = L"") {
+    std::wstring line = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     if (input != nullptr) {
       startup.dwFlags = STARTF_USESTDHANDLES;
@@ -39,7 +48,7 @@ class Started {
       startup.hStdError = error != nullptr ? error : ::GetStdHandle(STD_ERROR_HANDLE);
     }
     started_ = ::GetTickCount64();
-    ok_ = ::CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, input != nullptr, 0,
+    ok_ = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, input != nullptr, 0,
                            nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info_);
   }
   ~Started() {
@@ -321,8 +330,9 @@ struct CliRun {
   int status;
   std::string error;
 };
-// In `folder`, when one is given.
-CliRun RunCli(const std::string& arguments, const std::string& folder = "") {
+// In `folder`, when one is given; `program` is unwrap-cli.exe unless given.
+CliRun RunCli(const std::wstring& arguments, const std::wstring& folder = L"",
+              const std::wstring& program = WideOf(BuiltProgram("unwrap-cli.exe"))) {
   test::TempDir dir;
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   const std::string error_path = dir.path() + "\\stderr";
@@ -335,12 +345,15 @@ CliRun RunCli(const std::string& arguments, const std::string& folder = "") {
   const HANDLE error = create(error_path);
   int status = -1;
   {
-    Started cli(BuiltProgram("unwrap-cli.exe"), arguments, in, out, error, folder);
+    Started cli(program, arguments, in, out, error, folder);
     EXPECT_TRUE(cli.ok());
     status = cli.Wait(kPatience);
   }
   for (HANDLE h : {in, out, error}) ::CloseHandle(h);
   return {status, test::ReadBytes(error_path)};
+}
+CliRun RunCli(const std::string& arguments, const std::string& folder = "") {
+  return RunCli(WideOf(arguments), WideOf(folder));
 }
 
 // Runs Unwrap.exe on `input`, expects the error box with `message` before the window, and
@@ -468,6 +481,146 @@ TEST(Faults, Cp1251NamesWithBlanksConvert) {
   EXPECT_EQ(unwrap.Wait(kPatience), 0);
   EXPECT_EQ(test::ReadBytes(output), test::ConvertOracle(text));
   EXPECT_EQ(test::ReadBytes(input), text);
+}
+
+TEST(Program, BothProgramsCarryTheManifest) {
+  for (const char* name : {"Unwrap.exe", "unwrap-cli.exe"}) {
+    SCOPED_TRACE(name);
+    const HMODULE exe =
+        ::LoadLibraryExA(BuiltProgram(name).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(exe, nullptr);
+    const HRSRC found = ::FindResourceA(exe, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    ASSERT_NE(found, nullptr);
+    const std::string manifest(static_cast<const char*>(::LockResource(::LoadResource(exe, found))),
+                               ::SizeofResource(exe, found));
+    for (const char* part :
+         {"<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/"
+          "WindowsSettings\">UTF-8</activeCodePage>",
+          "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", "level=\"asInvoker\"",
+          ">PerMonitorV2, PerMonitor<", ">true/pm<", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+      EXPECT_NE(manifest.find(part), manifest.npos) << part;
+    }
+    ::FreeLibrary(exe);
+  }
+  // unwrap-cli.exe has the icon and the version information of its own as well.
+  const std::string cli = BuiltProgram("unwrap-cli.exe");
+  DWORD ignored = 0;
+  std::string data(::GetFileVersionInfoSizeA(cli.c_str(), &ignored), '\0');
+  ASSERT_FALSE(data.empty());
+  ASSERT_TRUE(::GetFileVersionInfoA(cli.c_str(), 0, static_cast<DWORD>(data.size()), data.data()));
+  char* name = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(::VerQueryValueA(data.data(), "\\StringFileInfo\\040904E4\\OriginalFilename",
+                               reinterpret_cast<void**>(&name), &length));
+  EXPECT_STREQ(name, "unwrap-cli.exe");
+  const HMODULE exe = ::LoadLibraryExA(cli.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  EXPECT_NE(::FindResourceA(exe, "MAINICON", MAKEINTRESOURCEA(14)), nullptr);
+  ::FreeLibrary(exe);
+}
+
+// How Unwrap.exe's start-up run on `path` ended: its exit status and the text of the box that
+// came before the window, or "" when the window closed itself.
+struct WindowRun {
+  int status;
+  std::string box;
+};
+WindowRun RunWindowOn(const std::wstring& program, const std::wstring& path) {
+  Started unwrap(program, L"\"" + path + L"\"");
+  EXPECT_TRUE(unwrap.ok());
+  for (const ULONGLONG until = ::GetTickCount64() + kPatience; ::GetTickCount64() < until;) {
+    if (const HWND box = test::FindWindowOf(unwrap.process(), "#32770")) {
+      const std::string text = test::ReadBox(box).text;
+      test::Press(box, IDOK);
+      const HWND form = unwrap.WaitForWindow("UnwrapForm", kPatience);
+      EXPECT_NE(form, nullptr);
+      ::PostMessageA(form, WM_CLOSE, 0, 0);
+      return {unwrap.Wait(kPatience), text};
+    }
+    if (!unwrap.Running()) break;
+    ::Sleep(20);
+  }
+  return {unwrap.Wait(kPatience), ""};
+}
+
+// Each program on each name, given on its command line: with the manifest every one converts,
+// the file named and no other; without it, a name that the code page cannot hold is refused.
+TEST(Names, CommandLinesNameExactlyOneFileUnderCp1252AndCp1251) {
+  const UINT code_page = ::GetACP();
+  ASSERT_TRUE(code_page == 1252 || code_page == 1251) << code_page;
+  const std::string text = test::Prose(2500), converted = test::ConvertOracle(text);
+  for (const bool manifest : {true, false}) {
+    for (const bool window : {true, false}) {
+      SCOPED_TRACE(std::string(window ? "Unwrap.exe" : "unwrap-cli.exe") +
+                   (manifest ? "" : " without its manifest") + " under code page " +
+                   std::to_string(code_page));
+      const std::wstring program =
+          WideOf(BuiltProgram(std::string(manifest ? "" : "without-manifest\\") +
+                              (window ? "Unwrap.exe" : "unwrap-cli.exe")));
+      test::TempDir dir;
+      const std::wstring root = Wide(dir.path());
+      const std::wstring deep = test::MakeExoticFiles(root, text);
+      for (const test::ExoticName& name : test::kExoticNames) {
+        SCOPED_TRACE(name.utf8);
+        const bool passes = manifest || test::HeldHere(name);
+        const std::wstring path = deep + L"\\" + Wide(name.utf8);
+        if (window) {
+          const WindowRun run = RunWindowOn(program, path);
+          EXPECT_EQ(run.box, passes ? "" : "Invalid filename.");
+          EXPECT_EQ(run.status, passes ? 0 : 1);
+        } else {
+          const CliRun run = RunCli(L"--quiet \"" + path + L"\"", L"", program);
+          EXPECT_EQ(run.status, passes ? 0 : 1) << run.error;
+          if (!passes) {
+            EXPECT_TRUE(run.error.starts_with("unwrap-cli: ")) << run.error;
+            EXPECT_TRUE(run.error.ends_with(": Invalid filename.\r\n")) << run.error;
+          }
+        }
+      }
+      test::ExpectOnlyTheNamedConverted(root, text, converted, manifest);
+    }
+  }
+}
+
+TEST(CliOnWindows, WildcardsHelpAndSlashPaths) {
+  test::TempDir dir;
+  const std::wstring root = Wide(dir.path());
+  const std::string text = test::Prose(2100), converted = test::ConvertOracle(text);
+  std::filesystem::create_directory(std::filesystem::path(root + L"\\texts"));
+  std::filesystem::create_directory(std::filesystem::path(root + L"\\texts\\folder.txt"));
+  for (const char* name : {"a.txt", "b.txt", "Привет.txt", "c.md"}) {
+    test::WriteWide(root + L"\\texts\\" + Wide(name), text);
+  }
+  // Matches in the pattern's folder, files only; a slash path is a path, not an option.
+  CliRun run = RunCli(L"--quiet texts\\*.txt /?x", root);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error, "unwrap-cli: /?x: I/O error 123.\r\n");
+  for (const char* name : {"_a.txt", "_b.txt", "_Привет.txt"}) {
+    EXPECT_EQ(test::ReadWide(root + L"\\texts\\" + Wide(name)), converted) << name;
+  }
+  EXPECT_EQ(test::NamesIn(root + L"\\texts").size(), 8u);
+  // A quoted pattern is taken as it is; one that matches nothing too.
+  for (const wchar_t* pattern : {L"\"texts\\*.md\"", L"texts\\*.none"}) {
+    run = RunCli(std::wstring(L"--quiet ") + pattern, root);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.error.find("*."), run.error.npos) << run.error;
+  }
+  // Rooted in the current drive, and with forward slashes (a path that starts with one is the
+  // host's own under Wine, so the drive stays in front).
+  std::string forward = dir.path() + "\\texts\\c.md";
+  std::replace(forward.begin(), forward.end(), '\\', '/');
+  for (const std::string& path : {dir.path().substr(2) + "\\texts\\c.md", forward}) {
+    ::DeleteFileW((root + L"\\texts\\_c.md").c_str());
+    run = RunCli(L"--quiet " + Wide(path), root);
+    EXPECT_EQ(run.status, 0) << run.error;
+    EXPECT_EQ(test::ReadWide(root + L"\\texts\\_c.md"), converted) << path;
+  }
+  // /? answers with the help.
+  for (const wchar_t* help : {L"/?", L"--quiet /? missing.txt"}) {
+    run = RunCli(help, root);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.error, "");
+  }
+  EXPECT_EQ(test::NamesIn(root + L"\\texts").size(), 9u);
 }
 
 }  // namespace

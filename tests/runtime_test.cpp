@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "runtime/cmdline.h"
 #include "runtime/errors.h"
 #include "runtime/paths.h"
@@ -118,6 +121,41 @@ TEST(CommandLine, ParamStrSplitsLikeTheWindowsStartUp) {
     EXPECT_EQ(ParamStr(c.line, 2), c.second);
   }
   EXPECT_EQ(ParamStr("\"C:\\Program Files\\Unwrap.exe\" x", 0), "C:\\Program Files\\Unwrap.exe");
+}
+
+TEST(CommandLine, SplitArgumentsLikeTheRunTimeLibrary) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> texts;
+    std::vector<bool> quoted;
+  };
+  const Case cases[] = {
+      {"unwrap-cli.exe", {}, {}},
+      {"\"C:\\Program Files\\unwrap-cli.exe\" a b", {"a", "b"}, {false, false}},
+      {"unwrap-cli.exe  \t*.txt  \"my *.txt\" ", {"*.txt", "my *.txt"}, {false, true}},
+      {"x.exe C:\\texts\\ \"C:\\my texts\\\\\"", {"C:\\texts\\", "C:\\my texts\\"}, {false, true}},
+      {"x.exe a\\\"b \"c\"\"d\" \"\"", {"a\"b", "c\"d", ""}, {false, true, true}},
+      {"x.exe a\\\\\\\"b c\\\\\"d e\"", {"a\\\"b", "c\\d e"}, {false, true}},
+      {"x.exe /? /texts/book.txt -q", {"/?", "/texts/book.txt", "-q"}, {false, false, false}},
+      {"x.exe \"open to the end", {"open to the end"}, {true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::vector<SplitArgument<char>> split = SplitArguments(c.line);
+    std::vector<std::string> texts;
+    std::vector<bool> quoted;
+    for (const SplitArgument<char>& a : split) {
+      texts.push_back(a.text);
+      quoted.push_back(a.quoted);
+    }
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(quoted, c.quoted);
+  }
+  // The wide line splits the same way; a full-width quote is no quote.
+  const auto wide = SplitArguments(L"x.exe \"a\uFF02 b\" c");
+  ASSERT_EQ(wide.size(), 2u);
+  EXPECT_EQ(wide[0].text, L"a\uFF02 b");
+  EXPECT_EQ(ParamStr(std::wstring_view(L"x.exe \"a\uFF02 b\" c"), 1), L"a\uFF02 b");
 }
 
 TEST(Title, NameUpToTheFirstFullStopWithTheRestLowered) {

@@ -8,6 +8,9 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,19 @@ class Window : public ::testing::Test {
   HWND Form() const { return form_->Handle(); }
   HWND Child(const wchar_t* window_class) const {
     return ::FindWindowExW(Form(), nullptr, window_class, nullptr);
+  }
+
+  // Posts a drop of `paths` in wide characters, as the shell and Wine build it.
+  void PostWideDrop(const std::wstring& path) {
+    const size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+    const HGLOBAL memory = ::GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    path.copy(reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES)),
+              path.size());
+    ::GlobalUnlock(memory);
+    ASSERT_TRUE(::PostMessageA(Form(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0));
   }
 
   // Posts a drop of `paths`, as the shell builds it.
@@ -146,16 +162,116 @@ TEST_F(Window, BuiltAsItsDescriptionSays) {
   EXPECT_EQ(range.iHigh, 100);
   EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), 0);
 
-  // The form's font where the system has it, else the default GUI font.
-  LOGFONTA font;
+  // The form's font where the system has it, else the default GUI font's face, at 8 points.
+  LOGFONTA font, gui;
   const auto hfont = reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0));
   ASSERT_NE(hfont, nullptr);
   ::GetObjectA(hfont, sizeof font, &font);
-  if (std::string(font.lfFaceName) == "MS Sans Serif") {
-    EXPECT_EQ(font.lfHeight, -11);
-  } else {
-    EXPECT_EQ(hfont, static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)));
+  ::GetObjectA(::GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui);
+  EXPECT_EQ(font.lfHeight, -11);
+  EXPECT_TRUE(std::string(font.lfFaceName) == "MS Sans Serif" ||
+              std::string(font.lfFaceName) == gui.lfFaceName)
+      << font.lfFaceName;
+}
+
+// The form at a DPI: client area, the controls' bounds (left, top, width, height) and the
+// font's height; lengths of the 96-dpi description rounded as MulDiv rounds, edges scaled.
+struct Layout {
+  int dpi;
+  LONG width, height;
+  std::vector<LONG> button, bar;
+  LONG font_height;
+};
+const Layout kLayouts[] = {
+    {96, 335, 83, {128, 48, 75, 25}, {8, 16, 313, 25}, -11},
+    {144, 503, 125, {192, 72, 113, 38}, {12, 24, 470, 38}, -16},
+    {192, 670, 166, {256, 96, 150, 50}, {16, 32, 626, 50}, -21},
+};
+
+class Dpi : public Window {
+ protected:
+  std::vector<LONG> Bounds(HWND w) const {
+    RECT r;
+    ::GetWindowRect(w, &r);
+    ::MapWindowPoints(HWND_DESKTOP, Form(), reinterpret_cast<POINT*>(&r), 2);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
   }
+
+  // The form as `layout` says, with the button's caption inside the button.
+  void ExpectLaidOutAs(const Layout& layout) {
+    SCOPED_TRACE(layout.dpi);
+    RECT client;
+    ::GetClientRect(Form(), &client);
+    EXPECT_EQ(client.right, layout.width);
+    EXPECT_EQ(client.bottom, layout.height);
+    const HWND button = Child(L"BUTTON");
+    EXPECT_EQ(Bounds(button), layout.button);
+    EXPECT_EQ(Bounds(Child(PROGRESS_CLASSW)), layout.bar);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0));
+    LOGFONTW logfont;
+    ::GetObjectW(font, sizeof logfont, &logfont);
+    EXPECT_EQ(logfont.lfHeight, layout.font_height);
+    wchar_t caption[16] = {};
+    const int length = ::GetWindowTextW(button, caption, 16);
+    const HDC dc = ::GetDC(button);
+    const HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE extent = {};
+    ::GetTextExtentPoint32W(dc, caption, length, &extent);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(button, dc);
+    RECT inside;
+    ::GetClientRect(button, &inside);
+    // Room for the button's edges and focus frame on each side.
+    const LONG edge = ::MulDiv(4, layout.dpi, 96);
+    EXPECT_GT(extent.cx, 0);
+    EXPECT_LE(extent.cx + 2 * edge, inside.right) << extent.cx;
+    EXPECT_LE(extent.cy + 2 * edge, inside.bottom) << extent.cy;
+  }
+};
+
+// The suites' script runs this one in prefixes of its own at 144 and 192 pixels per inch too,
+// and names the DPI in UNWRAP_EXPECTED_DPI.
+TEST_F(Dpi, LaidOutForTheMonitor) {
+  char wanted[8] = "96";
+  ::GetEnvironmentVariableA("UNWRAP_EXPECTED_DPI", wanted, sizeof wanted);
+  const int dpi = std::atoi(wanted);
+  const HDC screen = ::GetDC(nullptr);
+  EXPECT_EQ(::GetDeviceCaps(screen, LOGPIXELSY), dpi) << "the prefix's LogPixels did not take";
+  ::ReleaseDC(nullptr, screen);
+  using GetDpiForWindow = UINT(WINAPI*)(HWND);
+  if (const auto get_dpi = reinterpret_cast<GetDpiForWindow>(reinterpret_cast<void*>(
+          ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")))) {
+    EXPECT_EQ(get_dpi(Form()), static_cast<UINT>(dpi));
+  }
+  const auto layout = std::find_if(std::begin(kLayouts), std::end(kLayouts),
+                                   [&](const Layout& l) { return l.dpi == dpi; });
+  ASSERT_NE(layout, std::end(kLayouts)) << dpi;
+  ExpectLaidOutAs(*layout);
+}
+
+// Moved to a monitor of another DPI, the form takes the size that the system suggests and lays
+// itself out for that DPI; and back.
+TEST_F(Dpi, RescalesWhenTheDpiChanges) {
+  const LONG style = ::GetWindowLongW(Form(), GWL_STYLE);
+  const LONG ex_style = ::GetWindowLongW(Form(), GWL_EXSTYLE);
+  RECT start;
+  ::GetWindowRect(Form(), &start);
+  const auto change_to = [&](const Layout& layout) {
+    // As the system suggests it: the scaled client area in this window's frame.
+    RECT suggested = {0, 0, layout.width, layout.height};
+    ::AdjustWindowRectEx(&suggested, static_cast<DWORD>(style), FALSE,
+                         static_cast<DWORD>(ex_style));
+    ::OffsetRect(&suggested, start.left - suggested.left, start.top - suggested.top);
+    ::SendMessageW(Form(), WM_DPICHANGED, MAKEWPARAM(layout.dpi, layout.dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+    RECT now;
+    ::GetWindowRect(Form(), &now);
+    EXPECT_TRUE(::EqualRect(&now, &suggested));
+    ExpectLaidOutAs(layout);
+  };
+  change_to(kLayouts[1]);
+  change_to(kLayouts[2]);
+  change_to(kLayouts[0]);
 }
 
 TEST_F(Window, AnchorsStretchTheControlsWithTheForm) {
@@ -377,8 +493,11 @@ TEST_F(Window, OpenDialogStartsInTheLastRunsFolderAndRemembersTheLastChoice) {
   };
   std::vector<Seen> seen;
   const auto look = [&](HWND dialog) {
-    char folder[MAX_PATH] = {}, name[1024] = {};
-    ::SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
+    // The dialog is a wide one, and answers in wide characters whatever the call.
+    wchar_t wide_folder[MAX_PATH] = {};
+    char folder[MAX_PATH * 4] = {}, name[1024] = {};
+    ::SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(wide_folder));
+    ::WideCharToMultiByte(CP_ACP, 0, wide_folder, -1, folder, sizeof folder, nullptr, nullptr);
     ::GetDlgItemTextA(dialog, kFileNameCombo, name, sizeof name);
     seen.push_back({folder, name});
   };
@@ -558,6 +677,49 @@ TEST_F(WindowFaults, Cp1251DroppedNameConverts) {
   EXPECT_EQ(DropExpectingBox(input), "");
   EXPECT_EQ(test::ReadBytes(dir.path() + "\\_" + test::kCyrillicName), test::ConvertOracle(text));
   EXPECT_EQ(test::ReadBytes(input), text);
+}
+
+// Each name dropped and chosen in the dialog: with the manifest every one converts, the file
+// named and no other; without it (the same tests built without), a name that the code page
+// cannot hold is refused with the box and converts nothing.
+TEST_F(Window, NamesDroppedOrChosenConvertExactlyUnderCp1252AndCp1251) {
+  const UINT code_page = ::GetACP();
+  ASSERT_TRUE(code_page == CP_UTF8 || code_page == 1252 || code_page == 1251) << code_page;
+  const std::string text = test::Prose(2300), converted = test::ConvertOracle(text);
+  for (const bool dialog : {false, true}) {
+    SCOPED_TRACE((dialog ? "dialog, code page " : "drop, code page ") + std::to_string(code_page));
+    test::TempDir dir;
+    const std::wstring root = test::Wide(dir.path());
+    const std::wstring deep = test::MakeExoticFiles(root, text);
+    for (const test::ExoticName& name : test::kExoticNames) {
+      SCOPED_TRACE(name.utf8);
+      const std::wstring path = deep + L"\\" + test::Wide(name.utf8);
+      std::string box = "(none)";
+      {
+        bool chosen = !dialog;
+        test::DialogDriver driver([&](HWND shown) {
+          if (!chosen) {
+            chosen = true;
+            ::SetDlgItemTextW(shown, kFileNameCombo, path.c_str());
+            Press(shown, IDOK);
+            return true;
+          }
+          box = test::ReadBox(shown).text;
+          Press(shown, IDOK);
+          return false;
+        });
+        if (dialog) {
+          ClickFileButton();
+        } else {
+          PostWideDrop(path);
+          Application->ProcessMessages();
+        }
+        EXPECT_FALSE(driver.timed_out());
+      }
+      EXPECT_EQ(box, test::HeldHere(name) ? "(none)" : "Invalid filename.");
+    }
+    test::ExpectOnlyTheNamedConverted(root, text, converted, false);
+  }
 }
 
 }  // namespace

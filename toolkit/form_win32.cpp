@@ -2,6 +2,8 @@
 #include <cwchar>
 #include <iterator>
 
+#include "runtime/errors.h"
+#include "runtime/win32/names.h"
 #include "toolkit/rules.h"
 #include "toolkit/shell.h"
 #include "toolkit/win32/impl.h"
@@ -24,15 +26,76 @@ class DropRelease {
   HDROP drop_;
 };
 
+// The form converts the first dropped name, which the ANSI call hands over mapped to a
+// look-alike when the code page cannot hold it: such a drop is refused.
+void RefuseInexactFirstName(HDROP drop) {
+  if (::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) return;
+  std::wstring wide(::DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+  wide.resize(::DragQueryFileW(drop, 0, wide.data(), static_cast<UINT>(wide.size())));
+  std::string ansi(::DragQueryFileA(drop, 0, nullptr, 0) + 1, '\0');
+  ansi.resize(::DragQueryFileA(drop, 0, ansi.data(), static_cast<UINT>(ansi.size())));
+  if (unwrap::ExactAnsi(wide) != ansi) throw unwrap::IoError(unwrap::kInvalidFilename);
+}
+
+// A length of the 96-dpi description at `dpi`, rounded as the system's MulDiv rounds.
+int Scaled(int length, int dpi) { return ::MulDiv(length, dpi, 96); }
+
+// The calls of newer systems, where they exist: older ones know one DPI for every monitor.
+template <class Function>
+Function SystemCall(const char* name) {
+  return reinterpret_cast<Function>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name)));
+}
+
+int ScreenDpi() {
+  const HDC dc = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
+  ::ReleaseDC(nullptr, dc);
+  return dpi > 0 ? dpi : 96;
+}
+
+int DpiOf(HWND window) {
+  static const auto get_dpi_for_window = SystemCall<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+  const UINT dpi = get_dpi_for_window != nullptr ? get_dpi_for_window(window) : 0;
+  return dpi > 0 ? static_cast<int>(dpi) : ScreenDpi();
+}
+
+// The window size for a client area of `width` x `height` at `dpi`.
+SIZE FrameFor(int width, int height, DWORD style, DWORD ex_style, int dpi) {
+  static const auto adjust_for_dpi =
+      SystemCall<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+  RECT frame = {0, 0, width, height};
+  if (adjust_for_dpi == nullptr ||
+      !adjust_for_dpi(&frame, style, FALSE, ex_style, static_cast<UINT>(dpi))) {
+    ::AdjustWindowRectEx(&frame, style, FALSE, ex_style);
+  }
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// A control of the 96-dpi description at `dpi`: its edges are scaled, so that neighbours stay
+// neighbours.
+TControlProps ScaledProps(TControlProps props, int dpi) {
+  const int right = Scaled(props.left + props.width, dpi);
+  const int bottom = Scaled(props.top + props.height, dpi);
+  props.left = Scaled(props.left, dpi);
+  props.top = Scaled(props.top, dpi);
+  props.width = right - props.left;
+  props.height = bottom - props.top;
+  return props;
+}
+
 // Moves and sizes the controls as their anchors say, for a client area of `width` x `height`.
 void ApplyAnchors(const TForm& form, int width, int height) {
   const TFormProps& design = form.Props();
+  const int dpi = form.impl()->dpi;
   for (const TForm::Impl::Control& c : form.impl()->controls) {
-    const TBounds b =
-        AnchoredBounds(c.props, design.client_width, design.client_height, width, height);
+    const TBounds b = AnchoredBounds(ScaledProps(c.props, dpi), Scaled(design.client_width, dpi),
+                                     Scaled(design.client_height, dpi), width, height);
     ::MoveWindow(c.window, b.left, b.top, b.width, b.height, TRUE);
   }
 }
+
+void Rescale(TForm& form, int dpi, const RECT* frame);
 
 // Each message of a form becomes one call, through Dispatch, so that an error that escapes a
 // handler is shown in the error box.
@@ -57,12 +120,20 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case WM_DROPFILES: {
       TWMDropFiles drop = {WM_DROPFILES, reinterpret_cast<HDROP>(wparam), 0};
       DropRelease release(drop.Drop);
-      if (form->OnDropFiles) Dispatch([&] { form->OnDropFiles(drop); });
+      if (form->OnDropFiles) {
+        Dispatch([&] {
+          RefuseInexactFirstName(drop.Drop);
+          form->OnDropFiles(drop);
+        });
+      }
       return drop.Result;
     }
     case WM_CLOSE: Dispatch([&] { form->Close(); }); return 0;
     case WM_SIZE:
       if (wparam != SIZE_MINIMIZED) ApplyAnchors(*form, LOWORD(lparam), HIWORD(lparam));
+      return 0;
+    case WM_DPICHANGED:
+      Rescale(*form, LOWORD(wparam), reinterpret_cast<const RECT*>(lparam));
       return 0;
     default: break;
   }
@@ -86,18 +157,53 @@ bool FontExists(const std::string& name) {
   return found;
 }
 
-// The form's font where the system has it, else the default GUI font.
+// The form's font at the form's DPI, in its face where the system has it, else in the face of
+// the default GUI font.
 void MakeFont(const TFont& font, TForm::Impl& impl) {
-  if (FontExists(font.name)) {
-    const HDC dc = ::GetDC(nullptr);
-    const int height = -::MulDiv(font.points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
-    ::ReleaseDC(nullptr, dc);
-    impl.font = ::CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                              DEFAULT_PITCH | FF_DONTCARE, font.name.c_str());
-    impl.own_font = impl.font != nullptr;
+  const HGDIOBJ gui_font = ::GetStockObject(DEFAULT_GUI_FONT);
+  std::string face = font.name;
+  if (!FontExists(face)) {
+    LOGFONTA gui = {};
+    ::GetObjectA(gui_font, sizeof gui, &gui);
+    face = gui.lfFaceName;
   }
-  if (impl.font == nullptr) impl.font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  const HFONT made =
+      ::CreateFontA(-::MulDiv(font.points, impl.dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                    DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+  if (impl.own_font) ::DeleteObject(impl.font);
+  impl.font = made != nullptr ? made : static_cast<HFONT>(gui_font);
+  impl.own_font = made != nullptr;
+}
+
+// Lays the form out for `dpi`: the font, the controls, and the window in `frame`, or centred
+// where it was at the size that its client area takes there.
+void Rescale(TForm& form, int dpi, const RECT* frame) {
+  TForm::Impl& impl = *form.impl();
+  impl.dpi = dpi;
+  MakeFont(form.Props().font, impl);
+  for (const TForm::Impl::Control& c : impl.controls) {
+    ::SendMessageW(c.window, WM_SETFONT, reinterpret_cast<WPARAM>(impl.font), TRUE);
+  }
+  RECT place;
+  if (frame != nullptr) {
+    place = *frame;
+  } else {
+    RECT now;
+    ::GetWindowRect(impl.window, &now);
+    const SIZE size =
+        FrameFor(Scaled(form.Props().client_width, dpi), Scaled(form.Props().client_height, dpi),
+                 static_cast<DWORD>(::GetWindowLongW(impl.window, GWL_STYLE)),
+                 static_cast<DWORD>(::GetWindowLongW(impl.window, GWL_EXSTYLE)), dpi);
+    const LONG x = (now.left + now.right - size.cx) / 2, y = (now.top + now.bottom - size.cy) / 2;
+    place = {x, y, x + size.cx, y + size.cy};
+  }
+  ::SetWindowPos(impl.window, nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The size may not have changed, and then no WM_SIZE lays the controls out.
+  RECT client;
+  ::GetClientRect(impl.window, &client);
+  ApplyAnchors(form, client.right, client.bottom);
 }
 
 }  // namespace
@@ -106,6 +212,9 @@ TForm::TForm(TComponent* Owner, const TFormProps& props)
     : TComponent(Owner), props_(props), impl_(std::make_unique<Impl>()) {
   toolkit_win32::RegisterWindowClass(kFormClass, FormProc,
                                      reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+  // Laid out for the primary monitor's DPI, where it opens; a window on another one is laid
+  // out again below.
+  impl_->dpi = ScreenDpi();
   MakeFont(props_.font, *impl_);
   DWORD style = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   DWORD ex_style = WS_EX_CONTROLPARENT;
@@ -114,10 +223,11 @@ TForm::TForm(TComponent* Owner, const TFormProps& props)
   } else {
     style |= WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
   }
-  RECT frame = {0, 0, props_.client_width, props_.client_height};
-  ::AdjustWindowRectEx(&frame, style, FALSE, ex_style);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
+  const SIZE frame =
+      FrameFor(Scaled(props_.client_width, impl_->dpi), Scaled(props_.client_height, impl_->dpi),
+               style, ex_style, impl_->dpi);
+  const int width = frame.cx;
+  const int height = frame.cy;
   int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
   if (props_.position == poDesktopCenter) {
     x = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
@@ -126,6 +236,9 @@ TForm::TForm(TComponent* Owner, const TFormProps& props)
   ::CreateWindowExW(ex_style, kFormClass, toolkit_win32::Widen(props_.caption).c_str(), style, x, y,
                     width, height, Application->impl()->owner, nullptr,
                     Application->impl()->instance, this);
+  if (impl_->window != nullptr && DpiOf(impl_->window) != impl_->dpi) {
+    Rescale(*this, DpiOf(impl_->window), nullptr);
+  }
 }
 
 TForm::~TForm() {
@@ -160,10 +273,14 @@ bool IsFormWindow(HWND window) {
 
 HWND CreateControl(TForm* form, TControl* control, const wchar_t* window_class, DWORD style) {
   TForm::Impl& impl = *form->impl();
-  const HWND window = ::CreateWindowExW(
-      0, window_class, Widen(control->Caption()).c_str(), WS_CHILD | WS_VISIBLE | style,
-      control->Left(), control->Top(), control->Width(), control->Height(), impl.window, nullptr,
-      Application->impl()->instance, nullptr);
+  TControlProps props = {control->Left(),   control->Top(),     control->Width(),
+                         control->Height(), control->Anchors(), control->TabOrder(),
+                         control->Caption()};
+  const TControlProps bounds = ScaledProps(props, impl.dpi);
+  const HWND window = ::CreateWindowExW(0, window_class, Widen(control->Caption()).c_str(),
+                                        WS_CHILD | WS_VISIBLE | style, bounds.left, bounds.top,
+                                        bounds.width, bounds.height, impl.window, nullptr,
+                                        Application->impl()->instance, nullptr);
   if (window == nullptr) return nullptr;
   ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
   ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(impl.font), FALSE);
@@ -173,9 +290,6 @@ HWND CreateControl(TForm* form, TControl* control, const wchar_t* window_class, 
       [&](const TForm::Impl::Control& c) { return c.props.tab_order > control->TabOrder(); });
   const HWND after = next == impl.controls.begin() ? HWND_TOP : std::prev(next)->window;
   ::SetWindowPos(window, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  TControlProps props = {control->Left(),   control->Top(),     control->Width(),
-                         control->Height(), control->Anchors(), control->TabOrder(),
-                         control->Caption()};
   impl.controls.insert(next, {window, std::move(props)});
   return window;
 }

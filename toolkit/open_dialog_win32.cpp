@@ -1,3 +1,4 @@
+#include "runtime/win32/names.h"
 #include "toolkit/win32/impl.h"
 // After windows.h, which it needs.
 #include <commdlg.h>
@@ -15,19 +16,23 @@ TOpenDialog::TOpenDialog(TForm* Owner, TOpenOptions options)
 TOpenDialog::~TOpenDialog() = default;
 
 bool TOpenDialog::Execute() {
-  char file[kFileNameBuffer] = {};
-  file_name_.copy(file, sizeof file - 1);
-  OPENFILENAMEA ofn = {};
+  // The wide dialog: its ANSI form would map a name that the code page cannot hold to a
+  // look-alike, which the wide result shows and the conversion back refuses.
+  std::wstring file = unwrap::WideOf(file_name_);
+  file.resize(kFileNameBuffer, L'\0');
+  file.back() = L'\0';
+  const std::wstring initial_dir = unwrap::WideOf(initial_dir_);
+  OPENFILENAMEW ofn = {};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = form_ != nullptr ? form_->Handle() : Application->impl()->owner;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrInitialDir = initial_dir_.empty() ? nullptr : initial_dir_.c_str();
+  ofn.lpstrFile = file.data();
+  ofn.nMaxFile = kFileNameBuffer;
+  ofn.lpstrInitialDir = initial_dir.empty() ? nullptr : initial_dir.c_str();
   // No filter, no title; nothing here demands that the file or its folder exist.
   ofn.Flags = OFN_EXPLORER;
   if (options_ & ofHideReadOnly) ofn.Flags |= OFN_HIDEREADONLY;
   if (options_ & ofEnableSizing) ofn.Flags |= OFN_ENABLESIZING;
-  if (!::GetOpenFileNameA(&ofn)) return false;
-  file_name_ = file;
+  if (!::GetOpenFileNameW(&ofn)) return false;
+  file_name_ = unwrap::AnsiNameOf(file.c_str());
   return true;
 }

@@ -57,11 +57,14 @@ TForm1::TForm1(TComponent* Owner)
 
 void TForm1::FormCreate(TObject*) {
   DragAcceptFiles(Handle(), true);
-  const std::string path = unwrap::FirstArgument(Application->argc(), Application->argv());
-  if (path.empty()) return;
-  // Stays 1 when the path cannot be looked at or the conversion fails, so whoever started the
-  // program learns of it.
+  // Stays 1 when the argument is refused, the path cannot be looked at or the conversion fails,
+  // so whoever started the program learns of it.
   Application->ExitCode = 1;
+  const std::string path = unwrap::FirstArgument(Application->argc(), Application->argv());
+  if (path.empty()) {
+    Application->ExitCode = 0;
+    return;
+  }
   if (unwrap::FileExists(path)) work(path);
   Application->ExitCode = 0;
   Timer1->SetEnabled(true);

@@ -14,12 +14,13 @@ namespace {
 // Without a display the start-up conversion still runs, and nothing waits on a box that
 // nobody could see.
 int RunWithoutDisplay(int argc, char** argv) {
-  const std::string path = unwrap::FirstArgument(argc, argv);
-  if (path.empty()) {
-    std::fprintf(stderr, "unwrap: no display to open the window on; give a FILE to convert\n");
-    return 2;
-  }
+  std::string path;
   try {
+    path = unwrap::FirstArgument(argc, argv);
+    if (path.empty()) {
+      std::fprintf(stderr, "unwrap: no display to open the window on; give a FILE to convert\n");
+      return 2;
+    }
     if (!unwrap::FileExists(path)) return 0;
     unwrap::NullHost host;
     unwrap::work(path, host);

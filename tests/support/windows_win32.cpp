@@ -1,5 +1,12 @@
 #include "tests/support/windows_win32.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace unwrap::test {
 namespace {
 
@@ -177,6 +184,82 @@ bool OpenNowhere(const std::string& path) {
   if (h == INVALID_HANDLE_VALUE) return false;
   ::CloseHandle(h);
   return true;
+}
+
+std::wstring Wide(const std::string& utf8) {
+  std::wstring wide(utf8.size() + 1, L'\0');
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                      wide.data(), static_cast<int>(wide.size()));
+  wide.resize(static_cast<size_t>(n));
+  return wide;
+}
+
+void WriteWide(const std::wstring& path, const std::string& bytes) {
+  std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  EXPECT_TRUE(out.good());
+}
+
+std::string ReadWide(const std::wstring& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  if (!in) return "(missing)";
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    names.push_back(entry.path().filename().wstring());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool HeldHere(const ExoticName& name) {
+  switch (::GetACP()) {
+    case CP_UTF8: return true;
+    case 1252: return name.in_1252;
+    case 1251: return name.in_1251;
+    default: return false;
+  }
+}
+
+std::wstring MakeExoticFiles(const std::wstring& root, const std::string& text) {
+  const std::wstring deep = root + L"\\deep";
+  std::filesystem::create_directory(std::filesystem::path(deep));
+  for (const ExoticName& name : kExoticNames) {
+    WriteWide(deep + L"\\" + Wide(name.utf8), text);
+    if (name.look_alike != nullptr) WriteWide(deep + L"\\" + Wide(name.look_alike), text);
+  }
+  return deep;
+}
+
+void ExpectOnlyTheNamedConverted(const std::wstring& root, const std::string& text,
+                                 const std::string& converted, bool all_pass) {
+  const std::wstring deep = root + L"\\deep";
+  std::vector<std::wstring> expected_deep, expected_root = {L"deep"};
+  for (const ExoticName& name : kExoticNames) {
+    SCOPED_TRACE(name.utf8);
+    const std::wstring wide = Wide(name.utf8);
+    expected_deep.push_back(wide);
+    EXPECT_EQ(ReadWide(deep + L"\\" + wide), text);
+    if (all_pass || HeldHere(name)) {
+      expected_deep.push_back(L"_" + wide);
+      EXPECT_EQ(ReadWide(deep + L"\\_" + wide), converted);
+    }
+    if (name.look_alike == nullptr) continue;
+    const std::wstring look_alike = Wide(name.look_alike);
+    if (look_alike.starts_with(L"..\\")) {
+      expected_root.push_back(look_alike.substr(3));
+    } else {
+      expected_deep.push_back(look_alike);
+    }
+  }
+  std::sort(expected_deep.begin(), expected_deep.end());
+  std::sort(expected_root.begin(), expected_root.end());
+  EXPECT_EQ(NamesIn(deep), expected_deep);
+  EXPECT_EQ(NamesIn(root), expected_root);
 }
 
 }  // namespace unwrap::test

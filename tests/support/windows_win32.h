@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace unwrap::test {
 
@@ -77,5 +78,44 @@ bool OpenNowhere(const std::string& path);
 inline constexpr char kCyrillicName[] = "\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0.txt";
 // The same name in UTF-8, as the host's file system holds it.
 inline constexpr char kCyrillicNameUtf8[] = "Привет мир.txt";
+
+// Files named in wide characters, whatever the 8-bit code page can hold.
+std::wstring Wide(const std::string& utf8);
+void WriteWide(const std::wstring& path, const std::string& bytes);
+// The bytes of the file, or "(missing)" when there is none.
+std::string ReadWide(const std::wstring& path);
+// The names in `folder`, sorted.
+std::vector<std::wstring> NamesIn(const std::wstring& folder);
+
+// A name outside ASCII, the code pages that hold it exactly, and the name that the ANSI calls
+// would map it to under the code pages that do not (best fit), if any.
+struct ExoticName {
+  const char* utf8;
+  bool in_1252;
+  bool in_1251;
+  const char* look_alike;  // beside it in the same folder, relative to it
+};
+// The full-width slash climbs out of the folder, and the full-width quote splits the command
+// line, where they are mapped to their look-alikes.
+inline constexpr ExoticName kExoticNames[] = {
+    {"Привет мир.txt", false, true, nullptr},
+    {"中文名.txt", false, false, nullptr},
+    {"emoji 😀.txt", false, false, nullptr},
+    {"résumé.txt", true, false, "resume.txt"},
+    {"ĉapelo.txt", false, false, "capelo.txt"},
+    {"ｂｏｏｋ.txt", false, false, "book.txt"},
+    {"x／..／..／victim.txt", false, false, "..\\victim.txt"},
+    {"x＂ y.txt", false, false, "x"},
+};
+// True when this process's 8-bit code page holds `name` exactly.
+bool HeldHere(const ExoticName& name);
+
+// A folder "deep" in `root` with each exotic name and its look-alike in it; the look-alikes
+// that climb out of it stand in `root`.
+std::wstring MakeExoticFiles(const std::wstring& root, const std::string& text);
+// What a conversion of the names that pass left: each `_NAME` beside its name, nothing beside a
+// look-alike; a name that this code page cannot hold has no `_NAME` unless `all_pass`.
+void ExpectOnlyTheNamedConverted(const std::wstring& root, const std::string& text,
+                                 const std::string& converted, bool all_pass);
 
 }  // namespace unwrap::test

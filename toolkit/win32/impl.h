@@ -57,6 +57,8 @@ class TForm::Impl {
   };
 
   HWND window = nullptr;
+  // The pixels per inch that the window is laid out for; the description is at 96.
+  int dpi = 96;
   HFONT font = nullptr;
   bool own_font = false;
   std::vector<Control> controls;  // in tab order
