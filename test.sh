@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
 
-install_missing $DEPS_CORE $DEPS_QT $DEPS_WIN32 $DEPS_BENCH $DEPS_FUZZ
+install_missing $DEPS_CORE $DEPS_QT $DEPS_WIN32 $DEPS_WIN32_PACKAGE $DEPS_BENCH $DEPS_FUZZ
 
 # Warnings are errors here, so a warning never lands.
 cmake --preset linux -DUNWRAP_WERROR=ON
@@ -42,6 +42,8 @@ cmake --preset win32 -DUNWRAP_WERROR=ON
 cmake --build --preset win32
 if command -v wine >/dev/null && command -v xvfb-run >/dev/null; then
   xvfb-run -a scripts/win32-tests.sh
+  # The downloads built, and the installer installed, used and removed.
+  xvfb-run -a tests/win32-installer.sh
 elif [ "${CI:-}" = true ]; then
   echo "test.sh: Wine or Xvfb is missing, so the Windows suites cannot run" >&2
   exit 1

@@ -6,8 +6,12 @@
 DEPS_CORE="cmake ninja-build g++ pkg-config libgtest-dev libcli11-dev strace"
 # The window program on Qt 6 Widgets, and a display for its tests.
 DEPS_QT="qt6-base-dev libgl-dev xvfb xauth"
-# The 32-bit Windows programs and Wine to run them.
-DEPS_WIN32="g++-mingw-w64-i686 googletest wine wine32:i386 xvfb xauth locales"
+# The 32-bit Windows programs and Wine to run them; finding and photographing the window at
+# other DPIs.
+DEPS_WIN32="g++-mingw-w64-i686 googletest wine wine32:i386 xvfb xauth locales xdotool x11-apps
+  imagemagick"
+# The Windows downloads (scripts/package-win32.sh) and the test of the installer.
+DEPS_WIN32_PACKAGE="nsis zip unzip icoutils"
 # Benchmarks and the programs they are compared with.
 DEPS_BENCH="libbenchmark-dev hyperfine dos2unix time"
 # Fuzzing and the sanitizer builds.

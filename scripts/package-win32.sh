@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the Windows downloads into build/packages/ from the win32 preset:
+#   Unwrap-VERSION-win32.zip        a portable folder: both programs stripped, README.txt, the licence
+#   Unwrap-VERSION-win32-setup.exe  the installer (NSIS), for the current user, without admin rights
+# Prints the paths of both. Needs the packages of DEPS_WIN32 and DEPS_WIN32_PACKAGE.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 --target unwrap unwrap-cli >/dev/null
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/win32/CMakeCache.txt)
+[ -n "$version" ] || { echo "package-win32.sh: no version in build/win32" >&2; exit 1; }
+[ -f LICENSE ] || { echo "package-win32.sh: LICENSE is missing" >&2; exit 1; }
+
+name=Unwrap-$version-win32
+work=$root/build/win32/package
+folder=$work/$name
+out=$root/build/packages
+rm -rf "$work"
+mkdir -p "$folder" "$out"
+for exe in Unwrap.exe unwrap-cli.exe; do
+  i686-w64-mingw32-strip -o "$folder/$exe" "build/win32/$exe"
+done
+# Notepad before Windows 10 shows LF alone as no line break at all, and takes a file without a
+# byte order mark for the ANSI code page.
+{
+  printf '\xEF\xBB\xBF'
+  sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' packaging/win32/README.txt
+} >"$folder/README.txt"
+sed -e 's/$/\r/' LICENSE >"$folder/LICENSE.txt"
+# The same bytes from the same sources: every date is the last commit's.
+stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+touch -d "@$stamp" "$folder" "$folder"/*
+
+rm -f "$out/$name.zip" "$out/$name-setup.exe"
+(cd "$work" && TZ=UTC zip -q -X -r "$out/$name.zip" "$name")
+size_kb=$(du -sk "$folder" | cut -f1)
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSOURCE="$folder" \
+  -DICON="$root/ui/unwrap.ico" -DSIZE_KB="$size_kb" -DOUTFILE="$out/$name-setup.exe" \
+  packaging/win32/Unwrap.nsi >/dev/null
+echo "$out/$name.zip"
+echo "$out/$name-setup.exe"

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, in a prefix of its own: installs silently, checks the files,
+# the shortcuts and the registry values, converts a file through the "Send to" shortcut as
+# Explorer starts it, uninstalls silently, and finds nothing of it left. test.sh runs it after
+# the Windows suites, inside xvfb-run; it builds the packages with scripts/package-win32.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if ! command -v makensis >/dev/null; then
+  if [ "${CI:-}" = true ]; then
+    echo "win32-installer.sh: makensis (package nsis) is missing" >&2
+    exit 1
+  fi
+  echo "!!! win32-installer.sh: SKIPPED: makensis (package nsis) is missing !!!" >&2
+  exit 0
+fi
+mapfile -t packages < <(scripts/package-win32.sh)
+zip=${packages[0]}
+setup=${packages[1]}
+
+prefix=$PWD/build/win32/installer-wineprefix
+# As cmake/wine-run.sh runs it: no menu entries or icons of the host's for the shortcuts; and a
+# home folder of its own, in which a new prefix makes the folders it makes in one.
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export HOME=$prefix.home
+# Each run starts from a new prefix, so that what an earlier run left cannot hide anything.
+[ -d "$prefix" ] && { wineserver -k 2>/dev/null || true; rm -rf "$prefix" "$prefix.lock" "$HOME"; }
+mkdir -p "$HOME"
+cmake/wine-run.sh "$prefix" cmd /c exit </dev/null >/dev/null 2>&1
+wineserver -w
+
+status=0
+fail() {
+  echo "win32-installer.sh: FAILED: $*" >&2
+  status=1
+}
+win() { wine "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+user=$(win cmd /c echo %USERNAME%)
+home=$prefix/drive_c/users/$user
+home_win="C:\\users\\$user"
+installed=$home/AppData/Local/Programs/Unwrap
+installed_win="$home_win\\AppData\\Local\\Programs\\Unwrap"
+send_to=$home/AppData/Roaming/Microsoft/Windows/SendTo/Unwrap.lnk
+send_to_win="$home_win\\AppData\\Roaming\\Microsoft\\Windows\\SendTo\\Unwrap.lnk"
+start_menu="$home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Unwrap.lnk"
+
+# What the installer must leave as it was: another program's value for .txt files.
+wine reg add 'HKCU\Software\Classes\.txt' /v "Content Type" /d text/plain /f >/dev/null 2>&1
+wineserver -w
+# The prefix before: its files, and the user's registry without the times of its keys.
+snapshot() {
+  (cd "$prefix/drive_c" && find . -path ./windows -prune -o -print | LC_ALL=C sort)
+  sed -E -e 's/^(\[.*\]) [0-9]+$/\1/' -e '/^#time=/d' "$prefix/user.reg"
+}
+snapshot >"$prefix.before"
+
+wine "$setup" /S </dev/null >/dev/null 2>&1 || fail "the installer exited with $?"
+wineserver -w
+
+echo "Installed:"
+(cd "$installed" && ls -l)
+unzip -q -o -d "$prefix.zip" "$zip"
+portable=$(find "$prefix.zip" -mindepth 1 -maxdepth 1 -type d)
+for file in Unwrap.exe unwrap-cli.exe README.txt LICENSE.txt; do
+  cmp -s "$installed/$file" "$portable/$file" || fail "$file is not the portable folder's"
+done
+[ -f "$installed/Uninstall.exe" ] || fail "no Uninstall.exe"
+# Both programs are stripped and carry their manifest; the texts have CR LF line ends.
+for exe in Unwrap.exe unwrap-cli.exe; do
+  i686-w64-mingw32-objdump -h "$portable/$exe" | grep -q '\.debug' && fail "$exe is not stripped"
+  wrestool -x --raw -t24 "$portable/$exe" | grep -q '<activeCodePage[^>]*>UTF-8<' ||
+    fail "$exe has no manifest with the UTF-8 code page"
+done
+for text in README.txt LICENSE.txt; do
+  grep -q $'[^\r]$' "$portable/$text" && fail "$text has a line without CR LF"
+done
+
+for link in "$send_to" "$start_menu"; do
+  [ -f "$link" ] || { fail "no shortcut $link"; continue; }
+  strings -e l "$link" | grep -qiF "$installed_win\\Unwrap.exe" ||
+    strings "$link" | grep -qiF "$installed_win\\Unwrap.exe" || fail "$link leads elsewhere"
+done
+
+query() { win reg query "$1" /v "$2" 2>/dev/null | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"; }
+query_default() { win reg query "$1" /ve 2>/dev/null | sed -n 's/^ *(Default) *REG_SZ *//p'; }
+app='HKCU\Software\Classes\Applications\Unwrap.exe'
+uninstall='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Unwrap'
+expect() { [ "$2" = "$3" ] || fail "$1 is '$2', not '$3'"; }
+expect "the open command" "$(query_default "$app\\shell\\open\\command")" \
+  "\"$installed_win\\Unwrap.exe\" \"%1\""
+expect "the friendly name" "$(query "$app" FriendlyAppName)" Unwrap
+win reg query "$app\\SupportedTypes" /v .txt >/dev/null 2>&1 || fail "no .txt in SupportedTypes"
+win reg query 'HKCU\Software\Classes\.txt\OpenWithList\Unwrap.exe' >/dev/null 2>&1 ||
+  fail "no OpenWithList entry for .txt"
+expect "DisplayName" "$(query "$uninstall" DisplayName)" Unwrap
+expect "UninstallString" "$(query "$uninstall" UninstallString)" "\"$installed_win\\Uninstall.exe\""
+expect "InstallLocation" "$(query "$uninstall" InstallLocation)" "$installed_win"
+
+# Explorer starts the "Send to" shortcut with the chosen file as its argument.
+mkdir -p "$home/my texts"
+for i in $(seq 60); do printf 'The quick brown fox jumps over the lazy dog, %d.\r\nand on\r\n' "$i"; done \
+  >"$home/my texts/book.txt"
+cp "$home/my texts/book.txt" "$home/my texts/copy.txt"
+# Started through a shortcut, the program is not the one that start waits for: the server's
+# end is.
+wine start "$send_to_win" "$home_win\\my texts\\book.txt" </dev/null >/dev/null 2>&1 ||
+  fail "the shortcut did not start: $?"
+wineserver -w
+wine "$installed_win\\unwrap-cli.exe" --quiet "$home_win\\my texts\\copy.txt" </dev/null >/dev/null 2>&1
+if [ ! -s "$home/my texts/_book.txt" ]; then
+  fail "the shortcut converted nothing"
+elif ! cmp -s "$home/my texts/_book.txt" "$home/my texts/_copy.txt" ||
+  cmp -s "$home/my texts/_book.txt" "$home/my texts/book.txt"; then
+  fail "the shortcut's conversion is not unwrap-cli.exe's"
+fi
+rm -rf "$home/my texts"
+wineserver -w
+
+# With _?= the uninstaller runs where it is, so it waits, but cannot remove itself and its
+# folder, which its copy in the temporary folder would do after it; that is done here.
+wine "$installed_win\\Uninstall.exe" /S "_?=$installed_win" </dev/null >/dev/null 2>&1 ||
+  fail "the uninstaller exited with $?"
+wineserver -w
+left=$(cd "$installed" && ls -A)
+[ "$left" = Uninstall.exe ] || fail "the uninstaller left: $left"
+rm -f "$installed/Uninstall.exe"
+rmdir "$installed"
+rmdir "$(dirname "$installed")" 2>/dev/null || true
+if ! diff <(cat "$prefix.before") <(snapshot) >"$prefix.left"; then
+  fail "the uninstaller left this behind (> lines):"
+  cat "$prefix.left" >&2
+fi
+rm -rf "$prefix.zip"
+[ $status = 0 ] && echo "win32-installer.sh: installed, converted through Send to, uninstalled: nothing left"
+exit $status
