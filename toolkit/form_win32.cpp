@@ -171,7 +171,6 @@ void MakeFont(const TFont& font, TForm::Impl& impl) {
       ::CreateFontA(-::MulDiv(font.points, impl.dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                     DEFAULT_PITCH | FF_DONTCARE, face.c_str());
-  if (impl.own_font) ::DeleteObject(impl.font);
   impl.font = made != nullptr ? made : static_cast<HFONT>(gui_font);
   impl.own_font = made != nullptr;
 }
@@ -181,10 +180,13 @@ void MakeFont(const TFont& font, TForm::Impl& impl) {
 void Rescale(TForm& form, int dpi, const RECT* frame) {
   TForm::Impl& impl = *form.impl();
   impl.dpi = dpi;
+  // The old font goes once no control uses it any more.
+  const HFONT old_font = impl.own_font ? impl.font : nullptr;
   MakeFont(form.Props().font, impl);
   for (const TForm::Impl::Control& c : impl.controls) {
     ::SendMessageW(c.window, WM_SETFONT, reinterpret_cast<WPARAM>(impl.font), TRUE);
   }
+  if (old_font != nullptr) ::DeleteObject(old_font);
   RECT place;
   if (frame != nullptr) {
     place = *frame;
