@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and converts FILE with the window program.
+# Installs what is missing, builds the two programs, and converts FILE with the window program.
 set -euo pipefail
 if [ $# -lt 1 ]; then
   echo "usage: ./run.sh FILE" >&2
@@ -9,8 +9,5 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/scripts/deps.sh"
 
 install_missing $DEPS_CORE $DEPS_QT
-(cd "$here" && cmake --preset linux >/dev/null && cmake --build --preset linux >/dev/null)
-if [ -x "$here/build/linux/unwrap" ]; then
-  exec "$here/build/linux/unwrap" "$@"
-fi
-exec "$here/build/linux/unwrap-cli" "$@"
+(cd "$here" && cmake --preset app >/dev/null && cmake --build --preset app >/dev/null)
+exec "$here/build/app/unwrap" "$@"

@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
 
-install_missing $DEPS_CORE $DEPS_QT $DEPS_WIN32 $DEPS_WIN32_PACKAGE $DEPS_BENCH $DEPS_FUZZ
+install_missing $DEPS_CORE $DEPS_QT $DEPS_TEST $DEPS_WIN32 $DEPS_WIN32_PACKAGE $DEPS_BENCH $DEPS_FUZZ \
+  $DEPS_PACKAGE
 
 # Warnings are errors here, so a warning never lands.
 cmake --preset linux -DUNWRAP_WERROR=ON

@@ -1,11 +1,12 @@
 # The Debian packages each part of the build needs, and the one function that installs the
-# missing ones. Sourced by run.sh and test.sh.
+# missing ones. Sourced by run.sh, test.sh and the packaging scripts.
 
-# Compilers, CMake and the libraries of unwrap-cli and its tests; strace injects system call
-# failures into its tests.
-DEPS_CORE="cmake ninja-build g++ pkg-config libgtest-dev libcli11-dev strace"
-# The window program on Qt 6 Widgets, and a display for its tests.
-DEPS_QT="qt6-base-dev libgl-dev xvfb xauth"
+# Compilers, CMake and the argument parser of unwrap-cli: all that unwrap-cli needs.
+DEPS_CORE="cmake ninja-build g++ libcli11-dev"
+# The window program on Qt 6 Widgets.
+DEPS_QT="qt6-base-dev libgl-dev"
+# The test suites; strace injects system call failures into them, Xvfb is their display.
+DEPS_TEST="pkg-config libgtest-dev strace xvfb xauth"
 # The 32-bit Windows programs and Wine to run them; finding and photographing the window at
 # other DPIs.
 DEPS_WIN32="g++-mingw-w64-i686 googletest wine wine32:i386 xvfb xauth locales xdotool x11-apps
@@ -16,12 +17,16 @@ DEPS_WIN32_PACKAGE="nsis zip unzip icoutils"
 DEPS_BENCH="libbenchmark-dev hyperfine dos2unix time"
 # Fuzzing and the sanitizer builds.
 DEPS_FUZZ="clang libclang-rt-14-dev"
+# The Debian package: its man pages and icons, Depends from the binaries, its checks, and a
+# clean Debian 12 to install it in.
+DEPS_PACKAGE="scdoc librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream mmdebstrap"
 
 as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# install_missing PKG...: installs those of PKG that are not installed yet.
+# install_missing PKG...: installs those of PKG that are not installed yet. A user who may not
+# install them is told which to install instead.
 install_missing() {
   local missing=() pkg
   for pkg in "$@"; do
@@ -29,12 +34,21 @@ install_missing() {
       missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" != 0 ] && ! command -v sudo >/dev/null; then
+    echo "Please install these Debian packages as root first (apt-get install ${missing[*]}), then run this again." >&2
+    return 1
+  fi
   echo "Installing: ${missing[*]}"
-  case " ${missing[*]} " in
-    *:i386*) dpkg --print-foreign-architectures | grep -qx i386 ||
-      as_root dpkg --add-architecture i386 ;;
-  esac
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
+  if ! {
+    case " ${missing[*]} " in
+      *:i386*) dpkg --print-foreign-architectures | grep -qx i386 ||
+        as_root dpkg --add-architecture i386 ;;
+    esac
+    as_root apt-get update -qq &&
+      as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
+  }; then
+    echo "Could not install these Debian packages: please install them as root first (apt-get install ${missing[*]}), then run this again." >&2
+    return 1
+  fi
 }
