@@ -1,0 +1,97 @@
+# What an installation on Linux holds beside the two programs (desktop entry, icons, AppStream
+# metainfo, man pages, licence and changelog), and the Debian package that CPack makes of it.
+include(GNUInstallDirs)
+option(UNWRAP_PACKAGE "Fail when a tool that makes the installed man pages or icons is missing"
+       OFF)
+# The project has no home page yet: example.org stands for it wherever one is asked for.
+set(UNWRAP_APP_ID org.example.unwrap)
+set(UNWRAP_HOME_PAGE https://unwrap.example.org/)
+set(UNWRAP_CONTACT "Unwrap developers <unwrap@example.org>")
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/unwrap)
+set(data ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
+
+if(UNWRAP_PACKAGE)
+  set(required REQUIRED)
+endif()
+find_program(UNWRAP_SCDOC scdoc ${required})
+find_program(UNWRAP_RSVG_CONVERT rsvg-convert ${required})
+find_program(UNWRAP_GZIP gzip REQUIRED)
+set(generated)
+
+# The file manager's "Open with" and drops on the launcher start `unwrap FILE`.
+install(FILES ui/unwrap.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ui/${UNWRAP_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ui/unwrap.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+if(UNWRAP_RSVG_CONVERT)
+  # Every size a launcher asks for, drawn from the one drawing.
+  foreach(size 16 32 48 64 128 256)
+    set(png ${CMAKE_BINARY_DIR}/icons/${size}/unwrap.png)
+    add_custom_command(
+      OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}
+      COMMAND ${UNWRAP_RSVG_CONVERT} -w ${size} -h ${size} -o ${png}
+              ${CMAKE_CURRENT_SOURCE_DIR}/ui/unwrap.svg
+      DEPENDS ui/unwrap.svg VERBATIM)
+    list(APPEND generated ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+else()
+  message(STATUS "rsvg-convert not found (librsvg2-bin): only the 48-pixel icon is installed")
+  install(FILES ui/unwrap.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)
+endif()
+
+if(UNWRAP_SCDOC)
+  foreach(page unwrap-cli.1 unwrap.1)
+    set(man ${CMAKE_BINARY_DIR}/man/${page}.gz)
+    # gzip -n: no name or time stamp inside, so the same page always packs the same.
+    add_custom_command(
+      OUTPUT ${man}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND sh -c "'${UNWRAP_SCDOC}' < '${CMAKE_CURRENT_SOURCE_DIR}/docs/${page}.scd' | '${UNWRAP_GZIP}' -9n > '${man}'"
+      DEPENDS docs/${page}.scd VERBATIM)
+    list(APPEND generated ${man})
+    install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endforeach()
+else()
+  message(STATUS "scdoc not found: the man pages are not installed")
+endif()
+
+set(changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(
+  OUTPUT ${changelog}
+  COMMAND sh -c "'${UNWRAP_GZIP}' -9n < '${data}/changelog' > '${changelog}'"
+  DEPENDS packaging/changelog VERBATIM)
+list(APPEND generated ${changelog})
+install(FILES ${changelog} DESTINATION ${doc_dir})
+install(FILES packaging/copyright DESTINATION ${doc_dir})
+add_custom_target(unwrap_data ALL DEPENDS ${generated})
+
+# The Debian package: `cpack -G DEB` in the build folder.
+set(CPACK_PACKAGE_NAME unwrap)
+set(CPACK_PACKAGE_VENDOR "Unwrap developers")
+set(CPACK_PACKAGE_CONTACT ${UNWRAP_CONTACT})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rejoin the hard-wrapped lines of plain text")
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Unwrap turns a hard-wrapped plain-text file into running text: a line break\n"
+    "inside a sentence becomes a space, a line break after a sentence keeps its\n"
+    "carriage return. The result is written beside the input as _NAME; the input\n"
+    "is never changed. It works on bytes, so single-byte encodings and UTF-8 pass\n"
+    "through untouched.\n"
+    "\n"
+    "The package holds the window program unwrap (Qt 6), which converts a chosen\n"
+    "or dropped file and which the file manager offers for text files, and the\n"
+    "command unwrap-cli for terminals, scripts and pipes.")
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${UNWRAP_HOME_PAGE})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+# Whatever the builder's umask, the package's folders are 0755.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+include(CPack)

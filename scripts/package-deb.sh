@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the Debian package, build/packages/unwrap_VERSION_ARCH.deb, with Debian's build flags.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+install_missing $DEPS_CORE $DEPS_QT $DEPS_PACKAGE
+
+# Debian's flags with every hardening feature (BIND_NOW too); CMake takes them from the
+# environment when it configures afresh.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+CFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"
+CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+export CFLAGS CXXFLAGS LDFLAGS
+cmake --preset deb --fresh >/dev/null
+cmake --build --preset deb -j "${UNWRAP_JOBS:-6}" >/dev/null
+
+rm -rf build/deb/packages
+(cd build/deb && cpack -G DEB >/dev/null)
+mkdir -p build/packages
+rm -f build/packages/unwrap_*.deb
+cp build/deb/packages/unwrap_*.deb build/packages/
+ls build/packages/unwrap_*.deb
