@@ -21,6 +21,11 @@ else
   echo "Skipping the slow tests: the 2 GiB+ input needs 2600 MiB free in $tmp, which has $free_mib MiB"
 fi
 
+# The install step as a user without root or sudo; the Debian package, checked, installed into a
+# clean Debian 12, used and purged.
+tests/install_test.sh
+tests/package_test.sh
+
 # The same suites once more under AddressSanitizer and UBSan, then a bounded fuzzing run that
 # starts from the committed corpus and keeps what it finds in the build folder.
 cmake --preset asan -DUNWRAP_WERROR=ON

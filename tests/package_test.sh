@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Builds the Debian package, holds it to Debian's checks, installs it into a clean Debian 12,
+# converts a file there with both programs from /usr/bin, and purges it again: nothing of it
+# may stay behind. Needs root (a mount namespace and chroot); test.sh runs it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root_dir=$PWD
+fail() { echo "package test: $*" >&2; exit 1; }
+[ "$(id -u)" = 0 ] || { echo "package test: SKIPPED: installing into a clean system needs root"; exit 0; }
+
+scripts/package-deb.sh >/dev/null
+deb=$(ls build/packages/unwrap_*_amd64.deb)
+version=$(sed -n 's/^project(Unwrap VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ "$deb" = "build/packages/unwrap_${version}_amd64.deb" ] || fail "unexpected package name $deb"
+
+echo "== lintian, desktop entry, AppStream metainfo"
+lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' || true
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports errors or warnings"
+unpacked=build/package-test/unpacked
+rm -rf "$unpacked" && mkdir -p "$unpacked"
+dpkg-deb -x "$deb" "$unpacked"
+desktop-file-validate "$unpacked/usr/share/applications/unwrap.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml >/dev/null ||
+  fail "AppStream metainfo: $(appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.xml)"
+
+echo "== the programs: stripped and hardened"
+for bin in unwrap unwrap-cli; do
+  elf=$unpacked/usr/bin/$bin
+  checks=(
+    "stripped|! readelf -SW '$elf' | grep -q ' .symtab '"
+    "BIND_NOW|readelf -d '$elf' | grep -q 'FLAGS.*NOW'"
+    "RELRO|readelf -lW '$elf' | grep -q GNU_RELRO"
+    "PIE|readelf -h '$elf' | grep -q 'DYN '"
+    "stack protector|readelf -sW --dyn-syms '$elf' | grep -q __stack_chk_fail"
+    "fortified calls|readelf -sW --dyn-syms '$elf' | grep -q '__[a-z_]*_chk@'"
+  )
+  for check in "${checks[@]}"; do
+    bash -c "${check#*|}" || fail "$bin: ${check%%|*} missing"
+  done
+done
+for dir in 16x16 32x32 48x48 64x64 128x128 256x256 scalable; do
+  ls "$unpacked/usr/share/icons/hicolor/$dir/apps/"unwrap.* >/dev/null || fail "no $dir icon"
+done
+for page in unwrap unwrap-cli; do
+  [ -s "$unpacked/usr/share/man/man1/$page.1.gz" ] || fail "no man page $page(1)"
+done
+
+echo "== installed into a clean Debian 12, used, purged"
+base=${UNWRAP_BASE_TAR:-/tmp/fresh-machine/bookworm-important.tar}
+if [ ! -s "$base" ]; then
+  # The same base system the fresh-machine check makes: Debian's "important" set.
+  echo "making the base system $base once (a few minutes)"
+  mkdir -p "$(dirname "$base")"
+  sources=
+  for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list; do
+    [ -s "$f" ] && { sources=$f; break; }
+  done
+  mmdebstrap --variant=important --format=tar bookworm "$base.$$" ${sources:+"$sources"} \
+    >"$base.$$.log" 2>&1 || { tail -n 20 "$base.$$.log"; fail "could not make the base system"; }
+  mv "$base.$$" "$base"
+fi
+machine=$root_dir/build/package-test/root
+rm -rf "$machine" && mkdir -p "$machine"
+trap 'rm -rf "$machine"' EXIT
+tar -xf "$base" -C "$machine"
+cp "$deb" "$machine/tmp/unwrap.deb"
+cp /etc/resolv.conf "$machine/etc/resolv.conf" 2>/dev/null || true
+# Three blocks of wrapped text with CR LF line ends, and what unwrap-cli made of it here.
+for i in $(seq 1 60); do printf 'Line %d of a wrapped text, which goes on and on.\r\n' "$i"; done \
+  > "$machine/tmp/book.txt"
+cp "$machine/tmp/book.txt" build/package-test/book.txt
+build/deb/unwrap-cli -q build/package-test/book.txt
+cp build/package-test/_book.txt "$machine/tmp/expected.txt"
+
+inside=$(cat <<'IN'
+set -eu
+export DEBIAN_FRONTEND=noninteractive
+files() {
+  find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /tmp -o -path /var/cache \
+    -o -path /var/log -o -path /var/lib/dpkg -o -path /var/lib/apt \) -prune -o -print | sort
+}
+apt-get update -qq
+# First the package's dependencies, so that what is left after the purge is compared with the
+# same system before the package came.
+apt-get install -y -qq --no-install-recommends /tmp/unwrap.deb >/dev/null
+dpkg --purge unwrap >/dev/null
+files > /tmp/before
+# As a user would install a downloaded package.
+dpkg -i /tmp/unwrap.deb >/dev/null
+apt-get -f install -y -qq >/dev/null
+dpkg -L unwrap > /tmp/owned
+cd /tmp
+for prog in unwrap-cli unwrap; do
+  rm -f _book.txt
+  "/usr/bin/$prog" book.txt || { echo "/usr/bin/$prog failed"; exit 1; }
+  cmp -s _book.txt expected.txt || { echo "/usr/bin/$prog converted wrongly"; exit 1; }
+done
+/usr/bin/unwrap-cli < book.txt | cmp -s - expected.txt || { echo "unwrap-cli in a pipe"; exit 1; }
+dpkg --purge unwrap >/dev/null
+files > /tmp/after
+if ! diff /tmp/before /tmp/after; then echo "the purge left the files above"; exit 1; fi
+while read -r f; do
+  [ "$f" = /. ] || [ ! -e "$f" ] || [ -d "$f" ] || { echo "left behind: $f"; exit 1; }
+done < /tmp/owned
+echo "installed, converted from /usr/bin and purged; $(grep -c . /tmp/owned) paths came and went"
+IN
+)
+unshare -m --propagation private bash -c '
+  machine=$1
+  mount -t proc proc "$machine/proc"
+  mount --rbind /dev "$machine/dev"
+  exec chroot "$machine" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    bash -c "$2"
+' bash "$machine" "$inside" || fail "the install test failed"
+echo "package test: passed ($deb, $(stat -c %s "$deb") bytes)"
