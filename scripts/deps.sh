@@ -20,6 +20,8 @@ DEPS_FUZZ="clang libclang-rt-14-dev"
 # The Debian package: its man pages and icons, Depends from the binaries, its checks, and a
 # clean Debian 12 to install it in.
 DEPS_PACKAGE="scdoc librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream mmdebstrap"
+# The README's screenshots: a virtual display, a window manager, and the tools to take them.
+DEPS_SCREENSHOTS="xvfb xauth openbox xdotool x11-utils x11-apps imagemagick"
 
 as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
