@@ -14,8 +14,8 @@ version=$(sed -n 's/^project(Unwrap VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "$deb" = "build/packages/unwrap_${version}_amd64.deb" ] || fail "unexpected package name $deb"
 
 echo "== lintian, desktop entry, AppStream metainfo"
-lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' || true
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports errors or warnings"
+tags=$(lintian --fail-on error,warning "$deb" 2>/dev/null) || fail "lintian: ${tags:-failed}"
+[ -z "$tags" ] || echo "$tags"
 unpacked=build/package-test/unpacked
 rm -rf "$unpacked" && mkdir -p "$unpacked"
 dpkg-deb -x "$deb" "$unpacked"
