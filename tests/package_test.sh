@@ -105,7 +105,16 @@ done < /tmp/owned
 echo "installed, converted from /usr/bin and purged; $(grep -c . /tmp/owned) paths came and went"
 IN
 )
-unshare -m --propagation private bash -c '
+# A private mount namespace keeps the mounts below from the rest of the system. In a chroot "/"
+# is no mount point and cannot be made private; there the mounts made stay in the new namespace
+# only when none of the present ones is shared.
+propagation=private
+if ! unshare -m --propagation private true 2>/dev/null; then
+  grep -q ' shared:' /proc/self/mountinfo 2>/dev/null || [ ! -r /proc/self/mountinfo ] ||
+    propagation=unchanged
+  [ $propagation = unchanged ] || fail "no private mount namespace can be made here"
+fi
+unshare -m --propagation $propagation bash -c '
   machine=$1
   mount -t proc proc "$machine/proc"
   mount --rbind /dev "$machine/dev"
