@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/package-deb.sh
 if [ -f scripts/package-win32.sh ]; then
+  . scripts/deps.sh
+  install_missing $DEPS_CORE $DEPS_WIN32 $DEPS_WIN32_PACKAGE
   bash scripts/package-win32.sh
 fi
 echo "Packages in build/packages/:"
