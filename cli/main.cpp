@@ -47,6 +47,8 @@ bool ConvertStandardStreams() {
   try {
     unwrap::File in = unwrap::File::StandardInput();
     unwrap::File out = unwrap::File::StandardOutput();
+    // `< a.txt >> a.txt` would read its own output back and grow without end.
+    if (in.IsRegularFile() && in.SameFileAs(out)) throw unwrap::IoError(unwrap::kOutputIsInput);
     unwrap::NullHost host;
     unwrap::JoinStream(in, out, host);
     in.Close();

@@ -11,11 +11,13 @@ namespace unwrap {
 // run that fails leaves no handle behind.
 class File {
  public:
-  // Creates `path`, or truncates it to length 0, for reading and writing, shared with other
-  // openers. Throws IoError(kOutputIsInput), changing nothing, when `path` is the same file
-  // as `input`.
+  // Creates `path`, or truncates it to length 0, for writing, shared with other openers.
+  // Throws IoError(kOutputIsInput), changing nothing, when `path` is the same file as `input`,
+  // and IoError(kAccessDenied), writing nothing, when it is neither a file nor a character
+  // device (a FIFO, a socket, a block device).
   static File CreateOutput(const std::string& path, const std::string& input);
-  // Opens an existing file for reading and writing, shared with other openers.
+  // Opens an existing file for reading, shared with other openers; one that may not be
+  // written is refused with IoError(kAccessDenied), as the input of a run.
   static File OpenInput(const std::string& path);
   static File StandardInput();
   static File StandardOutput();
@@ -38,6 +40,8 @@ class File {
   void Close();
   // True when both name the same file on the same volume.
   bool SameFileAs(const File& other) const;
+  // True for a file on a disk; false for a pipe, a terminal or another device.
+  bool IsRegularFile() const;
 
  private:
   explicit File(intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}

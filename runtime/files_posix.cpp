@@ -1,6 +1,5 @@
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,53 +53,51 @@ int OpenFd(const std::string& path, int flags) {
 
 }  // namespace
 
-File File::CreateOutput(const std::string& path, const std::string& input) {
-  // Opened without truncating, so that an output that leads back to the input is seen before
-  // a byte of it is lost.
-  File out(OpenFd(path, O_RDWR | O_CREAT), path);
-  struct stat st_out, st_in;
-  if (::fstat(static_cast<int>(out.handle_), &st_out) != 0) Fail(path);
-  if (::stat(input.c_str(), &st_in) == 0 && st_in.st_dev == st_out.st_dev &&
-      st_in.st_ino == st_out.st_ino) {
-    throw IoError(kOutputIsInput);
-  }
-  // A device such as /dev/full is written as it is.
-  if (S_ISREG(st_out.st_mode) && st_out.st_size != 0 &&
-      ::ftruncate(static_cast<int>(out.handle_), 0) != 0) {
-    Fail(path);
-  }
-  return out;
-}
-
 namespace {
 
-// A second opening of an open file, as a reader that does not wait.
-File ReopenForReading(intptr_t handle, const std::string& path) {
-  return File::Adopt(OpenFd("/proc/self/fd/" + std::to_string(handle), O_RDONLY | O_NONBLOCK),
-                     path);
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
 
-File File::OpenInput(const std::string& path) {
-  File in(OpenFd(path, O_RDWR), path);
-  struct stat st;
-  if (::fstat(static_cast<int>(in.handle_), &st) != 0 || !S_ISFIFO(st.st_mode)) return in;
-  // Our own write end would keep a FIFO's end from ever arriving. Once write access has been
-  // granted, read it as a reader only, then wait, as any reader of a FIFO does, for a writer.
-  // A reader held meanwhile keeps what was written already; the last one, opened when our
-  // write end is gone, is the one that sees a writer come (and go).
-  File keeper = ReopenForReading(in.handle_, path);
-  in.Release();
-  File reader = ReopenForReading(keeper.handle_, path);
-  keeper.Release();
-  const int fd = static_cast<int>(reader.handle_);
-  pollfd ready{fd, POLLIN, 0};
-  while (::poll(&ready, 1, -1) < 0) {
-    if (errno != EINTR) Fail(path);
+File File::CreateOutput(const std::string& path, const std::string& input) {
+  // An output that leads back to the input is refused before it is opened: even an open for
+  // writing that writes nothing copies a file up on overlayfs and tells watchers it changed.
+  struct stat st_out, st_in;
+  const bool input_seen = ::stat(input.c_str(), &st_in) == 0;
+  if (input_seen && ::stat(path.c_str(), &st_out) == 0 && SameFile(st_in, st_out)) {
+    throw IoError(kOutputIsInput);
   }
+  // Opened without truncating, so that a link made meanwhile is still seen before a byte of
+  // the input is lost; and without waiting, so that a FIFO is refused rather than waited on.
+  // A FIFO without a reader answers ENXIO.
+  int fd;
+  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw errno == ENXIO ? IoError(kAccessDenied) : ErrorFromErrno(errno, path, true);
+  File out(fd, path);
+  if (::fstat(fd, &st_out) != 0) Fail(path);
+  if (input_seen && SameFile(st_in, st_out)) throw IoError(kOutputIsInput);
+  // Whoever planted a FIFO or a socket there gets nothing, and a disk is never written raw.
+  // A character device such as /dev/full or /dev/null is written as it is.
+  if (!S_ISREG(st_out.st_mode) && !S_ISCHR(st_out.st_mode)) throw IoError(kAccessDenied);
   if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) Fail(path);
-  return reader;
+  if (S_ISREG(st_out.st_mode) && st_out.st_size != 0 && ::ftruncate(fd, 0) != 0) Fail(path);
+  return out;
+}
+
+File File::OpenInput(const std::string& path) {
+  // The input is never written, so it is opened for reading only: a writable open would copy
+  // it up on overlayfs and tell watchers that it changed. An input that may not be written is
+  // still refused, as the system's own check says (modes, ACLs, immutable files, read-only
+  // media). A FIFO's open waits for a writer, as any reader's does.
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) Fail(path);
+  File in(OpenFd(path, O_RDONLY | O_NOCTTY), path);
+  struct stat st;
+  if (::fstat(static_cast<int>(in.handle_), &st) != 0) Fail(path);
+  if (S_ISDIR(st.st_mode)) throw ErrorFromErrno(EISDIR, path);
+  return in;
 }
 
 File File::StandardInput() {
@@ -170,13 +167,21 @@ void File::Close() {
 bool File::SameFileAs(const File& other) const {
   struct stat a, b;
   return ::fstat(static_cast<int>(handle_), &a) == 0 &&
-         ::fstat(static_cast<int>(other.handle_), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+         ::fstat(static_cast<int>(other.handle_), &b) == 0 && SameFile(a, b);
+}
+
+bool File::IsRegularFile() const {
+  struct stat st;
+  return ::fstat(static_cast<int>(handle_), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FileExists(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  if (::stat(path.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+  // Only a path that leads nowhere names no file; any other failure to look is the caller's
+  // error, as a run would meet it.
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  Fail(path);
 }
 
 }  // namespace unwrap

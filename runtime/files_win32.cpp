@@ -12,21 +12,22 @@ namespace {
 HANDLE Native(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 intptr_t Portable(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
 
-// The one place where a system error number becomes a code of the run.
-int CodeFromError(DWORD error) {
+// The one place where a system error number becomes an error of the run. Any other number is
+// said as it is, also where it equals a code of the table in another meaning.
+IoError ErrorFromCode(DWORD error) {
   switch (error) {
-    case ERROR_FILE_NOT_FOUND: return kFileNotFound;
-    case ERROR_PATH_NOT_FOUND: return kInvalidFilename;
-    case ERROR_TOO_MANY_OPEN_FILES: return kTooManyOpenFiles;
-    case ERROR_ACCESS_DENIED: return kAccessDenied;
+    case ERROR_FILE_NOT_FOUND: return IoError(kFileNotFound);
+    case ERROR_PATH_NOT_FOUND: return IoError(kInvalidFilename);
+    case ERROR_TOO_MANY_OPEN_FILES: return IoError(kTooManyOpenFiles);
+    case ERROR_ACCESS_DENIED: return IoError(kAccessDenied);
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return kDiskFull;
-    case ERROR_FILENAME_EXCED_RANGE: return kNameTooLong;
-    default: return static_cast<int>(error);
+    case ERROR_HANDLE_DISK_FULL: return IoError(kDiskFull);
+    case ERROR_FILENAME_EXCED_RANGE: return IoError(kNameTooLong);
+    default: return IoError::Unnamed(static_cast<int>(error));
   }
 }
 
-[[noreturn]] void Fail() { throw IoError(CodeFromError(::GetLastError())); }
+[[noreturn]] void Fail() { throw ErrorFromCode(::GetLastError()); }
 
 // CreateFileA takes at most MAX_PATH - 1 bytes; a longer path would be cut into another name.
 void CheckLength(const std::string& path) {
@@ -84,8 +85,10 @@ File File::CreateOutput(const std::string& path, const std::string& input) {
   File out(Portable(h), path);
   if (!existed) return out;
   if (NamesOpenFile(input, h)) throw IoError(kOutputIsInput);
-  // A device such as NUL is written as it is.
-  if (::GetFileType(h) == FILE_TYPE_DISK &&
+  // Whoever made a pipe of that name gets nothing; a device such as NUL is written as it is.
+  const DWORD type = ::GetFileType(h);
+  if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) throw IoError(kAccessDenied);
+  if (type == FILE_TYPE_DISK &&
       (::SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
        !::SetEndOfFile(h))) {
     Fail();
@@ -129,9 +132,19 @@ size_t File::Read(void* buffer, size_t n) {
 }
 
 void File::Write(const void* buffer, size_t n) {
-  DWORD written = 0;
-  if (!::WriteFile(Native(handle_), buffer, static_cast<DWORD>(n), &written, nullptr)) Fail();
-  if (written < n) throw IoError(kDiskFull);
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  size_t put = 0;
+  do {
+    DWORD written = 0;
+    if (!::WriteFile(Native(handle_), bytes + put, static_cast<DWORD>(n - put), &written,
+                     nullptr)) {
+      Fail();
+    }
+    // A file that takes fewer bytes than asked is full; a pipe may take a part, and says why
+    // when it takes no more (its reader gone, say).
+    if (written < n - put && (written == 0 || IsRegularFile())) throw IoError(kDiskFull);
+    put += written;
+  } while (put < n);
 }
 
 void File::Close() {
@@ -142,11 +155,17 @@ bool File::SameFileAs(const File& other) const {
   return SameFile(Native(handle_), Native(other.handle_));
 }
 
+bool File::IsRegularFile() const { return ::GetFileType(Native(handle_)) == FILE_TYPE_DISK; }
+
 bool FileExists(const std::string& path) {
   // Asked about a longer path the system answers "no such file", which would hide the reason.
   CheckLength(path);
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (attributes != INVALID_FILE_ATTRIBUTES) return !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  // Only a path that leads nowhere names no file; any other failure to look is the caller's.
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+  throw ErrorFromCode(error);
 }
 
 }  // namespace unwrap

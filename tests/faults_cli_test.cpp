@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +109,40 @@ TEST(CliStandardStreams, FaultsAreReportedAsTheDash) {
   EXPECT_EQ(test::ReadBytes(dir / "in"), test::Prose(2500));
 }
 
+TEST(CliStandardStreams, AnOutputThatIsTheInputIsRefusedAndWritesNothing) {
+  // As `unwrap-cli < a.txt >> a.txt` (or `>> link-to-a.txt`) would, which read their own
+  // output back and grow without end; one device on both sides is no file to grow.
+  test::TempDir dir;
+  const std::string text = test::Prose(3 * kReadSize + 1234);
+  test::WriteBytes(dir / "a.txt", text);
+  ASSERT_EQ(::link((dir / "a.txt").c_str(), (dir / "link.txt").c_str()), 0);
+  struct {
+    const char* name;
+    std::string stdin_path, stdout_path;
+    int status;
+    std::string err;
+  } const cases[] = {
+      {"appended to itself", dir / "a.txt", dir / "a.txt", 1, ErrorLine("-", kOutputIsInput)},
+      {"appended to a hard link", dir / "a.txt", dir / "link.txt", 1,
+       ErrorLine("-", kOutputIsInput)},
+      {"one device on both sides", "/dev/null", "/dev/null", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ProgramOptions options;
+    options.stdin_path = c.stdin_path;
+    options.stdout_path = c.stdout_path;
+    options.stdout_append = true;
+    // A program that reads back what it appends is stopped well before the disk is full.
+    options.largest_file = 4 * text.size();
+    options.timeout_seconds = 20;
+    const test::ProgramRun run = test::RunProgram({UNWRAP_CLI}, options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_TRUE(test::ReadBytes(dir / "a.txt") == text) << "the input changed";
+  }
+}
+
 TEST(CliStandardStreams, AFailedWriteIsReportedWhileThePipeInStaysOpen) {
   // The pipe gives one read's worth and a little more, then stays open: the run must not wait
   // for more of it, or for its end, to report that its bytes cannot be written.
@@ -149,6 +186,58 @@ TEST(CliFifo, InputEndsWhenItsWriterCloses) {
   EXPECT_EQ(run.status, 0) << "killed after " << options.timeout_seconds << " s";
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(test::ReadBytes(dir / "_in.txt") == test::ConvertOracle(text));
+}
+
+// The input is only read: nothing that watches it or stacks it sees a writer.
+TEST(CliInput, NoWatcherSeesItClosedAfterWriting) {
+  if (::access("/usr/bin/inotifywait", X_OK) != 0) GTEST_SKIP() << "needs inotifywait";
+  test::TempDir dir;
+  const std::string text = test::Prose(3 * kReadSize + 1234);
+  test::WriteBytes(dir / "a.txt", text);
+  test::WriteBytes(dir / "mark", "");
+  // It ends at the first file closed after writing: the mark, written after the run, unless
+  // the input came first.
+  const std::string command = "exec /usr/bin/inotifywait -e close_write --format %w '" +
+                              (dir / "a.txt") + "' '" + (dir / "mark") + "' 2>&1";
+  FILE* watch = ::popen(command.c_str(), "r");
+  ASSERT_NE(watch, nullptr);
+  char line[PATH_MAX + 2];
+  std::string said;
+  while (said.find("Watches established") == std::string::npos &&
+         std::fgets(line, sizeof line, watch) != nullptr) {
+    said += line;
+  }
+  ASSERT_NE(said.find("Watches established"), std::string::npos) << said;
+  const test::ProgramRun run = test::RunProgram({UNWRAP_CLI, "--quiet", dir / "a.txt"});
+  test::WriteBytes(dir / "mark", "x");
+  const std::string first = std::fgets(line, sizeof line, watch) != nullptr ? line : "";
+  ::pclose(watch);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(first, (dir / "mark") + "\n");
+  EXPECT_TRUE(test::ReadBytes(dir / "_a.txt") == test::ConvertOracle(text));
+}
+
+TEST(CliInput, OnAnOverlayIsNotCopiedUp) {
+  test::TempDir dir;
+  // A private mount namespace with a tmpfs, which holds the overlay's layers.
+  test::SmallDisk disk(dir.path(), 8 << 20);
+  if (!disk.failure().empty()) GTEST_SKIP() << disk.failure();
+  for (const char* folder : {"lower", "upper", "work", "merged"}) {
+    ASSERT_EQ(::mkdir((dir / folder).c_str(), 0777), 0);
+  }
+  const std::string text = test::Prose(3 * kReadSize + 1234);
+  test::WriteBytes(dir / "lower/a.txt", text);
+  const std::string options =
+      "lowerdir=" + (dir / "lower") + ",upperdir=" + (dir / "upper") + ",workdir=" + (dir / "work");
+  if (::mount("overlay", (dir / "merged").c_str(), "overlay", 0, options.c_str()) != 0) {
+    GTEST_SKIP() << "cannot mount an overlay: " << std::strerror(errno);
+  }
+  const test::ProgramRun run = test::RunProgram({UNWRAP_CLI, "--quiet", dir / "merged/a.txt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(test::ReadBytes(dir / "merged/_a.txt") == test::ConvertOracle(text));
+  ::umount2((dir / "merged").c_str(), MNT_DETACH);
+  EXPECT_FALSE(test::Exists(dir / "upper/a.txt")) << "the input was copied up";
+  EXPECT_TRUE(test::Exists(dir / "upper/_a.txt"));
 }
 
 TEST(CliFullDisk, FillsMidFileThenSaysDiskFullAndGoesOn) {

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "runtime/cmdline.h"
-#include "runtime/errors.h"
 #include "runtime/paths.h"
 #include "toolkit/application.h"
 #include "toolkit/shell.h"
@@ -83,12 +82,9 @@ void TForm1::Button1Click(TObject*) {
 }
 
 void TForm1::WMDropFiles(TWMDropFiles& Message) {
-  char path[1024];
-  // A longer path is refused rather than cut short into another file's name.
-  if (DragQueryFileA(Message.Drop, 0, nullptr, 0) >= sizeof path) {
-    throw unwrap::IoError(unwrap::kNameTooLong);
-  }
-  DragQueryFileA(Message.Drop, 0, path, sizeof path);
+  // Asked for its length first, the path is taken whole, however long the system lets it be.
+  std::string path(DragQueryFileA(Message.Drop, 0, nullptr, 0), '\0');
+  path.resize(DragQueryFileA(Message.Drop, 0, path.data(), static_cast<unsigned>(path.size() + 1)));
   if (unwrap::FileExists(path)) work(path);
 }
 

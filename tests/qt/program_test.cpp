@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/errors.h"
+#include "runtime/paths.h"
+#include "tests/support/faults.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
 
@@ -141,6 +144,55 @@ TEST(NoDisplay, ConvertsLikeTheCommandLineAndExitsAtOnce) {
   EXPECT_FALSE(Exists(dir / "_missing.txt"));
   EXPECT_EQ(ReadBytes(dir / "full.txt"), kText);
 }
+
+// The faults of a run that starts, met without a display: each is said on standard error.
+class NoDisplayFaults : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(NoDisplayFaults, SaysWhyAndExitsWithOne) {
+  const FaultCase& c = GetParam();
+  PreparedFault fault(c);
+  if (!fault.skip().empty()) GTEST_SKIP() << fault.skip();
+  if (!Exists(fault.input()) || std::filesystem::is_directory(fault.input())) {
+    GTEST_SKIP() << "names no file: the program converts nothing and exits with 0";
+  }
+  if (c.few_descriptors) {
+    GTEST_SKIP() << "without a spare descriptor the program's libraries cannot even be loaded; "
+                    "the run's own failure is met in-process and by unwrap-cli";
+  }
+  ProgramOptions options;
+  options.without_display = true;
+  options.without_file_mode_bypass = c.without_file_mode_bypass;
+  const ProgramRun run = test::RunProgram({UNWRAP_PROGRAM, fault.input()}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "unwrap: " + fault.input() + ": " + ErrorBoxText(IoMessage(c.code)) + "\n");
+  fault.ExpectUnharmed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Real, NoDisplayFaults, testing::ValuesIn(FaultCases()),
+                         [](const testing::TestParamInfo<FaultCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A path that cannot be looked at is no missing file: it is the program's error.
+class NoDisplayUnreachable : public testing::TestWithParam<UnreachableCase> {};
+
+TEST_P(NoDisplayUnreachable, SaysWhyAndExitsWithOne) {
+  const UnreachableCase& c = GetParam();
+  TempDir dir;
+  const Fault fault = c.make(dir);
+  ProgramOptions options;
+  options.without_display = true;
+  options.without_file_mode_bypass = c.without_file_mode_bypass;
+  const ProgramRun run = test::RunProgram({UNWRAP_PROGRAM, fault.input}, options);
+  if (fault.undo) fault.undo();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "unwrap: " + fault.input + ": " + ErrorBoxText(IoMessage(c.code)) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Real, NoDisplayUnreachable, testing::ValuesIn(UnreachableCases()),
+                         [](const testing::TestParamInfo<UnreachableCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(NoDisplay, WithoutAnArgumentItSaysSoAndExits) {
   for (const char* env : {kNoDisplay, kOffscreen, kMinimal}) {

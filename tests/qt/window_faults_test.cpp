@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <climits>
 #include <filesystem>
 #include <optional>
 
@@ -85,6 +86,63 @@ TEST_P(WindowFaults, TheBoxSaysWhyAndTheWindowGoesOn) {
 std::string CaseName(const testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Real, WindowFaults, testing::ValuesIn(FaultCases()), CaseName);
+
+// A path that cannot be looked at, given at the start or dropped: the box says why.
+class WindowUnreachable : public testing::TestWithParam<UnreachableCase> {};
+
+TEST_P(WindowUnreachable, TheBoxSaysWhy) {
+  const UnreachableCase& c = GetParam();
+  TempDir dir;
+  const Fault fault = c.make(dir);
+  for (const bool by_drop : {false, true}) {
+    SCOPED_TRACE(by_drop ? "dropped" : "given at the start");
+    std::string text;
+    ModalDriver driver;
+    driver.Then<QMessageBox>([&](QMessageBox* box) {
+      text = box->text().toStdString();
+      box->button(QMessageBox::Ok)->click();
+    });
+    std::optional<NoFileModeBypass> no_bypass;
+    if (c.without_file_mode_bypass) no_bypass.emplace();
+    std::vector<std::string> args = {"unwrap"};
+    if (!by_drop) args.push_back(fault.input);
+    StartedWindow w(args);
+    if (by_drop) {
+      Form1->Show();
+      DropFiles(w.widget(), {fault.input});
+    } else {
+      // Failed, the start keeps the window open and its status for the end.
+      EXPECT_FALSE(Form1->Timer1->Enabled());
+      EXPECT_EQ(w.app().ExitCode, 1);
+    }
+    ASSERT_TRUE(driver.Done());
+    EXPECT_EQ(text, ErrorBoxText(IoMessage(c.code)));
+  }
+  if (fault.undo) fault.undo();
+}
+
+std::string UnreachableName(const testing::TestParamInfo<UnreachableCase>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Real, WindowUnreachable, testing::ValuesIn(UnreachableCases()),
+                         UnreachableName);
+
+TEST(WindowDrop, APathOfAnyLengthTheSystemTakesConverts) {
+  // The output's path, one byte longer, is still one the system takes.
+  for (const size_t length : {size_t{1023}, size_t{1024}, size_t{PATH_MAX - 2}}) {
+    SCOPED_TRACE(length);
+    TempDir dir;
+    const std::string input = PathOfLength(dir.path(), length, 50);
+    const std::string text = "one\r\ntwo.\r\n" + std::string(1200, 'x');
+    WriteBytes(input, text);
+    ModalDriver no_box;  // a box that should not come is closed after the driver's deadline
+    StartedWindow w({"unwrap"});
+    Form1->Show();
+    DropFiles(w.widget(), {input});
+    EXPECT_EQ(ReadBytes(OutputPath(input)), ConvertOracle(text));
+  }
+}
 
 }  // namespace
 }  // namespace unwrap::test

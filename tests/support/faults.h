@@ -73,12 +73,15 @@ class FileWatch {
   FileWatch& operator=(const FileWatch&) = delete;
   bool opened();
   bool modified();
+  // Closed after an opening for writing, even when nothing was written.
+  bool opened_for_writing();
 
  private:
   void Drain();
   int fd_ = -1;
   bool opened_ = false;
   bool modified_ = false;
+  bool opened_for_writing_ = false;
 };
 
 // A fault case prepared in a fresh folder and watched while a front end meets it:
@@ -106,6 +109,17 @@ class PreparedFault {
   Scene before_;
   std::optional<FileWatch> watch_;
 };
+
+// Paths that cannot be looked at: asking whether they name a file fails for another reason than
+// that nothing is there. `code` is the error that the asking must end with.
+struct UnreachableCase {
+  const char* name;
+  Fault (*make)(const TempDir& dir);
+  int code;
+  bool without_file_mode_bypass;  // root ignores file modes: the look must lose that power
+};
+const std::vector<UnreachableCase>& UnreachableCases();
+inline void PrintTo(const UnreachableCase& c, std::ostream* os) { *os << c.name; }
 
 // Inputs that must convert: odd names and paths up to the system's limits.
 struct NameCase {
@@ -177,12 +191,15 @@ pid_t FeedFifo(const std::string& path, const std::string& bytes, unsigned delay
 int ExitStatus(pid_t pid);
 
 struct ProgramOptions {
-  std::string input;               // fed to standard input
-  std::string stdin_path;          // instead: standard input opened from here
-  std::string stdout_path;         // standard output written here instead of into `out`
-  std::string cwd;                 // empty: the test's own
-  std::optional<int> descriptors;  // RLIMIT_NOFILE of the program
+  std::string input;                     // fed to standard input
+  std::string stdin_path;                // instead: standard input opened from here
+  std::string stdout_path;               // standard output written here instead of into `out`
+  bool stdout_append = false;            // opened as `>>` does, rather than truncated
+  std::string cwd;                       // empty: the test's own
+  std::optional<int> descriptors;        // RLIMIT_NOFILE of the program
+  std::optional<uint64_t> largest_file;  // RLIMIT_FSIZE of the program: no file grows past it
   bool without_file_mode_bypass = false;
+  bool without_display = false;  // DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset
   unsigned timeout_seconds = 60;
 };
 struct ProgramRun {

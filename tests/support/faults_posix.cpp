@@ -107,6 +107,43 @@ Fault OutputIsDevFull(const TempDir& dir) {
   return f;
 }
 
+// A FIFO planted as `_NAME`. Without a reader, a program that reads it back itself swallows a
+// short output and waits forever once the pipe is full. The reader, where there is one, is a
+// process of its own, so that no descriptor of this one stands on the output; it must get
+// nothing.
+template <size_t kInputSize, bool kWithReader>
+Fault OutputIsAFifo(const TempDir& dir) {
+  Fault f = Input(dir, "a.txt", kInputSize);
+  const std::string fifo = dir / "_a.txt";
+  Check(::mkfifo(fifo.c_str(), 0666) == 0, "mkfifo");
+  if (!kWithReader) return f;
+  int ready[2], go[2];  // the reader says it is there; the close of `go` tells it to look
+  Check(::pipe2(ready, O_CLOEXEC) == 0 && ::pipe2(go, O_CLOEXEC) == 0, "pipe");
+  const pid_t reader = ::fork();
+  if (reader == 0) {
+    ::alarm(120);
+    ::close(go[1]);
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    char byte = 0;
+    if (fd < 0 || ::write(ready[1], &byte, 1) != 1) ::_exit(2);
+    while (::read(go[0], &byte, 1) > 0) {
+    }
+    ::_exit(::read(fd, &byte, 1) > 0 ? 1 : 0);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  char byte;
+  const bool started = reader > 0 && ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  Check(started, "start the FIFO's reader");
+  const int to_reader = go[1];
+  f.undo = [reader, to_reader] {
+    ::close(to_reader);
+    EXPECT_EQ(ExitStatus(reader), 0) << "the FIFO's reader got the output (1) or failed (2)";
+  };
+  return f;
+}
+
 Fault OutputIsAFolder(const TempDir& dir) {
   Fault f = Input(dir, "a.txt");
   Check(::mkdir((dir / "_a.txt").c_str(), 0777) == 0, "mkdir");
@@ -162,6 +199,25 @@ Fault OutputPathTooLong(const TempDir& dir) {
   const std::string path = PathOfLength(dir.path(), PATH_MAX - 1, 50);
   WriteBytes(path, Prose(2500));
   return {path, "", nullptr};
+}
+
+Fault PathOf5000Bytes(const TempDir& dir) {
+  return {dir.path() + "/" + std::string(5000 - dir.path().size() - 1, 'n'), "", nullptr};
+}
+
+Fault InAFolderThatMayNotBeEntered(const TempDir& dir) {
+  Check(::mkdir((dir / "closed").c_str(), 0777) == 0, "mkdir");
+  Fault f = Input(dir, "closed/a.txt");
+  const std::string closed = dir / "closed";
+  Check(::chmod(closed.c_str(), 0666) == 0, "chmod");
+  f.undo = [closed] { ::chmod(closed.c_str(), 0777); };
+  return f;
+}
+
+Fault SymbolicLinkLoop(const TempDir& dir) {
+  Check(::symlink("b.txt", (dir / "a.txt").c_str()) == 0, "symlink");
+  Check(::symlink("a.txt", (dir / "b.txt").c_str()) == 0, "symlink");
+  return {dir / "a.txt", "", nullptr};
 }
 
 std::string CyrillicName(const TempDir& dir) { return dir / "Книга.txt"; }
@@ -258,6 +314,12 @@ const std::vector<FaultCase>& FaultCases() {
       {"OutputLinkIntoMissingFolder", OutputLinkIntoMissingFolder, kInvalidFilename,
        OutputLeft::kAsItWas, false, false, true},
       {"OutputIsDevFull", OutputIsDevFull, kDiskFull, OutputLeft::kAsItWas, false, false, false},
+      {"OutputIsAFifo", OutputIsAFifo<3400, false>, kAccessDenied, OutputLeft::kAsItWas, false,
+       false, true},
+      {"OutputIsAFifoFilledUp", OutputIsAFifo<340000, false>, kAccessDenied, OutputLeft::kAsItWas,
+       false, false, true},
+      {"OutputIsAFifoWithAReader", OutputIsAFifo<340000, true>, kAccessDenied, OutputLeft::kAsItWas,
+       false, false, true},
       {"OutputIsAFolder", OutputIsAFolder, kAccessDenied, OutputLeft::kAsItWas, false, false, true},
       {"ReadOnlyOutput", ReadOnlyOutput, kAccessDenied, OutputLeft::kAsItWas, true, false, true},
       {"ReadOnlyMedium", ReadOnlyMedium, kAccessDenied, OutputLeft::kNothing, false, false, true},
@@ -288,10 +350,20 @@ PreparedFault::~PreparedFault() {
 void PreparedFault::ExpectUnharmed() {
   // Before the scene is read, which opens the input itself.
   EXPECT_FALSE(watch_->modified()) << "the input was written";
+  EXPECT_FALSE(watch_->opened_for_writing()) << "the input was opened for writing";
   if (case_.input_untouched) {
     EXPECT_FALSE(watch_->opened()) << "the input was opened";
   }
   ExpectLeft(case_.output, before_, SceneOf(fault_.input));
+}
+
+const std::vector<UnreachableCase>& UnreachableCases() {
+  static const std::vector<UnreachableCase> cases = {
+      {"PathOf5000Bytes", PathOf5000Bytes, kNameTooLong, false},
+      {"InAFolderThatMayNotBeEntered", InAFolderThatMayNotBeEntered, kAccessDenied, true},
+      {"SymbolicLinkLoop", SymbolicLinkLoop, ELOOP, false},
+  };
+  return cases;
 }
 
 const std::vector<NameCase>& NameCases() {
@@ -321,7 +393,7 @@ FileWatch::FileWatch(const std::string& path) {
   fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   Check(fd_ >= 0, "inotify_init1");
   // A missing file is watched through nothing: it cannot be opened without being created.
-  ::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_MODIFY | IN_ATTRIB);
+  ::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE);
 }
 
 FileWatch::~FileWatch() { ::close(fd_); }
@@ -334,6 +406,7 @@ void FileWatch::Drain() {
       const auto* e = reinterpret_cast<const inotify_event*>(p);
       opened_ |= (e->mask & IN_OPEN) != 0;
       modified_ |= (e->mask & (IN_MODIFY | IN_ATTRIB)) != 0;
+      opened_for_writing_ |= (e->mask & IN_CLOSE_WRITE) != 0;
       p += sizeof(inotify_event) + e->len;
     }
   }
@@ -347,6 +420,11 @@ bool FileWatch::opened() {
 bool FileWatch::modified() {
   Drain();
   return modified_;
+}
+
+bool FileWatch::opened_for_writing() {
+  Drain();
+  return opened_for_writing_;
 }
 
 int OpenDescriptorCount() {
@@ -468,7 +546,8 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const ProgramOptions
     const std::string out_path =
         options.stdout_path.empty() ? scratch / "stdout" : options.stdout_path;
     const int in = ::open(in_path.c_str(), O_RDONLY);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int out = ::open(out_path.c_str(),
+                           O_WRONLY | O_CREAT | (options.stdout_append ? O_APPEND : O_TRUNC), 0666);
     const int err = ::open((scratch / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
         ::dup2(err, 2) < 0) {
@@ -481,11 +560,18 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const ProgramOptions
       ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
       ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
     }
+    if (options.without_display) {
+      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
+    }
     if (options.descriptors) {
       rlimit limit;
       ::getrlimit(RLIMIT_NOFILE, &limit);
       limit.rlim_cur = static_cast<rlim_t>(*options.descriptors);
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+    }
+    if (options.largest_file) {
+      const rlimit limit{*options.largest_file, *options.largest_file};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
     // The alarm outlives exec: a program that hangs is killed.
     ::alarm(options.timeout_seconds);
