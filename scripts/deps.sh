@@ -5,8 +5,9 @@
 DEPS_CORE="cmake ninja-build g++ libcli11-dev"
 # The window program on Qt 6 Widgets.
 DEPS_QT="qt6-base-dev libgl-dev"
-# The test suites; strace injects system call failures into them, Xvfb is their display.
-DEPS_TEST="pkg-config libgtest-dev strace xvfb xauth"
+# The test suites; strace injects system call failures into them, inotifywait watches what a
+# run does to its input, Xvfb is their display.
+DEPS_TEST="pkg-config libgtest-dev strace inotify-tools xvfb xauth"
 # The 32-bit Windows programs and Wine to run them; finding and photographing the window at
 # other DPIs.
 DEPS_WIN32="g++-mingw-w64-i686 googletest wine wine32:i386 xvfb xauth locales xdotool x11-apps

@@ -196,6 +196,80 @@ TEST(CliOnWindows, NamesAndUsageErrorsCannotDriveTheConsole) {
   }
 }
 
+TEST(CliOnWindows, AReaderThatLeavesIsAnIOErrorWithTheSystemsNumber) {
+  test::TempDir dir;
+  test::WriteBytes(dir.path() + "\\in.txt", test::Prose(4 << 20));
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  const HANDLE in = ::CreateFileA((dir.path() + "\\in.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  &inherit, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(in, INVALID_HANDLE_VALUE);
+  const std::string error_path = dir.path() + "\\stderr";
+  const HANDLE error = ::CreateFileA(error_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(error, INVALID_HANDLE_VALUE);
+  // The reader leaves before the first write, or after a byte of it. (A pipe of the host, which
+  // takes a part of a write before the reader leaves, is tested from the host's shell.)
+  for (const DWORD taken : {0u, 1u}) {
+    SCOPED_TRACE(taken);
+    ::SetFilePointer(in, 0, nullptr, FILE_BEGIN);
+    ::SetFilePointer(error, 0, nullptr, FILE_BEGIN);
+    ::SetEndOfFile(error);
+    HANDLE pipe_read = nullptr, pipe_write = nullptr;
+    ASSERT_TRUE(::CreatePipe(&pipe_read, &pipe_write, &inherit, 0));
+    ::SetHandleInformation(pipe_read, HANDLE_FLAG_INHERIT, 0);
+    if (taken == 0) ::CloseHandle(pipe_read);
+    Started cli(BuiltProgram("unwrap-cli.exe"), "-", in, pipe_write, error);
+    ASSERT_TRUE(cli.ok());
+    ::CloseHandle(pipe_write);
+    if (taken > 0) {
+      char byte;
+      DWORD got = 0;
+      EXPECT_TRUE(::ReadFile(pipe_read, &byte, 1, &got, nullptr));
+      ::CloseHandle(pipe_read);
+    }
+    EXPECT_EQ(cli.Wait(kPatience), 1);
+    // ERROR_BROKEN_PIPE, ERROR_NO_DATA or ERROR_PIPE_NOT_CONNECTED, as the system says it.
+    const std::string said = test::ReadBytes(error_path);
+    bool named = false;
+    for (const int number : {109, 232, 233}) {
+      named |= said == "unwrap-cli: -: I/O error " + std::to_string(number) + ".\r\n";
+    }
+    EXPECT_TRUE(named) << said;
+  }
+  ::CloseHandle(in);
+  ::CloseHandle(error);
+}
+
+TEST(CliOnWindows, AnOutputThatIsTheInputIsRefusedAndWritesNothing) {
+  // As `unwrap-cli.exe < a.txt >> a.txt` would.
+  test::TempDir dir;
+  const std::string input = dir.path() + "\\a.txt";
+  const std::string text = test::Prose(20000);
+  test::WriteBytes(input, text);
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  const HANDLE in = ::CreateFileA(input.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inherit, OPEN_EXISTING, 0, nullptr);
+  const HANDLE out =
+      ::CreateFileA(input.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                    OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(in, INVALID_HANDLE_VALUE);
+  ASSERT_NE(out, INVALID_HANDLE_VALUE);
+  const std::string error_path = dir.path() + "\\stderr";
+  const HANDLE error = ::CreateFileA(error_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  int status = -1;
+  {
+    Started cli(BuiltProgram("unwrap-cli.exe"), "-", in, out, error);
+    ASSERT_TRUE(cli.ok());
+    status = cli.Wait(kPatience);
+  }
+  for (HANDLE h : {in, out, error}) ::CloseHandle(h);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(test::ReadBytes(error_path),
+            "unwrap-cli: -: The output file would overwrite the input file.\r\n");
+  EXPECT_TRUE(test::ReadBytes(input) == text) << "the input changed";
+}
+
 TEST(Program, ConvertsItsArgumentAndClosesASecondLater) {
   test::TempDir dir;
   const std::string folder = dir.path() + "\\my texts";
@@ -441,6 +515,44 @@ TEST(Faults, AnOutputLinkedToTheInputIsRefusedAndTheInputKept) {
         EXPECT_EQ(run.error, "unwrap-cli: " + input + ": " + message + "\r\n");
       }
       EXPECT_EQ(test::ReadBytes(input), text);
+    }
+  }
+}
+
+TEST(Faults, AFifoNamedLikeTheOutputIsRefusedAndADeviceIsWritten) {
+  // Without a reader, a program that reads its own FIFO back swallows a short output and
+  // waits forever on a long one.
+  struct {
+    const char* name;
+    size_t size;
+    bool fifo;  // else a link to the host's /dev/null
+  } const cases[] = {{"short into a FIFO", 3400, true},
+                     {"long into a FIFO", 340000, true},
+                     {"into /dev/null", 340000, false}};
+  for (const auto& c : cases) {
+    for (const bool window : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + (window ? "Unwrap.exe" : "unwrap-cli.exe"));
+      test::TempDir dir;
+      const std::string input = dir.path() + "\\a.txt";
+      const test::RemovedByHost output{dir.path() + "\\_a.txt"};
+      const std::string text = test::Prose(c.size);
+      test::WriteBytes(input, text);
+      const std::string why = c.fifo ? test::MakeHostFifo(output.path)
+                                     : test::MakeHostSymlink("/dev/null", output.path);
+      if (!why.empty()) GTEST_SKIP() << why;
+      const std::string message = c.fifo ? "File access denied." : "";
+      if (window && c.fifo) {
+        EXPECT_EQ(RunUnwrapExpectingBox(input, message), 1);
+      } else if (window) {
+        Started unwrap(kUnwrap, "\"" + input + "\"");
+        ASSERT_TRUE(unwrap.ok());
+        EXPECT_EQ(unwrap.Wait(kPatience), 0);
+      } else {
+        const CliRun run = RunCli("--quiet \"" + input + "\"");
+        EXPECT_EQ(run.status, c.fifo ? 1 : 0);
+        EXPECT_EQ(run.error, c.fifo ? "unwrap-cli: " + input + ": " + message + "\r\n" : "");
+      }
+      EXPECT_TRUE(test::ReadBytes(input) == text);
     }
   }
 }

@@ -56,3 +56,8 @@ unwrap_discover_wine_tests(unwrap_program_tests)
 # leaves a picture of each in the build folder (dpi-N.png).
 add_test(NAME unwrap_window_dpi COMMAND ${PROJECT_SOURCE_DIR}/tests/win32-dpi.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(unwrap_window_dpi PROPERTIES RUN_SERIAL TRUE TIMEOUT 300)
+
+# A pipe of the host, from the host's shell: no Windows program can make one.
+add_test(NAME CliOnWindows.AHostPipeWhoseReaderLeavesSaysTheSystemsNumber
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/reader_leaves_win32.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+                 $<TARGET_FILE:unwrap-cli>)

@@ -54,9 +54,16 @@ class Window : public ::testing::Test {
 
   void SetUp() override {
     form_ = new TForm1(Application);
-    form_->DoCreate();
-    // The command line here is the test runner's, whose first argument starts the closing
-    // timer; these tests close the window themselves.
+    {
+      // The command line here is the test runner's: a filter such as "--gtest_filter=*Cp1251*"
+      // is no name a file can have, and its box is answered here.
+      test::DialogDriver runner_argument([](HWND dialog) {
+        Press(dialog, IDOK);
+        return true;
+      });
+      form_->DoCreate();
+    }
+    // Its first argument also starts the closing timer; these tests close the window themselves.
     form_->Timer1->SetEnabled(false);
     form_->Show();
     Application->ProcessMessages();

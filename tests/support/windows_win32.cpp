@@ -153,29 +153,49 @@ std::string HostName(const std::string& path) {
   return result;
 }
 
-std::string MakeHostSymlink(const std::string& target, const std::string& link) {
-  const std::string host_link = HostName(link);
-  if (host_link.empty()) return "not under Wine: the host's file names are unknown";
-  // Wine starts a host program as it is, given its path, but hands back no handle to wait on:
-  // the link's arrival is what tells that it ran.
-  std::string line = "ln -s \"" + target + "\" \"" + host_link + "\"";
+namespace {
+
+// Runs a program of the host by its path with `line`, and waits until `path` exists (or, with
+// `gone`, no longer does): Wine starts a host program as it is, but hands back no handle to
+// wait on.
+std::string RunHostUntil(const char* program, std::string line, const std::string& path,
+                         bool gone = false) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
-  if (!::CreateProcessA("Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!::CreateProcessA(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info)) {
-    return "the host's ln did not start: error " + std::to_string(::GetLastError());
+    return std::string("the host's ") + program + " did not start: error " +
+           std::to_string(::GetLastError());
   }
   for (const ULONGLONG until = ::GetTickCount64() + 10000; ::GetTickCount64() < until;) {
     WIN32_FIND_DATAA found;
-    const HANDLE search = ::FindFirstFileA(link.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      ::FindClose(search);
-      return "";
-    }
+    const HANDLE search = ::FindFirstFileA(path.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
+    if ((search != INVALID_HANDLE_VALUE) != gone) return "";
     ::Sleep(10);
   }
-  return "the host's ln made no link in 10 s";
+  return std::string("the host's ") + program + " did not do it in 10 s";
+}
+
+}  // namespace
+
+std::string MakeHostSymlink(const std::string& target, const std::string& link) {
+  const std::string host_link = HostName(link);
+  if (host_link.empty()) return "not under Wine: the host's file names are unknown";
+  return RunHostUntil("Z:\\bin\\ln", "ln -s \"" + target + "\" \"" + host_link + "\"", link);
+}
+
+std::string MakeHostFifo(const std::string& path) {
+  const std::string host_path = HostName(path);
+  if (host_path.empty()) return "not under Wine: the host's file names are unknown";
+  return RunHostUntil("Z:\\usr\\bin\\mkfifo", "mkfifo \"" + host_path + "\"", path);
+}
+
+RemovedByHost::~RemovedByHost() {
+  if (path.empty()) return;
+  const std::string host_path = HostName(path);
+  if (!host_path.empty()) RunHostUntil("Z:\\bin\\rm", "rm -f \"" + host_path + "\"", path, true);
 }
 
 bool OpenNowhere(const std::string& path) {

@@ -63,6 +63,14 @@ std::string HostName(const std::string& path);
 // Makes `link` a symbolic link of the host's to `target`, a name in the same folder; returns
 // why it could not, or "". The system's own call does not make one under Wine.
 std::string MakeHostSymlink(const std::string& target, const std::string& link);
+// Makes `path` a FIFO of the host; returns why it could not, or "".
+std::string MakeHostFifo(const std::string& path);
+// Removes a file through the host when it goes: under Wine the system's own deletion waits on
+// a FIFO and refuses a link to a device. An empty path is left alone.
+struct RemovedByHost {
+  std::string path;
+  ~RemovedByHost();
+};
 
 // Deletes a file when it goes; a host symbolic link must go before its folder, whose removal
 // through the C++ library never ends on one under Wine.
