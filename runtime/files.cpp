@@ -8,13 +8,16 @@ namespace unwrap {
 File File::Adopt(intptr_t handle, std::string name) { return File(handle, std::move(name)); }
 
 File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
+    : handle_(std::exchange(other.handle_, -1)),
+      path_(std::move(other.path_)),
+      reserved_(std::exchange(other.reserved_, false)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Release();
     handle_ = std::exchange(other.handle_, -1);
     path_ = std::move(other.path_);
+    reserved_ = std::exchange(other.reserved_, false);
   }
   return *this;
 }

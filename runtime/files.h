@@ -7,6 +7,21 @@
 
 namespace unwrap {
 
+// Ends, from another thread, a read that waits on a pipe for its writer (File::ReadUnlessWoken).
+// Once woken it stays woken. Where reads cannot be woken (IsPipe is never true) it does nothing.
+class ReadWaker {
+ public:
+  ReadWaker();
+  ~ReadWaker();
+  ReadWaker(const ReadWaker&) = delete;
+  ReadWaker& operator=(const ReadWaker&) = delete;
+  void Wake();
+  intptr_t handle() const { return handle_; }
+
+ private:
+  intptr_t handle_;
+};
+
 // An open file. Every failing operation throws IoError; the destructor closes quietly, so a
 // run that fails leaves no handle behind.
 class File {
@@ -36,6 +51,18 @@ class File {
   // Writes all `n` bytes (a write of 0 bytes is made and is no error); a write that stores
   // fewer bytes throws IoError(kDiskFull).
   void Write(const void* buffer, size_t n);
+  // True for a pipe or FIFO, whose reads may wait without end for the writer on the other side
+  // and can be ended by a ReadWaker. False for everything else, and on hosts that cannot wake
+  // a read.
+  bool IsPipe();
+  // As Read, but returns early once `waker` is woken, with `woken` set and the bytes got so far.
+  size_t ReadUnlessWoken(void* buffer, size_t n, const ReadWaker& waker, bool& woken);
+  // Asks the file system to set `bytes` aside for the writes to come, without changing the
+  // size; a file system that refuses, or a file that is no regular file, is left as it is.
+  // Called on an empty output before its first write. ReleaseReserve gives back what the
+  // writes did not use.
+  void Reserve(int64_t bytes) noexcept;
+  void ReleaseReserve() noexcept;
   // Throws when the system refuses the close; the file is closed either way.
   void Close();
   // True when both name the same file on the same volume.
@@ -49,6 +76,7 @@ class File {
 
   intptr_t handle_;
   std::string path_;  // kept for telling a missing file from a missing folder
+  bool reserved_ = false;
 };
 
 }  // namespace unwrap

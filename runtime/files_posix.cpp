@@ -1,8 +1,11 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "runtime/errors.h"
@@ -100,16 +103,110 @@ File File::OpenInput(const std::string& path) {
   return in;
 }
 
-File File::StandardInput() {
-  const int fd = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
-  if (fd < 0) Fail("-");
-  return File(fd, "-");
+namespace {
+
+// The largest pipe buffer worth having: a read of a run then takes a pipe's bytes in a few
+// pieces instead of in 64 KiB ones.
+constexpr int kPipeBufferWanted = 1 << 20;
+
+// Gives a pipe the largest buffer that the system allows, up to kPipeBufferWanted. Only a speed-up:
+// whatever the system refuses is left as it is.
+void GrowPipeBuffer(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  int wanted = kPipeBufferWanted;
+  if (FILE* limit = std::fopen("/proc/sys/fs/pipe-max-size", "re")) {
+    int most = 0;
+    if (std::fscanf(limit, "%d", &most) == 1 && most > 0 && most < wanted) wanted = most;
+    std::fclose(limit);
+  }
+  const int now = ::fcntl(fd, F_GETPIPE_SZ);
+  // A user over the system's share of pipe pages gets a smaller buffer or none.
+  for (int size = wanted; size > now; size /= 2) {
+    if (::fcntl(fd, F_SETPIPE_SZ, size) >= 0) return;
+  }
 }
 
-File File::StandardOutput() {
-  const int fd = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+File StandardStream(int number) {
+  const int fd = ::fcntl(number, F_DUPFD_CLOEXEC, 3);
   if (fd < 0) Fail("-");
-  return File(fd, "-");
+  GrowPipeBuffer(fd);
+  return File::Adopt(fd, "-");
+}
+
+}  // namespace
+
+File File::StandardInput() { return StandardStream(0); }
+
+File File::StandardOutput() { return StandardStream(1); }
+
+ReadWaker::ReadWaker() : handle_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (handle_ < 0) Fail("-");
+}
+
+ReadWaker::~ReadWaker() { ::close(static_cast<int>(handle_)); }
+
+void ReadWaker::Wake() {
+  const uint64_t one = 1;
+  // Only a full counter refuses, and that is woken already.
+  while (::write(static_cast<int>(handle_), &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+bool File::IsPipe() {
+  struct stat st;
+  return ::fstat(static_cast<int>(handle_), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+size_t File::ReadUnlessWoken(void* buffer, size_t n, const ReadWaker& waker, bool& woken) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  size_t got = 0;
+  woken = false;
+  while (got < n) {
+    pollfd ready[2] = {{static_cast<int>(handle_), POLLIN, 0},
+                       {static_cast<int>(waker.handle()), POLLIN, 0}};
+    if (::poll(ready, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      Fail(path_);
+    }
+    if (ready[1].revents != 0) {
+      woken = true;
+      break;
+    }
+    const ssize_t r = ::read(static_cast<int>(handle_), bytes + got, n - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      Fail(path_);
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
+void File::Reserve(int64_t bytes) noexcept {
+  if (bytes <= 0) return;
+  const int fd = static_cast<int>(handle_);
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes) == 0) {
+    reserved_ = true;
+    return;
+  }
+  // A file system short of room may have set aside a part before it refused.
+  if (errno == ENOSPC || errno == EDQUOT || errno == EINTR || errno == EFBIG) {
+    reserved_ = true;
+    ReleaseReserve();
+  }
+}
+
+void File::ReleaseReserve() noexcept {
+  if (!std::exchange(reserved_, false)) return;
+  // Cutting a file to its own length frees what was set aside beyond it.
+  struct stat st;
+  const int fd = static_cast<int>(handle_);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+    }
+  }
 }
 
 void File::Release() noexcept {

@@ -147,6 +147,22 @@ void File::Write(const void* buffer, size_t n) {
   } while (put < n);
 }
 
+// A read here is never woken: a pipe keeps its reads and writes on the run's own thread.
+ReadWaker::ReadWaker() : handle_(-1) {}
+ReadWaker::~ReadWaker() = default;
+void ReadWaker::Wake() {}
+
+bool File::IsPipe() { return false; }
+
+size_t File::ReadUnlessWoken(void* buffer, size_t n, const ReadWaker&, bool& woken) {
+  woken = false;
+  return Read(buffer, n);
+}
+
+// The system's own way of growing a file was not measured to help under Wine.
+void File::Reserve(int64_t) noexcept {}
+void File::ReleaseReserve() noexcept {}
+
 void File::Close() {
   if (!::CloseHandle(Native(std::exchange(handle_, -1)))) throw IoError(kCloseFailed);
 }

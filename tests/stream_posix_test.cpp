@@ -1,10 +1,13 @@
 // The run's large reads and writes against a pipe and a full device.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -51,6 +54,77 @@ TEST(Stream, InputFromAPipeEndsOnlyAtItsEnd) {
   }
   writer.join();
   EXPECT_EQ(test::ReadBytes(dir / "out"), test::ConvertOracle(input));
+}
+
+// The file that standard input (0) or output (1) would be while `fd` stands in for it.
+File StandardStreamOf(int number, int fd) {
+  const int saved = ::dup(number);
+  ::dup2(fd, number);
+  File file = number == 0 ? File::StandardInput() : File::StandardOutput();
+  ::dup2(saved, number);
+  ::close(saved);
+  return file;
+}
+
+TEST(Stream, StandardStreamsThatArePipesGetTheLargestBufferAllowed) {
+  int most = 0;
+  if (FILE* limit = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
+    if (std::fscanf(limit, "%d", &most) != 1) most = 0;
+    std::fclose(limit);
+  }
+  const int wanted = most > 0 && most < (1 << 20) ? most : 1 << 20;
+  for (int number : {0, 1}) {
+    SCOPED_TRACE(number == 0 ? "standard input" : "standard output");
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    // The reading end for standard input, the writing end for standard output.
+    const int ours = pipe_ends[number];
+    const int theirs = pipe_ends[1 - number];
+    {
+      File file = StandardStreamOf(number, ours);
+      EXPECT_EQ(::fcntl(theirs, F_GETPIPE_SZ), wanted);
+    }
+    ::close(ours);
+    ::close(theirs);
+  }
+}
+
+TEST(Stream, APipesReadsGoOnWhileAWriteWaits) {
+  // Nobody reads the output pipe while the input flows: its first write waits, and the reads
+  // ahead of it must still empty the input pipe, as far as the run's buffers hold.
+  const std::string input = test::WrappedProse(4 * kBlocksPerRead * size_t{kBlockSize}, 7);
+  int in_ends[2], out_ends[2];
+  ASSERT_EQ(::pipe(in_ends), 0);
+  ASSERT_EQ(::pipe(out_ends), 0);
+  ::fcntl(in_ends[1], F_SETPIPE_SZ, 4096);
+  std::atomic<bool> all_taken{false};
+  std::thread feeder([&] {
+    for (size_t done = 0; done < input.size();) {
+      const ssize_t put = ::write(in_ends[1], input.data() + done, input.size() - done);
+      if (put <= 0) break;
+      done += static_cast<size_t>(put);
+    }
+    all_taken = true;
+  });
+  std::string output;
+  std::thread run([&] {
+    File in = File::Adopt(in_ends[0], "in");
+    File out = File::Adopt(out_ends[1], "out");
+    NullHost host;
+    JoinStream(in, out, host);
+  });
+  for (int waited = 0; !all_taken && waited < 10000; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(all_taken) << "the input stopped flowing while the output waited";
+  // Now the output is read, and the input ends.
+  ::close(in_ends[1]);
+  char buffer[65536];
+  for (ssize_t got; (got = ::read(out_ends[0], buffer, sizeof buffer)) > 0;)
+    output.append(buffer, static_cast<size_t>(got));
+  feeder.join();
+  run.join();
+  ::close(out_ends[0]);
+  EXPECT_TRUE(output == test::ConvertOracle(input));
 }
 
 TEST(Stream, FullDiskKeepsThePositionOfTheBlockThatFailed) {

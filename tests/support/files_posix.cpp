@@ -23,6 +23,11 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+int64_t AllocatedBytes(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_blocks) * 512 : -1;
+}
+
 int RunUnprivileged(int (*body)(const std::string&), const std::string& arg) {
   const pid_t pid = ::fork();
   if (pid == 0) {
