@@ -56,6 +56,12 @@ std::string Shortened(const std::string& shown, int room, bool utf8) {
   return head + ellipsis + tail;
 }
 
+// Standard error stays what it was for the whole call: asked once, not once per file.
+bool StandardErrorIsTerminalOnce() {
+  static const bool terminal = StandardErrorIsTerminal();
+  return terminal;
+}
+
 // The terminal's width, else $COLUMNS, else 80.
 int Columns() {
   if (const int width = TerminalWidth(); width > 0) return width;
@@ -90,7 +96,7 @@ std::string BarLine(int percent, const std::string& shown, int columns, bool utf
 }
 
 TerminalProgress::TerminalProgress(const std::string& path, bool enabled)
-    : name_(ShownName(path)), enabled_(enabled && StandardErrorIsTerminal()) {
+    : name_(ShownName(path)), enabled_(enabled && StandardErrorIsTerminalOnce()) {
   // A terminal that says it is dumb cannot move back over its line.
   const char* term = std::getenv("TERM");
   if (term != nullptr && std::strcmp(term, "dumb") == 0) enabled_ = false;

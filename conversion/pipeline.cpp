@@ -1,16 +1,56 @@
 #include "conversion/pipeline.h"
 
-#include "runtime/files.h"
+#include <system_error>
+#include <utility>
+
+#include "conversion/join.h"
 
 namespace unwrap {
+namespace {
 
-Pipeline::Pipeline(File& in, File& out, size_t want, bool overlap)
+constexpr size_t kReadSize = static_cast<size_t>(kBlocksPerRead) * kBlockSize;
+
+// The buffers no run holds: one set at most, so memory stays that of one run.
+class SpareBuffers {
+ public:
+  std::unique_ptr<RunBuffers> Borrow() {
+    {
+      const std::lock_guard lock(mutex_);
+      if (spare_) return std::move(spare_);
+    }
+    return std::make_unique<RunBuffers>();
+  }
+  void GiveBack(std::unique_ptr<RunBuffers> buffers) {
+    const std::lock_guard lock(mutex_);
+    if (!spare_) spare_ = std::move(buffers);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<RunBuffers> spare_;
+};
+
+SpareBuffers& Spares() {
+  static SpareBuffers spares;
+  return spares;
+}
+
+}  // namespace
+
+RunBuffers::RunBuffers()
+    : inputs{PageBuffer(kReadSize), PageBuffer(kReadSize)},
+      batches{Batch(kReadSize), Batch(kReadSize)} {}
+
+Pipeline::Pipeline(File& in, File& out, size_t want, bool overlap, bool pipe)
     : in_(in),
       out_(out),
       want_(want),
-      overlap_(overlap),
-      inputs_{PageBuffer(want), PageBuffer(want)},
-      batches_{Batch(want), Batch(want)} {}
+      overlap_(overlap || pipe),
+      buffers_(Spares().Borrow()),
+      inputs_(buffers_->inputs),
+      batches_(buffers_->batches) {
+  if (pipe) waker_.emplace();
+}
 
 Pipeline::~Pipeline() {
   {
@@ -18,8 +58,21 @@ Pipeline::~Pipeline() {
     stopping_ = true;
   }
   changed_.notify_all();
+  if (waker_) waker_->Wake();
   if (reader_.joinable()) reader_.join();
   if (writer_.joinable()) writer_.join();
+  Spares().GiveBack(std::move(buffers_));
+}
+
+bool Pipeline::Start(std::thread& thread, void (Pipeline::*loop)()) {
+  try {
+    thread = std::thread(loop, this);
+    return true;
+  } catch (const std::system_error&) {
+    // The threads only make the run faster; without them it runs on the caller's thread.
+    overlap_ = false;
+    return false;
+  }
 }
 
 const unsigned char* Pipeline::NextInput(size_t& got) {
@@ -38,11 +91,12 @@ const unsigned char* Pipeline::NextInput(size_t& got) {
       got_[index % 2] = got;
       ++reads_done_;
     }
-    if (overlap_ && got == want_) reader_ = std::thread([this] { ReadLoop(); });
+    if (overlap_ && got == want_) Start(reader_, &Pipeline::ReadLoop);
     return bytes;
   }
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return reads_done_ > index || read_error_; });
+  // A failed write ends the run even while the reader still waits for its pipe.
+  changed_.wait(lock, [&] { return reads_done_ > index || read_error_ || write_error_; });
   if (reads_done_ == index) {
     const std::exception_ptr error = read_error_;
     lock.unlock();
@@ -71,7 +125,7 @@ Batch& Pipeline::NextBatch() {
 
 void Pipeline::QueueWrite(bool last) {
   if (!writer_.joinable()) {
-    if (last || !overlap_) {
+    if (last || !overlap_ || !Start(writer_, &Pipeline::WriteLoop)) {
       // Nothing is in flight without the writer: write it here.
       Batch& batch = batches_[writes_queued_ % 2];
       try {
@@ -85,7 +139,6 @@ void Pipeline::QueueWrite(bool last) {
       ++writes_done_;
       return;
     }
-    writer_ = std::thread([this] { WriteLoop(); });
   }
   {
     const std::lock_guard lock(mutex_);
@@ -110,17 +163,22 @@ void Pipeline::ThrowIfWriteFailed(std::unique_lock<std::mutex>& lock) {
 void Pipeline::ReadLoop() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || reads_done_ < reads_released_ + 2; });
-    if (stopping_) return;
+    changed_.wait(
+        lock, [this] { return stopping_ || write_error_ || reads_done_ < reads_released_ + 2; });
+    if (stopping_ || write_error_) return;
     const uint64_t index = reads_done_;
     lock.unlock();
     size_t got = 0;
+    bool woken = false;
     std::exception_ptr error;
     try {
-      got = in_.Read(inputs_[index % 2].get(), want_);
+      got = waker_ ? in_.ReadUnlessWoken(inputs_[index % 2].get(), want_, *waker_, woken)
+                   : in_.Read(inputs_[index % 2].get(), want_);
     } catch (...) {
       error = std::current_exception();
     }
+    // Woken because the run is over: what this read got is not wanted.
+    if (woken) return;
     lock.lock();
     if (error) {
       read_error_ = error;
@@ -153,6 +211,7 @@ void Pipeline::WriteLoop() {
       write_error_ = error;
       failed_write_ = &batch;
       changed_.notify_all();
+      if (waker_) waker_->Wake();
       return;
     }
     ++writes_done_;

@@ -6,15 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "conversion/run.h"
+#include "runtime/files.h"
 
 namespace unwrap {
-
-class File;
 
 // A buffer that starts on a page: the system copies to and from such a buffer markedly faster
 // (a run with buffers 16 bytes off a page took 14 % longer).
@@ -43,6 +44,14 @@ struct Batch {
   size_t ends[kBlocksPerRead];  // where the bytes of each block end
 };
 
+// The buffers of a run, each of a full read. Made once per process and lent to one run after
+// the other, so that a batch of small files pays for their pages once.
+struct RunBuffers {
+  RunBuffers();
+  PageBuffer inputs[2];
+  Batch batches[2];
+};
+
 // Reads `in` and writes `out` in pieces of `want` bytes, two buffers ahead of and behind the
 // caller, which joins. The system's copies into and out of the run then overlap the join and
 // each other, and while the caller keeps ahead, the writer never waits for a thread to wake.
@@ -51,13 +60,14 @@ struct Batch {
 // the order queued, nothing after a failed write, and a failed read is reported only once
 // every write queued before it is made, a failed write first. A short input has no thread:
 // the reader starts after the first full read, the writer with the first write that is not the
-// last.
+// last. A thread that the system cannot start leaves its work to the caller's thread.
 class Pipeline {
  public:
   // `overlap` false keeps every read and write on the caller's thread, one after the other: for
-  // inputs such as pipes and terminals, where a read can wait for the writer on the other side
-  // without end, and a write that fails meanwhile must still end the run.
-  Pipeline(File& in, File& out, size_t want, bool overlap);
+  // inputs such as terminals, where a read can wait for the writer on the other side without
+  // end, and a write that fails meanwhile must still end the run. `pipe` overlaps them on a pipe
+  // all the same, whose waiting reads a failed write wakes.
+  Pipeline(File& in, File& out, size_t want, bool overlap, bool pipe = false);
   // Lets a read in flight end and makes the writes queued, unless one failed.
   ~Pipeline();
   Pipeline(const Pipeline&) = delete;
@@ -81,15 +91,20 @@ class Pipeline {
  private:
   void ReadLoop();
   void WriteLoop();
+  // Starts `thread` on `loop`; false when the system cannot start one.
+  bool Start(std::thread& thread, void (Pipeline::*loop)());
   // Throws the write error, if any; `lock` holds the mutex.
   void ThrowIfWriteFailed(std::unique_lock<std::mutex>& lock);
 
   File& in_;
   File& out_;
   const size_t want_;
-  const bool overlap_;
-  PageBuffer inputs_[2];
-  Batch batches_[2];
+  bool overlap_;
+  std::unique_ptr<RunBuffers> buffers_;
+  PageBuffer* const inputs_;
+  Batch* const batches_;
+  // Wakes the reader's wait on a pipe when a write fails or the run ends.
+  std::optional<ReadWaker> waker_;
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "conversion/join.h"
 #include "conversion/pipeline.h"
@@ -13,6 +14,8 @@ namespace unwrap {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int64_t kReadSize = int64_t{kBlocksPerRead} * kBlockSize;
 
 // Calls ProcessMessages before the first read and then once the host's interval has passed,
 // never more than once per block: asking the clock once per read is cheap, asking the window
@@ -55,19 +58,16 @@ int64_t FailedBlockPosition(int64_t first_block_at, const size_t* ends, size_t b
   return first_block_at + static_cast<int64_t>(b) * kBlockSize;
 }
 
-}  // namespace
-
-void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read) {
+// JoinStream on an input of `size` bytes, -1 when it has none.
+void JoinStreamOfSize(File& in, File& out, RunHost& host, int blocks_per_read, int64_t size) {
   const size_t want = static_cast<size_t>(std::clamp(blocks_per_read, 1, kBlocksPerRead)) *
                       static_cast<size_t>(kBlockSize);
-  // Reads and writes overlap only on a file of known size: on a pipe or terminal, a write that
-  // fails must end the run even while the next read waits. A pipe on Windows has no size.
-  bool overlap = false;
-  try {
-    overlap = in.Size() > static_cast<int64_t>(want);
-  } catch (const IoError&) {
-  }
-  Pipeline pipeline(in, out, want, overlap);
+  // Reads and writes overlap on a file of more than one read, and on a pipe, whose waiting read
+  // a failed write can wake. On a terminal, a write that fails must end the run even while the
+  // next read waits. A pipe has no size here, nor on Windows.
+  const bool overlap = size > static_cast<int64_t>(want);
+  const bool pipe = size <= 0 && in.IsPipe();
+  Pipeline pipeline(in, out, want, overlap, pipe);
   Servicing servicing(host);
   int64_t written = 0;
   try {
@@ -117,6 +117,29 @@ void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read) {
   }
 }
 
+// Gives back, when the run ends, the room set aside for an output that joined to less.
+class Reservation {
+ public:
+  Reservation(File& out, int64_t bytes) : out_(out) { out_.Reserve(bytes); }
+  ~Reservation() { out_.ReleaseReserve(); }
+  Reservation(const Reservation&) = delete;
+  Reservation& operator=(const Reservation&) = delete;
+
+ private:
+  File& out_;
+};
+
+}  // namespace
+
+void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read) {
+  int64_t size = -1;
+  try {
+    size = in.Size();
+  } catch (const IoError&) {
+  }
+  JoinStreamOfSize(in, out, host, blocks_per_read, size);
+}
+
 void work(const std::string& s, RunHost& host, int blocks_per_read) {
   host.SetInitialDir(ExtractFilePath(s));
   const std::string output = OutputPath(s);
@@ -125,9 +148,16 @@ void work(const std::string& s, RunHost& host, int blocks_per_read) {
   File in = File::OpenInput(s);
   // The path check in CreateOutput can be raced; the open files cannot.
   if (in.SameFileAs(out)) throw IoError(kOutputIsInput);
-  host.SetProgressMax(in.Size());
+  const int64_t size = in.Size();
+  host.SetProgressMax(size);
   host.SetProgressPosition(0);
-  JoinStream(in, out, host, blocks_per_read);
+  {
+    // The output is never longer than the input. Setting its room aside up front spares the
+    // file system finding room write by write; an output of one write gains nothing by it.
+    std::optional<Reservation> reservation;
+    if (size > kReadSize) reservation.emplace(out, size);
+    JoinStreamOfSize(in, out, host, blocks_per_read, size);
+  }
   in.Close();
   out.Close();
   host.SetProgressPosition(0);

@@ -275,11 +275,16 @@ class CliInjectedFaults : public testing::Test {
   }
 
   // Runs unwrap-cli on `input` with the injections given, each as `read:error=EIO:when=2+`,
-  // applied to the input's and the output's system calls only.
-  test::ProgramRun Run(const std::string& input, const std::vector<std::string>& injections) {
+  // applied to the input's and the output's system calls only, or with `whole_process` to all
+  // of its system calls.
+  test::ProgramRun Run(const std::string& input, const std::vector<std::string>& injections,
+                       bool whole_process = false) {
     test::WriteBytes(path(), input);
-    std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-P", path(), "-P",
-                                     output()};
+    std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-o", "/dev/null"};
+    if (!whole_process) {
+      for (const std::string& arg : {std::string("-P"), path(), std::string("-P"), output()})
+        argv.push_back(arg);
+    }
     // LeakSanitizer cannot work under a tracer; the untraced tests still check for leaks.
     for (const char* arg : {"-E", "ASAN_OPTIONS=detect_leaks=0"}) argv.push_back(arg);
     for (const std::string& injection : injections) argv.push_back("-einject=" + injection);
@@ -337,6 +342,44 @@ TEST_F(CliInjectedFaults, AFailedWriteIsReportedBeforeALaterFailedRead) {
   EXPECT_EQ(run.err, ErrorLine(path(), kDiskFull));
   EXPECT_EQ(test::ReadBytes(output()), "");
   EXPECT_EQ(test::ReadBytes(path()), text);
+}
+
+TEST_F(CliInjectedFaults, ARunWhoseThreadsCannotStartConvertsOnItsOwnThread) {
+  // The system refuses every new thread, as it does when no stack can be mapped for one.
+  const std::string text = test::Prose(6 * kReadSize + 1234);
+  const test::ProgramRun run =
+      Run(text, {"clone3:error=EAGAIN", "clone:error=EAGAIN"}, /*whole_process=*/true);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(test::ReadBytes(output()) == test::ConvertOracle(text));
+  EXPECT_EQ(test::ReadBytes(path()), text);
+}
+
+// The system calls of unwrap-cli that map or unmap memory, counted by strace.
+int MemoryMappings(const std::vector<std::string>& files) {
+  test::TempDir scratch;
+  std::vector<std::string> argv = {"/usr/bin/strace",   "-f",     "-e",
+                                   "trace=mmap,munmap", "-o",     scratch / "log",
+                                   UNWRAP_CLI,          "--quiet"};
+  argv.insert(argv.end(), files.begin(), files.end());
+  if (test::RunProgram(argv).status != 0) return -1;
+  const std::string log = test::ReadBytes(scratch / "log");
+  int calls = 0;
+  for (size_t at = 0; (at = log.find("map(", at)) != std::string::npos; ++at) ++calls;
+  return calls;
+}
+
+TEST(CliBatch, FurtherFilesMapNoMemoryOfTheirOwn) {
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace";
+  test::TempDir dir;
+  std::vector<std::string> files;
+  for (int i = 0; i < 6; ++i) {
+    files.push_back(dir / ("f" + std::to_string(i) + ".txt"));
+    test::WriteBytes(files.back(), test::Prose(4000 + 1000 * i));
+  }
+  const int one = MemoryMappings({files[0]});
+  ASSERT_GT(one, 0) << "strace cannot trace here";
+  EXPECT_EQ(MemoryMappings(files), one);
 }
 
 }  // namespace

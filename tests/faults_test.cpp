@@ -160,6 +160,7 @@ std::string BlocksJoiningTo(size_t blocks, size_t joined) {
 struct FullDiskCase {
   const char* name;
   std::string input;
+  size_t disk;       // the size of the tmpfs
   size_t room;       // what the disk takes of the output
   int64_t position;  // where progress stands when the write fails
 };
@@ -169,16 +170,19 @@ constexpr size_t kDiskSize = 64 << 10;
 
 const FullDiskCase kFullDiskCases[] = {
     // 24 blocks fit; the 25th write stores 576 of its 1000 bytes.
-    {"ShortWrite", BlocksJoiningTo(40, 1000), kDiskSize - 40960, 25000},
+    {"ShortWrite", BlocksJoiningTo(40, 1000), kDiskSize, kDiskSize - 40960, 25000},
     // 32 blocks of 512 bytes fill the disk exactly; the 33rd write finds no room at all.
-    {"NoRoomLeft", BlocksJoiningTo(48, 512), kDiskSize - 49152, 33000},
+    {"NoRoomLeft", BlocksJoiningTo(48, 512), kDiskSize, kDiskSize - 49152, 33000},
+    // More than one read, and no room for the whole input: setting the output's room aside
+    // fails, and the output still gets all the room there is (348 blocks and 160 bytes).
+    {"NoRoomToSetAside", BlocksJoiningTo(700, 1000), 1 << 20, (1 << 20) - 700416, 349000},
 };
 
 TEST(WorkFullDisk, FillsMidFileThenSaysDiskFull) {
   for (const FullDiskCase& c : kFullDiskCases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
-    test::SmallDisk disk(dir.path(), kDiskSize);
+    test::SmallDisk disk(dir.path(), c.disk);
     if (!disk.failure().empty()) GTEST_SKIP() << disk.failure();
     test::WriteBytes(dir / "a.txt", c.input);
     const int descriptors = test::OpenDescriptorCount();
