@@ -355,7 +355,7 @@ TEST_F(CliInjectedFaults, ARunWhoseThreadsCannotStartConvertsOnItsOwnThread) {
   EXPECT_EQ(test::ReadBytes(path()), text);
 }
 
-// The system calls of unwrap-cli that map or unmap memory, counted by strace.
+// The system calls of unwrap-cli that map memory where the system chooses, or unmap it.
 int MemoryMappings(const std::vector<std::string>& files) {
   test::TempDir scratch;
   std::vector<std::string> argv = {"/usr/bin/strace",   "-f",     "-e",
@@ -364,8 +364,11 @@ int MemoryMappings(const std::vector<std::string>& files) {
   argv.insert(argv.end(), files.begin(), files.end());
   if (test::RunProgram(argv).status != 0) return -1;
   const std::string log = test::ReadBytes(scratch / "log");
+  // Mappings at a place of the program's choosing are a sanitizer's own bookkeeping.
   int calls = 0;
-  for (size_t at = 0; (at = log.find("map(", at)) != std::string::npos; ++at) ++calls;
+  for (const char* call : {"mmap(NULL", "munmap("}) {
+    for (size_t at = 0; (at = log.find(call, at)) != std::string::npos; ++at) ++calls;
+  }
   return calls;
 }
 
