@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Times unwrap-cli against cat, tr and dos2unix on one large CR LF text (and the window program
-# when the build has it), each run writing a new output, and prints one table of medians and
-# ratios, then the peak memory of unwrap-cli on the large file and on a tiny one.
+# Times unwrap-cli where its users meet it, each run writing a new output, and prints a table of
+# medians and ratios for each case, then the peak memory of unwrap-cli on the large file and on a
+# tiny one:
+#   file   one large CR LF text, against cat, tr and dos2unix (and the window program when the
+#          build has it)
+#   pipe   the same text through pipes: cat F | unwrap-cli > O against cat F | cat > O
+#   batch  many small files in one call, against cp -t and dos2unix -n pairs in one call
+#   wine   unwrap-cli.exe and Unwrap.exe under Wine on the same text, against Wine's own start
+#          (a 1 KiB file), a plain ReadFile/WriteFile copy of our own (bench/copy_win32.cpp)
+#          and Linux unwrap-cli; only when the win32 build and Wine are there
 #
 #   bench/compare.sh [SIZE_MIB [RUNS [ROUNDS]]]     defaults: 1024 MiB, 5 runs, 3 rounds
+#   UNWRAP_COMPARE_CASES="file pipe batch wine"     the cases to run (default: all)
+#   UNWRAP_BATCH_FILES=10000 UNWRAP_BATCH_BYTES=4096 the batch's files
 #
 # hyperfine times one command after the other, so on a shared machine a change of load lands on
-# one of them; it therefore runs ROUNDS times over all of them, and the table shows, for each
-# command, the median of its medians.
+# one of them; it therefore runs ROUNDS times over the commands of a case, and the table shows,
+# for each command, the median of its medians.
 #
 # The text is the licence texts that every Debian system carries, with CR LF line ends, repeated
 # to the size asked for. Scratch files go to a folder on the disk (not a memory file system),
@@ -35,7 +44,8 @@ done
 work=$(mktemp -d "${UNWRAP_COMPARE_DIR:-/var/tmp}/unwrap-compare.XXXXXX")
 xvfb_pid=""
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -53,63 +63,164 @@ head -c 1024 "$seed" > "$tiny"
 out=$work/out
 echo "Input: $size_mib MiB, $(grep -c $'\r$' "$book") CR LF lines; $runs runs each" >&2
 
+cases=" ${UNWRAP_COMPARE_CASES:-file pipe batch wine} "
+has_case() { [[ "$cases" == *" $1 "* ]]; }
+
+# measure TAG PREPARE DERIVED REFS HYPERFINE-COMMANDS...: ROUNDS rounds of hyperfine over the
+# commands, then one table row per command: the median of its medians and the ratio to the
+# command that REFS names for it ("row=ref;...", "*=ref" for the rows it does not name).
+# DERIVED adds rows "name=a~b;..." for a's median less b's.
+measure() {
+  local tag=$1 prepare=$2 derived=$3 refs=$4 round
+  shift 4
+  for ((round = 1; round <= rounds; ++round)); do
+    echo "$tag: round $round of $rounds" >&2
+    hyperfine --warmup 1 --runs "$runs" --prepare "$prepare" --export-csv "$work/$tag$round.csv" \
+      --style basic "$@" >&2
+  done
+  # Each file: command,mean,stddev,median,user,system,min,max (no command name has a comma).
+  awk -F, -v rounds="$rounds" -v runs="$runs" -v derived="$derived" -v refs="$refs" \
+      -v size="${size_label:-}" -v mib="${rate_mib:-0}" '
+    FNR == 1 { next }
+    {
+      if (!($1 in count)) order[++n] = $1
+      medians[$1, ++count[$1]] = $4
+    }
+    END {
+      for (i = 1; i <= n; ++i) {
+        c = order[i]; k = count[c]
+        for (a = 1; a <= k; ++a) sorted[a] = medians[c, a]
+        for (a = 2; a <= k; ++a) for (b = a; b > 1 && sorted[b - 1] > sorted[b]; --b) {
+          t = sorted[b]; sorted[b] = sorted[b - 1]; sorted[b - 1] = t
+        }
+        median[c] = k % 2 ? sorted[(k + 1) / 2] : (sorted[k / 2] + sorted[k / 2 + 1]) / 2
+      }
+      nd = split(derived, ds, ";")
+      for (i = 1; i <= nd; ++i) {
+        if (ds[i] == "") continue
+        split(ds[i], kv, "="); split(kv[2], ab, "~")
+        if ((ab[1] in median) && (ab[2] in median)) {
+          median[kv[1]] = median[ab[1]] - median[ab[2]]; order[++n] = kv[1]
+        }
+      }
+      nr = split(refs, rs, ";")
+      for (i = 1; i <= nr; ++i) { split(rs[i], kv, "="); ref[kv[1]] = kv[2] }
+      fallback = ("*" in ref) ? ref["*"] : order[1]
+      printf "\nMedians of %d rounds of %d runs each\n\n", rounds, runs
+      printf "| %s | median s |%s ratio | to |\n", size, (mib > 0 ? " MB/s |" : "")
+      printf "|---|---:|%s---:|---|\n", (mib > 0 ? "---:|" : "")
+      for (i = 1; i <= n; ++i) {
+        c = order[i]; m = median[c]; r = (c in ref) ? ref[c] : fallback
+        shown = c; gsub(/\|/, "\\|", shown); shown_ref = r; gsub(/\|/, "\\|", shown_ref)
+        rate = ""
+        if (mib > 0) rate = c ~ /1 KiB/ ? " - |" : sprintf(" %.0f |", mib * 1.048576 / m)
+        printf "| %s | %.3f |%s %.2f | %s |\n", shown, m, rate, m / median[r], shown_ref
+      }
+    }' "$work/$tag"*.csv
+}
+
 # Each run starts from a removed output and no dirty pages of an earlier one.
 prepare="rm -f '$out' '$work/_book.txt' '$work/_tiny.txt'; sync"
-commands=(
-  -n unwrap-cli "'$cli' -q '$book'"
-  -n cat "cat '$book' > '$out'"
-  -n "tr -d '\\r'" "tr -d '\\r' < '$book' > '$out'"
-  -n "dos2unix -n" "dos2unix -q -n '$book' '$out'"
-)
-if [ -n "$window" ]; then
-  # One display for every run; the window program closes itself a second after converting, so
-  # its run on a tiny file is subtracted to leave the conversion.
-  display=:$((100 + $$ % 800))
-  export XDG_RUNTIME_DIR=$work/xdg && mkdir -m 700 "$XDG_RUNTIME_DIR"
-  Xvfb "$display" -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  sleep 1
-  commands+=(
-    -n window "DISPLAY=$display timeout 600 '$window' '$book'"
-    -n "window on 1 KiB" "DISPLAY=$display timeout 60 '$window' '$tiny'"
-  )
-fi
-for ((round = 1; round <= rounds; ++round)); do
-  echo "Round $round of $rounds" >&2
-  hyperfine --warmup 1 --runs "$runs" --prepare "$prepare" --export-csv "$work/round$round.csv" \
-    --style basic "${commands[@]}" >&2
-done
 
-# Each file: command,mean,stddev,median,user,system,min,max (no command name has a comma).
-awk -F, -v size="$size_mib" -v rounds="$rounds" -v runs="$runs" '
-  FNR == 1 { next }
-  {
-    if (!($1 in count)) order[++n] = $1
-    medians[$1, ++count[$1]] = $4
-  }
-  END {
-    for (i = 1; i <= n; ++i) {
-      c = order[i]; k = count[c]
-      for (a = 1; a <= k; ++a) sorted[a] = medians[c, a]
-      for (a = 2; a <= k; ++a) for (b = a; b > 1 && sorted[b - 1] > sorted[b]; --b) {
-        t = sorted[b]; sorted[b] = sorted[b - 1]; sorted[b - 1] = t
-      }
-      median[c] = k % 2 ? sorted[(k + 1) / 2] : (sorted[k / 2] + sorted[k / 2 + 1]) / 2
-    }
-    cli = median["unwrap-cli"]; cat = median["cat"]
-    if ("window" in median) {
-      median["window less its start and close"] = median["window"] - median["window on 1 KiB"]
-      order[++n] = "window less its start and close"
-    }
-    printf "Medians of %d rounds of %d runs each\n\n", rounds, runs
-    printf "| program (%d MiB CR LF text) | median s | MB/s | x cat | x unwrap-cli |\n", size
-    printf "|---|---:|---:|---:|---:|\n"
-    for (i = 1; i <= n; ++i) {
-      c = order[i]; m = median[c]
-      rate = c == "window on 1 KiB" ? "-" : sprintf("%.0f", size * 1.048576 / m)
-      printf "| %s | %.3f | %s | %.2f | %.2f |\n", c, m, rate, m / cat, m / cli
-    }
-  }' "$work"/round*.csv
+display=""
+start_display() {
+  [ -n "$display" ] && return
+  # One display for every run of the window programs, at a number that the server finds free.
+  export XDG_RUNTIME_DIR=$work/xdg && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  Xvfb -displayfd 3 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  display=:$(head -n 1 "$work/display")
+}
+
+if has_case file; then
+  commands=(
+    -n unwrap-cli "'$cli' -q '$book'"
+    -n cat "cat '$book' > '$out'"
+    -n "tr -d '\\r'" "tr -d '\\r' < '$book' > '$out'"
+    -n "dos2unix -n" "dos2unix -q -n '$book' '$out'"
+  )
+  derived=""
+  if [ -n "$window" ]; then
+    # The window program closes itself a second after converting, so its run on a tiny file is
+    # subtracted to leave the conversion.
+    start_display
+    commands+=(
+      -n window "DISPLAY=$display timeout 600 '$window' '$book'"
+      -n "window on 1 KiB" "DISPLAY=$display timeout 60 '$window' '$tiny'"
+    )
+    derived="window less its start and close=window~window on 1 KiB"
+  fi
+  size_label="program ($size_mib MiB CR LF text)" rate_mib=$size_mib \
+    measure file "$prepare" "$derived" "*=cat" "${commands[@]}"
+fi
+
+if has_case pipe; then
+  size_label="pipe ($size_mib MiB CR LF text)" rate_mib=$size_mib \
+    measure pipe "$prepare" "" \
+    "*=cat F | cat > O;cat F | unwrap-cli | cat > O=cat F | cat | cat > O;cat F | cat | cat > O=cat F | cat | cat > O" \
+    -n "cat F | unwrap-cli > O" "cat '$book' | '$cli' > '$out'" \
+    -n "cat F | cat > O" "cat '$book' | cat > '$out'" \
+    -n "cat F | unwrap-cli | cat > O" "cat '$book' | '$cli' | cat > '$out'" \
+    -n "cat F | cat | cat > O" "cat '$book' | cat | cat > '$out'"
+fi
+
+if has_case batch; then
+  # Many small files cut from the text, each converted beside itself, copied to a folder of
+  # their own, or converted to a name of dos2unix's pairs; each tool takes them all in one call.
+  files=${UNWRAP_BATCH_FILES:-10000}
+  bytes=${UNWRAP_BATCH_BYTES:-4096}
+  batch=$work/batch && mkdir -p "$batch/in" "$batch/copy"
+  (
+    cd "$batch/in"
+    split -a 5 -d -b "$bytes" --additional-suffix=.txt <(head -c $((files * bytes)) "$book") f
+    ls > ../names
+    sed 's/.*/&\n_&/' ../names > ../pairs
+  )
+  batch_prepare="rm -f '$batch'/in/_* '$batch'/copy/*; sync"
+  # xargs hands every name to one call (its command line takes up to 2 MB here).
+  one_call="xargs -s 2000000 -d '\\n' -a"
+  size_label="$files files of $bytes bytes, one call" rate_mib=0 \
+    measure batch "$batch_prepare" "" "*=cp -t" \
+    -n "unwrap-cli" "cd '$batch/in' && $one_call ../names '$cli' -q" \
+    -n "cp -t" "cd '$batch/in' && $one_call ../names cp -t ../copy" \
+    -n "dos2unix -n pairs" "cd '$batch/in' && $one_call ../pairs dos2unix -q -n"
+  rm -rf "$batch"
+fi
+
+win_cli=$root/build/win32/unwrap-cli.exe
+win_window=$root/build/win32/Unwrap.exe
+if has_case wine && [ -x "$win_cli" ] && command -v wine >/dev/null; then
+  # Wine's start is paid once per program; its server is kept running between the runs.
+  export WINEPREFIX=$root/build/release/wineprefix WINEDEBUG=-all
+  copy_exe=$root/build/release/copy.exe
+  i686-w64-mingw32-g++ -O2 -static -o "$copy_exe" bench/copy_win32.cpp
+  "$root/cmake/wine-run.sh" "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1
+  wineserver -p 2>/dev/null || true  # already running: kept as it is
+  winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+  wbook=$(winpath "$book") wtiny=$(winpath "$tiny") wout=$(winpath "$out")
+  commands=(
+    -n "Linux unwrap-cli" "'$cli' -q '$book'"
+    -n "unwrap-cli.exe" "wine '$win_cli' -q '$wbook'"
+    -n "unwrap-cli.exe on 1 KiB" "wine '$win_cli' -q '$wtiny'"
+    -n "copy.exe" "wine '$copy_exe' '$wbook' '$wout'"
+    -n "copy.exe on 1 KiB" "wine '$copy_exe' '$wtiny' '$wout'"
+  )
+  derived="unwrap-cli.exe less Wine's start=unwrap-cli.exe~unwrap-cli.exe on 1 KiB"
+  derived+=";copy.exe less Wine's start=copy.exe~copy.exe on 1 KiB"
+  refs="*=Linux unwrap-cli"
+  if [ -x "$win_window" ]; then
+    start_display
+    commands+=(
+      -n "Unwrap.exe" "DISPLAY=$display timeout 600 wine '$win_window' '$wbook'"
+      -n "Unwrap.exe on 1 KiB" "DISPLAY=$display timeout 60 wine '$win_window' '$wtiny'"
+    )
+    derived+=";Unwrap.exe less its start and close=Unwrap.exe~Unwrap.exe on 1 KiB"
+  fi
+  size_label="under Wine ($size_mib MiB CR LF text)" rate_mib=$size_mib \
+    measure wine "$prepare" "$derived" "$refs" "${commands[@]}"
+  wineserver -k || true
+fi
 
 # Peak resident memory: fixed buffers, so the size of the input must not show.
 rm -f "$work/_book.txt" "$work/_tiny.txt"
