@@ -54,10 +54,10 @@ Pipeline::Pipeline(File& in, File& out, size_t want, bool overlap, bool pipe)
 
 Pipeline::~Pipeline() {
   {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(monitor_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  monitor_.NotifyAll();
   if (waker_) waker_->Wake();
   if (reader_.joinable()) reader_.join();
   if (writer_.joinable()) writer_.join();
@@ -87,16 +87,16 @@ const unsigned char* Pipeline::NextInput(size_t& got) {
       throw;
     }
     {
-      const std::lock_guard lock(mutex_);
+      const std::lock_guard lock(monitor_);
       got_[index % 2] = got;
       ++reads_done_;
     }
     if (overlap_ && got == want_) Start(reader_, &Pipeline::ReadLoop);
     return bytes;
   }
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(monitor_);
   // A failed write ends the run even while the reader still waits for its pipe.
-  changed_.wait(lock, [&] { return reads_done_ > index || read_error_ || write_error_; });
+  monitor_.Wait(lock, [&] { return reads_done_ > index || read_error_ || write_error_; });
   if (reads_done_ == index) {
     const std::exception_ptr error = read_error_;
     lock.unlock();
@@ -109,16 +109,16 @@ const unsigned char* Pipeline::NextInput(size_t& got) {
 
 void Pipeline::ReleaseInput() {
   {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(monitor_);
     ++reads_released_;
   }
-  changed_.notify_all();
+  monitor_.NotifyAll();
 }
 
 Batch& Pipeline::NextBatch() {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(monitor_);
   const uint64_t index = writes_queued_;
-  changed_.wait(lock, [&] { return write_error_ || writes_done_ + 2 > index; });
+  monitor_.Wait(lock, [&] { return write_error_ || writes_done_ + 2 > index; });
   ThrowIfWriteFailed(lock);
   return batches_[index % 2];
 }
@@ -134,26 +134,26 @@ void Pipeline::QueueWrite(bool last) {
         failed_write_ = &batch;
         throw;
       }
-      const std::lock_guard lock(mutex_);
+      const std::lock_guard lock(monitor_);
       ++writes_queued_;
       ++writes_done_;
       return;
     }
   }
   {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(monitor_);
     ++writes_queued_;
   }
-  changed_.notify_all();
+  monitor_.NotifyAll();
 }
 
 void Pipeline::Drain() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return write_error_ || writes_done_ == writes_queued_; });
+  std::unique_lock lock(monitor_);
+  monitor_.Wait(lock, [this] { return write_error_ || writes_done_ == writes_queued_; });
   ThrowIfWriteFailed(lock);
 }
 
-void Pipeline::ThrowIfWriteFailed(std::unique_lock<std::mutex>& lock) {
+void Pipeline::ThrowIfWriteFailed(std::unique_lock<Monitor>& lock) {
   if (!write_error_) return;
   const std::exception_ptr error = write_error_;
   lock.unlock();
@@ -161,9 +161,9 @@ void Pipeline::ThrowIfWriteFailed(std::unique_lock<std::mutex>& lock) {
 }
 
 void Pipeline::ReadLoop() {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(monitor_);
   for (;;) {
-    changed_.wait(
+    monitor_.Wait(
         lock, [this] { return stopping_ || write_error_ || reads_done_ < reads_released_ + 2; });
     if (stopping_ || write_error_) return;
     const uint64_t index = reads_done_;
@@ -186,16 +186,16 @@ void Pipeline::ReadLoop() {
       got_[index % 2] = got;
       ++reads_done_;
     }
-    changed_.notify_all();
+    monitor_.NotifyAll();
     // A short read is the end of the input: a pipe or terminal is not asked again.
     if (error || got < want_) return;
   }
 }
 
 void Pipeline::WriteLoop() {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(monitor_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || writes_done_ < writes_queued_; });
+    monitor_.Wait(lock, [this] { return stopping_ || writes_done_ < writes_queued_; });
     // Stopping: what was queued is written first, as a run on one thread would have.
     if (writes_done_ == writes_queued_) return;
     Batch& batch = batches_[writes_done_ % 2];
@@ -210,12 +210,12 @@ void Pipeline::WriteLoop() {
     if (error) {
       write_error_ = error;
       failed_write_ = &batch;
-      changed_.notify_all();
+      monitor_.NotifyAll();
       if (waker_) waker_->Wake();
       return;
     }
     ++writes_done_;
-    changed_.notify_all();
+    monitor_.NotifyAll();
   }
 }
 

@@ -2,7 +2,6 @@
 // thread between them.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -14,6 +13,7 @@
 
 #include "conversion/run.h"
 #include "runtime/files.h"
+#include "runtime/monitor.h"
 
 namespace unwrap {
 
@@ -93,8 +93,8 @@ class Pipeline {
   void WriteLoop();
   // Starts `thread` on `loop`; false when the system cannot start one.
   bool Start(std::thread& thread, void (Pipeline::*loop)());
-  // Throws the write error, if any; `lock` holds the mutex.
-  void ThrowIfWriteFailed(std::unique_lock<std::mutex>& lock);
+  // Throws the write error, if any; `lock` holds the monitor.
+  void ThrowIfWriteFailed(std::unique_lock<Monitor>& lock);
 
   File& in_;
   File& out_;
@@ -106,8 +106,7 @@ class Pipeline {
   // Wakes the reader's wait on a pipe when a write fails or the run ends.
   std::optional<ReadWaker> waker_;
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  Monitor monitor_;
   // Counted since the start; read `n` and batch `n` use buffer n % 2.
   uint64_t reads_done_ = 0;
   uint64_t reads_released_ = 0;
