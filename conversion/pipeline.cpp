@@ -45,11 +45,18 @@ Pipeline::Pipeline(File& in, File& out, size_t want, bool overlap, bool pipe)
     : in_(in),
       out_(out),
       want_(want),
-      overlap_(overlap || pipe),
+      overlap_(overlap),
       buffers_(Spares().Borrow()),
       inputs_(buffers_->inputs),
       batches_(buffers_->batches) {
-  if (pipe) waker_.emplace();
+  if (!pipe) return;
+  // Without a waker, a read that waits could outlast a failed write: one thread then.
+  waker_.emplace();
+  if (waker_->usable()) {
+    overlap_ = true;
+  } else {
+    waker_.reset();
+  }
 }
 
 Pipeline::~Pipeline() {

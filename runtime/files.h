@@ -15,6 +15,8 @@ class ReadWaker {
   ~ReadWaker();
   ReadWaker(const ReadWaker&) = delete;
   ReadWaker& operator=(const ReadWaker&) = delete;
+  // False when the system had nothing to make it of (no descriptor left): it then wakes nobody.
+  bool usable() const { return handle_ >= 0; }
   void Wake();
   intptr_t handle() const { return handle_; }
 

@@ -140,13 +140,14 @@ File File::StandardInput() { return StandardStream(0); }
 
 File File::StandardOutput() { return StandardStream(1); }
 
-ReadWaker::ReadWaker() : handle_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  if (handle_ < 0) Fail("-");
+ReadWaker::ReadWaker() : handle_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+ReadWaker::~ReadWaker() {
+  if (usable()) ::close(static_cast<int>(handle_));
 }
 
-ReadWaker::~ReadWaker() { ::close(static_cast<int>(handle_)); }
-
 void ReadWaker::Wake() {
+  if (!usable()) return;
   const uint64_t one = 1;
   // Only a full counter refuses, and that is woken already.
   while (::write(static_cast<int>(handle_), &one, sizeof one) < 0 && errno == EINTR) {

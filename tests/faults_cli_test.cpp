@@ -174,6 +174,41 @@ TEST(CliStandardStreams, AFailedWriteIsReportedWhileThePipeInStaysOpen) {
   EXPECT_EQ(run.err, ErrorLine("-", kDiskFull));
 }
 
+TEST(CliStandardStreams, APipeInWithNoDescriptorLeftForItsWakerStillConverts) {
+  // The standard streams and their two copies take all the descriptors there are: the run finds
+  // none for what wakes its reads, and reads and writes on its own thread instead.
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "in").c_str(), 0666), 0);
+  const int fifo = ::open((dir / "in").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  // More than the pipe holds, so that the program has opened it before the feeder lets go.
+  const std::string text = test::Prose(3 * kReadSize + 777);
+  std::atomic<bool> done{false};
+  std::thread feeder([&] {
+    for (size_t put = 0; put < text.size() && !done;) {
+      const ssize_t n = ::write(fifo, text.data() + put, text.size() - put);
+      if (n > 0) {
+        put += static_cast<size_t>(n);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    // The program's end of the FIFO then sees its end.
+    ::close(fifo);
+  });
+  test::ProgramOptions options;
+  options.stdin_path = dir / "in";
+  options.stdout_path = dir / "out";
+  options.descriptors = 5;
+  options.timeout_seconds = 20;
+  const test::ProgramRun run = test::RunProgram({UNWRAP_CLI, "-"}, options);
+  done = true;
+  feeder.join();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(test::ReadBytes(dir / "out") == test::ConvertOracle(text));
+}
+
 TEST(CliFifo, InputEndsWhenItsWriterCloses) {
   // The writer is there first, and writes more than a pipe holds.
   test::TempDir dir;
