@@ -43,9 +43,10 @@ done
 
 work=$(mktemp -d "${UNWRAP_COMPARE_DIR:-/var/tmp}/unwrap-compare.XXXXXX")
 xvfb_pid=""
+wine_prefix=""
 cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
+  if [ -n "$wine_prefix" ]; then WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -192,7 +193,8 @@ win_cli=$root/build/win32/unwrap-cli.exe
 win_window=$root/build/win32/Unwrap.exe
 if has_case wine && [ -x "$win_cli" ] && command -v wine >/dev/null; then
   # Wine's start is paid once per program; its server is kept running between the runs.
-  export WINEPREFIX=$root/build/release/wineprefix WINEDEBUG=-all
+  wine_prefix=$root/build/release/wineprefix
+  export WINEPREFIX=$wine_prefix WINEDEBUG=-all
   copy_exe=$root/build/release/copy.exe
   i686-w64-mingw32-g++ -O2 -static -o "$copy_exe" bench/copy_win32.cpp
   "$root/cmake/wine-run.sh" "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1
