@@ -393,9 +393,17 @@ TEST_F(CliInjectedFaults, ARunWhoseThreadsCannotStartConvertsOnItsOwnThread) {
 // The system calls of unwrap-cli that map memory where the system chooses, or unmap it.
 int MemoryMappings(const std::vector<std::string>& files) {
   test::TempDir scratch;
-  std::vector<std::string> argv = {"/usr/bin/strace",   "-f",     "-e",
-                                   "trace=mmap,munmap", "-o",     scratch / "log",
-                                   UNWRAP_CLI,          "--quiet"};
+  // LeakSanitizer cannot work under a tracer.
+  std::vector<std::string> argv = {"/usr/bin/strace",
+                                   "-f",
+                                   "-E",
+                                   "ASAN_OPTIONS=detect_leaks=0",
+                                   "-e",
+                                   "trace=mmap,munmap",
+                                   "-o",
+                                   scratch / "log",
+                                   UNWRAP_CLI,
+                                   "--quiet"};
   argv.insert(argv.end(), files.begin(), files.end());
   if (test::RunProgram(argv).status != 0) return -1;
   const std::string log = test::ReadBytes(scratch / "log");
