@@ -75,6 +75,8 @@ class File {
  private:
   explicit File(intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   void Release() noexcept;
+  // Read and ReadUnlessWoken, the latter with a waker.
+  size_t ReadUntil(void* buffer, size_t n, const ReadWaker* waker, bool& woken);
 
   intptr_t handle_;
   std::string path_;  // kept for telling a missing file from a missing folder

@@ -160,29 +160,7 @@ bool File::IsPipe() {
 }
 
 size_t File::ReadUnlessWoken(void* buffer, size_t n, const ReadWaker& waker, bool& woken) {
-  auto* bytes = static_cast<unsigned char*>(buffer);
-  size_t got = 0;
-  woken = false;
-  while (got < n) {
-    pollfd ready[2] = {{static_cast<int>(handle_), POLLIN, 0},
-                       {static_cast<int>(waker.handle()), POLLIN, 0}};
-    if (::poll(ready, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      Fail(path_);
-    }
-    if (ready[1].revents != 0) {
-      woken = true;
-      break;
-    }
-    const ssize_t r = ::read(static_cast<int>(handle_), bytes + got, n - got);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      Fail(path_);
-    }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  return got;
+  return ReadUntil(buffer, n, &waker, woken);
 }
 
 void File::Reserve(int64_t bytes) noexcept {
@@ -221,10 +199,29 @@ int64_t File::Size() {
 }
 
 size_t File::Read(void* buffer, size_t n) {
+  bool woken;
+  return ReadUntil(buffer, n, nullptr, woken);
+}
+
+size_t File::ReadUntil(void* buffer, size_t n, const ReadWaker* waker, bool& woken) {
   auto* bytes = static_cast<unsigned char*>(buffer);
+  const int fd = static_cast<int>(handle_);
   size_t got = 0;
+  woken = false;
   while (got < n) {
-    const ssize_t r = ::read(static_cast<int>(handle_), bytes + got, n - got);
+    if (waker != nullptr) {
+      // Waits for the input or the waker, whichever comes first.
+      pollfd ready[2] = {{fd, POLLIN, 0}, {static_cast<int>(waker->handle()), POLLIN, 0}};
+      if (::poll(ready, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        Fail(path_);
+      }
+      if (ready[1].revents != 0) {
+        woken = true;
+        break;
+      }
+    }
+    const ssize_t r = ::read(fd, bytes + got, n - got);
     if (r < 0) {
       if (errno == EINTR) continue;
       Fail(path_);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "conversion/join.h"
@@ -143,33 +144,58 @@ TEST(CliStandardStreams, AnOutputThatIsTheInputIsRefusedAndWritesNothing) {
   }
 }
 
+// A FIFO at `path` fed `text` from a thread through a descriptor that reads as well, so that
+// opening it never waits. With `close_when_fed` its reader then sees its end; otherwise it stays
+// open until this ends.
+class FedFifo {
+ public:
+  FedFifo(const std::string& path, const std::string& text, bool close_when_fed) : text_(text) {
+    if (::mkfifo(path.c_str(), 0666) != 0) return;
+    fifo_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+    if (fifo_ < 0) return;
+    feeder_ = std::thread([this, close_when_fed] {
+      for (size_t put = 0; put < text_.size() && !done_;) {
+        const ssize_t n = ::write(fifo_, text_.data() + put, text_.size() - put);
+        if (n > 0) {
+          put += static_cast<size_t>(n);
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+      if (close_when_fed) ::close(std::exchange(fifo_, -1));
+    });
+  }
+  ~FedFifo() {
+    done_ = true;
+    if (feeder_.joinable()) feeder_.join();
+    if (fifo_ >= 0) ::close(fifo_);
+  }
+  FedFifo(const FedFifo&) = delete;
+  FedFifo& operator=(const FedFifo&) = delete;
+  bool ready() const { return feeder_.joinable(); }
+
+ private:
+  const std::string& text_;
+  int fifo_ = -1;
+  std::atomic<bool> done_{false};
+  std::thread feeder_;
+};
+
 TEST(CliStandardStreams, AFailedWriteIsReportedWhileThePipeInStaysOpen) {
   // The pipe gives one read's worth and a little more, then stays open: the run must not wait
   // for more of it, or for its end, to report that its bytes cannot be written.
   test::TempDir dir;
-  ASSERT_EQ(::mkfifo((dir / "in").c_str(), 0666), 0);
-  const int fifo = ::open((dir / "in").c_str(), O_RDWR | O_NONBLOCK);
-  ASSERT_GE(fifo, 0);
   const std::string text = test::Prose(kReadSize + kBlockSize);
-  std::atomic<bool> done{false};
-  std::thread feeder([&] {
-    for (size_t put = 0; put < text.size() && !done;) {
-      const ssize_t n = ::write(fifo, text.data() + put, text.size() - put);
-      if (n > 0) {
-        put += static_cast<size_t>(n);
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
-  });
   test::ProgramOptions options;
   options.stdin_path = dir / "in";
   options.stdout_path = "/dev/full";
   options.timeout_seconds = 10;
-  const test::ProgramRun run = test::RunProgram({UNWRAP_CLI, "-"}, options);
-  done = true;
-  feeder.join();
-  ::close(fifo);
+  test::ProgramRun run;
+  {
+    FedFifo fifo(options.stdin_path, text, /*close_when_fed=*/false);
+    ASSERT_TRUE(fifo.ready());
+    run = test::RunProgram({UNWRAP_CLI, "-"}, options);
+  }
   EXPECT_EQ(run.status, 1) << "still waiting after " << options.timeout_seconds << " s";
   EXPECT_EQ(run.err, ErrorLine("-", kDiskFull));
 }
@@ -178,32 +204,19 @@ TEST(CliStandardStreams, APipeInWithNoDescriptorLeftForItsWakerStillConverts) {
   // The standard streams and their two copies take all the descriptors there are: the run finds
   // none for what wakes its reads, and reads and writes on its own thread instead.
   test::TempDir dir;
-  ASSERT_EQ(::mkfifo((dir / "in").c_str(), 0666), 0);
-  const int fifo = ::open((dir / "in").c_str(), O_RDWR | O_NONBLOCK);
-  ASSERT_GE(fifo, 0);
   // More than the pipe holds, so that the program has opened it before the feeder lets go.
   const std::string text = test::Prose(3 * kReadSize + 777);
-  std::atomic<bool> done{false};
-  std::thread feeder([&] {
-    for (size_t put = 0; put < text.size() && !done;) {
-      const ssize_t n = ::write(fifo, text.data() + put, text.size() - put);
-      if (n > 0) {
-        put += static_cast<size_t>(n);
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
-    // The program's end of the FIFO then sees its end.
-    ::close(fifo);
-  });
   test::ProgramOptions options;
   options.stdin_path = dir / "in";
   options.stdout_path = dir / "out";
   options.descriptors = 5;
   options.timeout_seconds = 20;
-  const test::ProgramRun run = test::RunProgram({UNWRAP_CLI, "-"}, options);
-  done = true;
-  feeder.join();
+  test::ProgramRun run;
+  {
+    FedFifo fifo(options.stdin_path, text, /*close_when_fed=*/true);
+    ASSERT_TRUE(fifo.ready());
+    run = test::RunProgram({UNWRAP_CLI, "-"}, options);
+  }
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(test::ReadBytes(dir / "out") == test::ConvertOracle(text));
