@@ -34,7 +34,7 @@ constexpr char kHelp[] =
 // Names as they come may hold control characters; the terminal and a log see them escaped.
 void Report(const std::string& path, const std::exception& e) {
   std::fprintf(stderr, "unwrap-cli: %s: %s\n", unwrap::ShownName(path).c_str(),
-               unwrap::ErrorBoxText(e.what()).c_str());
+               unwrap::MessageText(e.what()).c_str());
 }
 
 int UsageError(const std::string& message) {

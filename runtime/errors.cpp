@@ -19,7 +19,7 @@ std::string IoMessage(int code) {
 
 std::string UnnamedIoMessage(int number) { return "I/O error " + std::to_string(number); }
 
-std::string ErrorBoxText(const std::string& message) {
+std::string MessageText(const std::string& message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
   return message;
 }

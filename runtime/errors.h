@@ -39,7 +39,8 @@ class IoError : public std::runtime_error {
   int code_;
 };
 
-// The text of the error box: the message, then a full stop when its last byte sorts above ".".
-std::string ErrorBoxText(const std::string& message);
+// An error as the user reads it, in the box and on standard error: the message, then a full stop
+// when its last byte sorts above ".".
+std::string MessageText(const std::string& message);
 
 }  // namespace unwrap

@@ -83,4 +83,9 @@ class File {
   bool reserved_ = false;
 };
 
+// True when `path` names something that exists and is not a folder; false when nothing is
+// there or it is a folder. Any other failure to look (a path too long, a folder that may not
+// be entered, a loop of links) throws the IoError that a run would meet.
+bool FileExists(const std::string& path);
+
 }  // namespace unwrap

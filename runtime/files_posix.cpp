@@ -10,7 +10,6 @@
 
 #include "runtime/errors.h"
 #include "runtime/files.h"
-#include "runtime/paths.h"
 
 namespace unwrap {
 namespace {

@@ -4,7 +4,6 @@
 
 #include "runtime/errors.h"
 #include "runtime/files.h"
-#include "runtime/paths.h"
 
 namespace unwrap {
 namespace {

@@ -36,7 +36,7 @@ using test::NameCase;
 constexpr size_t kReadSize = static_cast<size_t>(kBlocksPerRead) * kBlockSize;
 
 std::string MessageLine(const std::string& path, const std::string& message) {
-  return "unwrap-cli: " + path + ": " + ErrorBoxText(message) + "\n";
+  return "unwrap-cli: " + path + ": " + MessageText(message) + "\n";
 }
 
 std::string ErrorLine(const std::string& path, int code) {

@@ -11,6 +11,7 @@
 
 #include "conversion/run.h"
 #include "runtime/errors.h"
+#include "runtime/files.h"
 #include "runtime/paths.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"

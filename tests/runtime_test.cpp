@@ -176,13 +176,13 @@ TEST(Errors, MessagesAndTheBoxFullStop) {
   EXPECT_EQ(IoMessage(32), "I/O error 32");
   EXPECT_EQ(IoError(2).code(), 2);
 
-  EXPECT_EQ(ErrorBoxText("File not found"), "File not found.");
-  EXPECT_EQ(ErrorBoxText("I/O error 32"), "I/O error 32.");
-  EXPECT_EQ(ErrorBoxText("Ends."), "Ends.");
-  EXPECT_EQ(ErrorBoxText("Ends-"), "Ends-");  // "-" sorts below "."
-  EXPECT_EQ(ErrorBoxText("Ends/"), "Ends/.");
-  EXPECT_EQ(ErrorBoxText("\xD0\x96"), "\xD0\x96.");
-  EXPECT_EQ(ErrorBoxText(""), "");
+  EXPECT_EQ(MessageText("File not found"), "File not found.");
+  EXPECT_EQ(MessageText("I/O error 32"), "I/O error 32.");
+  EXPECT_EQ(MessageText("Ends."), "Ends.");
+  EXPECT_EQ(MessageText("Ends-"), "Ends-");  // "-" sorts below "."
+  EXPECT_EQ(MessageText("Ends/"), "Ends/.");
+  EXPECT_EQ(MessageText("\xD0\x96"), "\xD0\x96.");
+  EXPECT_EQ(MessageText(""), "");
 }
 
 }  // namespace

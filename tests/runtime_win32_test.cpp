@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "runtime/cmdline.h"
-#include "runtime/paths.h"
+#include "runtime/files.h"
 #include "tests/support/files.h"
 
 namespace unwrap {

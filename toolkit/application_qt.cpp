@@ -149,6 +149,6 @@ void TApplication::ShowException(const std::exception& e) {
   QWidget* parent = nullptr;
   if (main_form_ != nullptr && main_form_->Visible()) parent = main_form_->impl()->widget();
   QMessageBox box(QMessageBox::Critical, toolkit_qt::FromPath(title_),
-                  QString::fromLocal8Bit(unwrap::ErrorBoxText(e.what())), QMessageBox::Ok, parent);
+                  QString::fromLocal8Bit(unwrap::MessageText(e.what())), QMessageBox::Ok, parent);
   box.exec();
 }

@@ -141,7 +141,7 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ShowException(const std::exception& e) {
-  const std::string text = unwrap::ErrorBoxText(e.what());
+  const std::string text = unwrap::MessageText(e.what());
   // Modal to the window in use; before a form is shown the application's window owns it.
   HWND owner = ::GetActiveWindow();
   if (owner == nullptr) {

@@ -5,7 +5,8 @@
 
 namespace {
 
-// As long as a dropped path may be: a longer one is refused by the run, not cut here.
+// The chosen path's room, in wide characters with the final NUL: a longer choice fails the
+// dialog rather than being cut.
 constexpr DWORD kFileNameBuffer = 1024;
 
 }  // namespace

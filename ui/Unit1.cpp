@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "runtime/cmdline.h"
-#include "runtime/paths.h"
+#include "runtime/files.h"
 #include "toolkit/application.h"
 #include "toolkit/shell.h"
 

@@ -4,7 +4,7 @@
 #include "conversion/run.h"
 #include "runtime/cmdline.h"
 #include "runtime/errors.h"
-#include "runtime/paths.h"
+#include "runtime/files.h"
 #include "runtime/shown_name.h"
 #include "toolkit/application.h"
 #include "ui/Unit1.h"
@@ -26,7 +26,7 @@ int RunWithoutDisplay(int argc, char** argv) {
     unwrap::work(path, host);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "unwrap: %s: %s\n", unwrap::ShownName(path).c_str(),
-                 unwrap::ErrorBoxText(e.what()).c_str());
+                 unwrap::MessageText(e.what()).c_str());
     return 1;
   }
   return 0;

@@ -164,7 +164,7 @@ TEST_P(NoDisplayFaults, SaysWhyAndExitsWithOne) {
   options.without_file_mode_bypass = c.without_file_mode_bypass;
   const ProgramRun run = test::RunProgram({UNWRAP_PROGRAM, fault.input()}, options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "unwrap: " + fault.input() + ": " + ErrorBoxText(IoMessage(c.code)) + "\n");
+  EXPECT_EQ(run.err, "unwrap: " + fault.input() + ": " + MessageText(IoMessage(c.code)) + "\n");
   fault.ExpectUnharmed();
 }
 
@@ -186,7 +186,7 @@ TEST_P(NoDisplayUnreachable, SaysWhyAndExitsWithOne) {
   const ProgramRun run = test::RunProgram({UNWRAP_PROGRAM, fault.input}, options);
   if (fault.undo) fault.undo();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "unwrap: " + fault.input + ": " + ErrorBoxText(IoMessage(c.code)) + "\n");
+  EXPECT_EQ(run.err, "unwrap: " + fault.input + ": " + MessageText(IoMessage(c.code)) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, NoDisplayUnreachable, testing::ValuesIn(UnreachableCases()),

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "runtime/errors.h"
+#include "runtime/files.h"
 #include "runtime/paths.h"
 #include "tests/qt/window_driver.h"
 #include "tests/support/faults.h"
@@ -70,7 +71,7 @@ TEST_P(WindowFaults, TheBoxSaysWhyAndTheWindowGoesOn) {
     }
   }
   ASSERT_TRUE(driver.Done());
-  EXPECT_EQ(text, ErrorBoxText(IoMessage(c.code)));
+  EXPECT_EQ(text, MessageText(IoMessage(c.code)));
   EXPECT_FALSE(HoldsOpen(fault.input())) << "a failed run left its input open";
   EXPECT_FALSE(HoldsOpen(OutputPath(fault.input()))) << "a failed run left its output open";
   fault.ExpectUnharmed();
@@ -116,7 +117,7 @@ TEST_P(WindowUnreachable, TheBoxSaysWhy) {
       EXPECT_EQ(w.app().ExitCode, 1);
     }
     ASSERT_TRUE(driver.Done());
-    EXPECT_EQ(text, ErrorBoxText(IoMessage(c.code)));
+    EXPECT_EQ(text, MessageText(IoMessage(c.code)));
   }
   if (fault.undo) fault.undo();
 }
