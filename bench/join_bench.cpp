@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "conversion/join.h"
-#include "tests/support/prose.h"
+#include "tests/support/text.h"
 
 namespace unwrap {
 namespace {

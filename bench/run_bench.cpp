@@ -10,7 +10,7 @@
 
 #include "conversion/join.h"
 #include "conversion/run.h"
-#include "tests/support/prose.h"
+#include "tests/support/text.h"
 
 namespace unwrap {
 namespace {

@@ -2,10 +2,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +14,7 @@
 #include "tests/support/faults.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
+#include "tests/support/program.h"
 
 namespace unwrap {
 namespace {
@@ -31,13 +30,6 @@ bool GrowsTo(const std::string& path, uintmax_t bytes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
-}
-
-// The signal that ended `pid`, or -1 when it exited.
-int DeathSignal(pid_t pid) {
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFSIGNALED(status)) return -1;
-  return WTERMSIG(status);
 }
 
 const std::string kText = std::string(995, 'w') + "end.\r\nnext line\r\nmore\n";
@@ -60,14 +52,7 @@ TEST(CliInterrupted, RemovesTheOutputUnderWayAndDiesOfTheSignal) {
     test::WriteBytes(dir / "earlier.txt", kText);
     ASSERT_EQ(::mkfifo((dir / "in").c_str(), 0666), 0);
     if (c.output_links_to_a_device) std::filesystem::create_symlink("/dev/null", dir / "_in");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
-      ::execl(UNWRAP_CLI, UNWRAP_CLI, (dir / "earlier.txt").c_str(), (dir / "in").c_str(),
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    test::Program cli({UNWRAP_CLI, dir / "earlier.txt", dir / "in"});
     // More than two reads' worth, and less than three: the run writes two, then waits.
     const int writer = ::open((dir / "in").c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
@@ -78,8 +63,8 @@ TEST(CliInterrupted, RemovesTheOutputUnderWayAndDiesOfTheSignal) {
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    ::kill(pid, c.signal);
-    EXPECT_EQ(DeathSignal(pid), c.signal);
+    ::kill(cli.pid(), c.signal);
+    EXPECT_EQ(cli.Wait().signal, c.signal);
     // With its reader gone the feed ends, having written all or failed.
     feed.join();
     ::close(writer);
@@ -103,16 +88,14 @@ TEST(CliInterrupted, CtrlCOnTheTerminalWipesTheBar) {
   while (text.size() < (20u << 20)) text += "A hard-wrapped line of prose.\r\nand on it goes\r\n";
   test::WriteBytes(dir / "big.txt", text);
   // The reads of the input slowed down, so that the run is still under way when the key comes.
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::execl("/usr/bin/strace", "strace", "-f", "-o", "/dev/null", "-E",
-            "ASAN_OPTIONS=detect_leaks=0", "-P", (dir / "big.txt").c_str(), "-e", "trace=read",
-            "-e", "inject=read:delay_exit=100000:when=3+", UNWRAP_CLI, (dir / "big.txt").c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  test::ProgramOptions options;
+  options.on_terminal = true;
+  test::Program traced({"/usr/bin/strace", "-f", "-o", "/dev/null", "-E",
+                        "ASAN_OPTIONS=detect_leaks=0", "-P", dir / "big.txt", "-e", "trace=read",
+                        "-e", "inject=read:delay_exit=100000:when=3+", UNWRAP_CLI, dir / "big.txt"},
+                       options);
+  const int master = traced.terminal();
+  ASSERT_GE(master, 0);
   std::string shown;
   bool pressed = false;
   for (;;) {
@@ -127,9 +110,8 @@ TEST(CliInterrupted, CtrlCOnTheTerminalWipesTheBar) {
       pressed = true;
     }
   }
-  ::close(master);
   ASSERT_TRUE(pressed) << shown;
-  EXPECT_EQ(DeathSignal(pid), SIGINT);
+  EXPECT_EQ(traced.Wait().signal, SIGINT);
   EXPECT_FALSE(test::Exists(dir / "_big.txt"));
   EXPECT_EQ(test::ReadBytes(dir / "big.txt"), text);
   // The terminal's echo of the key may come first; the bar's line is wiped last.

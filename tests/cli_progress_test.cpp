@@ -6,6 +6,7 @@
 
 #include "runtime/shown_name.h"
 #include "tests/support/files.h"
+#include "tests/support/program.h"
 
 namespace unwrap {
 namespace {
@@ -25,9 +26,11 @@ std::string TerminalOutput(const test::TempDir& dir, const std::string& file,
   test::WriteBytes(dir / "run.sh", "stty cols " + std::to_string(columns) + "\nexec env " + env +
                                        " " + Quoted(UNWRAP_CLI) + " " + options + " " +
                                        Quoted(file) + "\n");
-  const std::string command = "script -qec " + Quoted("sh " + Quoted(dir / "run.sh")) +
-                              " /dev/null > " + Quoted(dir / "tty") + " 2>&1";
-  std::system(command.c_str());
+  test::ProgramOptions script;
+  script.stdout_path = dir / "tty";
+  script.stderr_into_stdout = true;
+  test::RunProgram({"/usr/bin/script", "-qec", "sh " + Quoted(dir / "run.sh"), "/dev/null"},
+                   script);
   return test::ReadBytes(dir / "tty");
 }
 

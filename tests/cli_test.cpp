@@ -1,46 +1,32 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
+#include "tests/support/program.h"
+#include "tests/support/text.h"
 
 namespace unwrap {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 // Runs unwrap-cli with `args`, feeding `input` to its standard input.
-Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "") {
-  test::TempDir scratch;
-  test::WriteBytes(scratch / "stdin", input);
-  std::string command = "'" UNWRAP_CLI "'";
-  for (const std::string& a : args) command += " '" + a + "'";
-  command += " <'" + (scratch / "stdin") + "' >'" + (scratch / "stdout") + "' 2>'" +
-             (scratch / "stderr") + "'";
-  Outcome o;
-  const int raw = std::system(command.c_str());
-  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  o.out = test::ReadBytes(scratch / "stdout");
-  o.err = test::ReadBytes(scratch / "stderr");
-  return o;
+test::ProgramRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+  std::vector<std::string> argv = {UNWRAP_CLI};
+  argv.insert(argv.end(), args.begin(), args.end());
+  test::ProgramOptions options;
+  options.input = input;
+  return test::RunProgram(argv, options);
 }
 
-const std::string kText =
-    std::string(995, 'w') + "end.\r\nnext line\r\nmore\n" + std::string(1200, 'v') + "\r\n";
+using test::kText;
 
 TEST(Cli, ConvertsEachFileAndGoesOnPastAFailure) {
   test::TempDir dir;
   test::WriteBytes(dir / "a.txt", kText);
   test::WriteBytes(dir / "-b.txt", kText + kText);
-  const Outcome o = RunCli({dir / "a.txt", dir / "missing.txt", "--", dir / "-b.txt"});
+  const test::ProgramRun o = RunCli({dir / "a.txt", dir / "missing.txt", "--", dir / "-b.txt"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "unwrap-cli: " + (dir / "missing.txt") + ": File not found.\n");
   EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), test::ConvertOracle(kText));
@@ -51,7 +37,7 @@ TEST(Cli, ConvertsEachFileAndGoesOnPastAFailure) {
 TEST(Cli, StatusIsZeroWhenEveryFileConverted) {
   test::TempDir dir;
   test::WriteBytes(dir / "a.txt", kText);
-  const Outcome o = RunCli({"--quiet", dir / "a.txt"});
+  const test::ProgramRun o = RunCli({"--quiet", dir / "a.txt"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out, "");
@@ -61,7 +47,7 @@ TEST(Cli, StandardInputToStandardOutput) {
   const std::string big = kText + kText + kText;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, std::vector<std::string>{"-"}}) {
-    const Outcome o = RunCli(args, big);
+    const test::ProgramRun o = RunCli(args, big);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, test::ConvertOracle(big));
   }
@@ -73,7 +59,7 @@ TEST(Cli, PipeShortReadsDoNotEndTheInput) {
   test::WriteBytes(dir / "in", kText + kText);
   const std::string command = "(head -c 700 '" + (dir / "in") + "'; sleep 0.2; tail -c +701 '" +
                               (dir / "in") + "') | '" UNWRAP_CLI "' > '" + (dir / "out") + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(test::RunProgram({"/bin/sh", "-c", command}).status, 0);
   EXPECT_EQ(test::ReadBytes(dir / "out"), test::ConvertOracle(kText + kText));
 }
 
@@ -82,7 +68,7 @@ TEST(Cli, UsageErrorsSayWhoAndWhereToLook) {
        {std::vector<std::string>{"--no-such-option"}, std::vector<std::string>{"-x", "a.txt"},
         std::vector<std::string>{"--\x1b[2J\nforged"}}) {
     SCOPED_TRACE(args[0]);
-    const Outcome o = RunCli(args);
+    const test::ProgramRun o = RunCli(args);
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err.rfind("unwrap-cli: ", 0), 0u) << o.err;
@@ -96,7 +82,7 @@ TEST(Cli, UsageErrorsSayWhoAndWhereToLook) {
 }
 
 TEST(Cli, HelpNamesTheExitStatusesAndVersionSaysWhich) {
-  const Outcome help = RunCli({"--help"});
+  const test::ProgramRun help = RunCli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: unwrap-cli [OPTION]... [FILE]...\n", 0), 0u) << help.out;
@@ -104,7 +90,7 @@ TEST(Cli, HelpNamesTheExitStatusesAndVersionSaysWhich) {
                             "\n  2  ", "SIGINT", "130"}) {
     EXPECT_NE(help.out.find(named), std::string::npos) << named;
   }
-  const Outcome version = RunCli({"--version"});
+  const test::ProgramRun version = RunCli({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("unwrap-cli ", 0), 0u);
 }
@@ -123,7 +109,7 @@ TEST(Cli, NamesInMessagesCannotDriveTheTerminal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    const Outcome o = RunCli({dir / c.name});
+    const test::ProgramRun o = RunCli({dir / c.name});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "unwrap-cli: " + (dir / c.shown) + ": File not found.\n");
   }

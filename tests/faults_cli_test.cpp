@@ -24,6 +24,7 @@
 #include "tests/support/faults.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
+#include "tests/support/program.h"
 #include "tests/support/text.h"
 
 namespace unwrap {

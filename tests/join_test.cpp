@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/oracle.h"
-#include "tests/support/prose.h"
+#include "tests/support/text.h"
 
 namespace unwrap {
 

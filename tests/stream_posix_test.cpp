@@ -17,7 +17,7 @@
 #include "runtime/files.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
-#include "tests/support/prose.h"
+#include "tests/support/text.h"
 
 namespace unwrap {
 namespace {

@@ -11,28 +11,13 @@
 #include "conversion/run.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
-#include "tests/support/prose.h"
+#include "tests/support/run_host.h"
+#include "tests/support/text.h"
 
 namespace unwrap {
 namespace {
 
-// Notes where the bar stood at each step and at each servicing of the window.
-class StepLog : public NullHost {
- public:
-  explicit StepLog(std::chrono::microseconds interval) : interval_(interval) {}
-  void SetProgressPosition(int64_t position) override {
-    NullHost::SetProgressPosition(position);
-    positions.push_back(position);
-  }
-  void ProcessMessages() override { serviced_at.push_back(ProgressPosition()); }
-  std::chrono::microseconds ServiceInterval() const override { return interval_; }
-
-  std::vector<int64_t> positions;
-  std::vector<int64_t> serviced_at;
-
- private:
-  std::chrono::microseconds interval_;
-};
+using test::RecordingHost;
 
 // Running text with CR LF and LF line ends, a CR alone now and then.
 std::string Text(size_t size) {
@@ -50,7 +35,7 @@ TEST(Stream, EveryReadSizeGivesTheSameBytesAndSteps) {
       SCOPED_TRACE(testing::Message() << size << " bytes, " << blocks_per_read << " per read");
       const std::string input = Text(size);
       test::WriteBytes(dir / "book.txt", input);
-      StepLog log(std::chrono::microseconds(0));
+      RecordingHost log;
       work(dir / "book.txt", log, blocks_per_read);
 
       EXPECT_EQ(test::ReadBytes(dir / "_book.txt"), test::ConvertOracle(input));
@@ -71,12 +56,12 @@ TEST(Stream, ServicesTheWindowByTheClockNotByTheBlock) {
   const std::string input = Text(10 * kBlocksPerRead * size_t{kBlockSize} + 500);
   test::WriteBytes(dir / "a.txt", input);
   // An interval longer than any run: only the call before the first read is left.
-  StepLog patient(std::chrono::hours(1));
+  RecordingHost patient(std::chrono::hours(1));
   work(dir / "a.txt", patient);
   EXPECT_EQ(patient.serviced_at, std::vector<int64_t>{0});
   EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), test::ConvertOracle(input));
   // The usual interval: whatever the speed of the machine, at most once per read, first at 0.
-  StepLog usual(kServiceInterval);
+  RecordingHost usual(kServiceInterval);
   work(dir / "a.txt", usual);
   ASSERT_FALSE(usual.serviced_at.empty());
   EXPECT_EQ(usual.serviced_at.front(), 0);

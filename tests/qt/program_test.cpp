@@ -1,13 +1,13 @@
 // The built window program end to end: under a virtual X server, and with no display at all.
+#include "tests/support/program.h"
+
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/errors.h"
@@ -15,90 +15,72 @@
 #include "tests/support/faults.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
+#include "tests/support/text.h"
 
 namespace unwrap::test {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-  double seconds = 0;
-};
+// Variables of the environment: NAME=value set, NAME alone unset.
+using Environment = std::vector<std::string>;
+const Environment kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+const Environment kOffscreen = {"WAYLAND_DISPLAY", "UNWRAP_TEST_WINDOW",
+                                "QT_QPA_PLATFORM=offscreen"};
+const Environment kMinimal = {"WAYLAND_DISPLAY", "UNWRAP_TEST_WINDOW", "QT_QPA_PLATFORM=minimal"};
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
-
-// Runs the program with `args` under `env_prefix` (an env(1) command line), killed after
-// `limit_s` seconds (status 124 then).
-Outcome RunProgram(const std::string& env_prefix, const std::vector<std::string>& args,
-                   int limit_s = 20) {
-  TempDir scratch;
-  std::string command =
-      env_prefix + " timeout " + std::to_string(limit_s) + " " + Quoted(UNWRAP_PROGRAM);
-  for (const std::string& a : args) command += " " + Quoted(a);
-  command += " </dev/null >" + Quoted(scratch / "stdout") + " 2>" + Quoted(scratch / "stderr");
-  const auto start = std::chrono::steady_clock::now();
-  const int raw = std::system(command.c_str());
-  Outcome o;
-  o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  o.out = ReadBytes(scratch / "stdout");
-  o.err = ReadBytes(scratch / "stderr");
-  return o;
+std::string Said(const Environment& env) {
+  std::string said;
+  for (const std::string& v : env) said += (said.empty() ? "" : " ") + v;
+  return said;
 }
 
-const char kNoDisplay[] = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
-const char kOffscreen[] = "env -u WAYLAND_DISPLAY -u UNWRAP_TEST_WINDOW QT_QPA_PLATFORM=offscreen";
-const char kMinimal[] = "env -u WAYLAND_DISPLAY -u UNWRAP_TEST_WINDOW QT_QPA_PLATFORM=minimal";
+// Runs the program with `args` in `env`, in `folder` if one is given, killed after `limit_s`
+// seconds (status 124 then).
+ProgramRun RunUnwrap(const Environment& env, const std::vector<std::string>& args,
+                     unsigned limit_s = 20, const std::string& folder = "") {
+  std::vector<std::string> argv = {UNWRAP_PROGRAM};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProgramOptions options;
+  options.stdin_path = "/dev/null";
+  options.environment = env;
+  options.cwd = folder;
+  options.timeout_seconds = limit_s;
+  return RunProgram(argv, options);
+}
 
 // A name that sets the terminal's title, clears its screen and starts a line of its own.
 const char kEvilName[] = "evil\x1b]0;owned\a\x1b[2J\nforged line";
 const char kEvilShown[] = "evil\\033]0;owned\\007\\033[2J\\nforged line";
 
-const std::string kText =
-    std::string(995, 'w') + "end.\r\nnext line\r\nmore\n" + std::string(1200, 'v') + "\r\n";
-
 // A virtual X server on a display number of its own choosing, so parallel tests never meet.
 class UnderXvfb : public testing::Test {
  protected:
   void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-               "800x600x24", static_cast<char*>(nullptr));
-      ::_exit(127);
+    ProgramOptions options;
+    options.stdout_path = scratch_ / "display";
+    options.timeout_seconds = 300;
+    xvfb_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp",
+                                           "-screen", "0", "800x600x24"},
+                  options);
+    std::string said;
+    for (int i = 0; i < 1000 && said.find('\n') == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      said = ReadBytes(scratch_ / "display");
     }
-    ::close(fds[1]);
-    pollfd p{fds[0], POLLIN, 0};
-    std::string number;
-    char c;
-    while (::poll(&p, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
+    ASSERT_NE(said.find('\n'), std::string::npos) << "Xvfb did not start";
+    display_ = ":" + said.substr(0, said.find('\n'));
   }
-  void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  std::string Env() const {
-    return "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display_;
-  }
+  void TearDown() override { xvfb_.reset(); }
+  Environment Env() const { return {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DISPLAY=" + display_}; }
 
-  pid_t pid_ = -1;
+  TempDir scratch_;
+  std::optional<Program> xvfb_;
   std::string display_;
 };
 
 TEST_F(UnderXvfb, ConvertsTheArgumentAndEndsAboutASecondLater) {
   TempDir dir;
   WriteBytes(dir / "book.txt", kText);
-  const Outcome o = RunProgram(Env(), {dir / "book.txt"});
+  const ProgramRun o = RunUnwrap(Env(), {dir / "book.txt"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_GE(o.seconds, 0.9);
   EXPECT_LT(o.seconds, 15);
@@ -107,7 +89,7 @@ TEST_F(UnderXvfb, ConvertsTheArgumentAndEndsAboutASecondLater) {
 }
 
 TEST_F(UnderXvfb, WithoutAnArgumentTheWindowStaysOpen) {
-  EXPECT_EQ(RunProgram(Env(), {}, 2).status, 124);
+  EXPECT_EQ(RunUnwrap(Env(), {}, 2).status, 124);
 }
 
 TEST(NoDisplay, ConvertsLikeTheCommandLineAndExitsAtOnce) {
@@ -118,7 +100,7 @@ TEST(NoDisplay, ConvertsLikeTheCommandLineAndExitsAtOnce) {
   WriteBytes(dir / kEvilName, kText);
   std::filesystem::create_symlink("/dev/full", dir / ("_" + std::string(kEvilName)));
   struct Case {
-    std::string env;
+    Environment env;
     std::vector<std::string> args;
     int status;
     std::string err;
@@ -128,15 +110,15 @@ TEST(NoDisplay, ConvertsLikeTheCommandLineAndExitsAtOnce) {
       {kNoDisplay, {dir.path()}, 0, ""},
       {kNoDisplay, {dir / "full.txt"}, 1, "unwrap: " + (dir / "full.txt") + ": Disk full.\n"},
       // A display that names no server is no display either, nor a platform that shows nothing.
-      {"env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4711", {dir / "book.txt"}, 0, ""},
+      {{"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DISPLAY=:4711"}, {dir / "book.txt"}, 0, ""},
       {kOffscreen, {dir / "full.txt"}, 1, "unwrap: " + (dir / "full.txt") + ": Disk full.\n"},
       {kMinimal, {dir / "full.txt"}, 1, "unwrap: " + (dir / "full.txt") + ": Disk full.\n"},
       // A name cannot forge a line or drive the terminal.
       {kNoDisplay, {dir / kEvilName}, 1, "unwrap: " + (dir / kEvilShown) + ": Disk full.\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.env + " " + c.args[0]);
-    const Outcome o = RunProgram(c.env, c.args);
+    SCOPED_TRACE(Said(c.env) + " " + c.args[0]);
+    const ProgramRun o = RunUnwrap(c.env, c.args);
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.err, c.err);
   }
@@ -162,7 +144,7 @@ TEST_P(NoDisplayFaults, SaysWhyAndExitsWithOne) {
   ProgramOptions options;
   options.without_display = true;
   options.without_file_mode_bypass = c.without_file_mode_bypass;
-  const ProgramRun run = test::RunProgram({UNWRAP_PROGRAM, fault.input()}, options);
+  const ProgramRun run = RunProgram({UNWRAP_PROGRAM, fault.input()}, options);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "unwrap: " + fault.input() + ": " + MessageText(IoMessage(c.code)) + "\n");
   fault.ExpectUnharmed();
@@ -183,7 +165,7 @@ TEST_P(NoDisplayUnreachable, SaysWhyAndExitsWithOne) {
   ProgramOptions options;
   options.without_display = true;
   options.without_file_mode_bypass = c.without_file_mode_bypass;
-  const ProgramRun run = test::RunProgram({UNWRAP_PROGRAM, fault.input}, options);
+  const ProgramRun run = RunProgram({UNWRAP_PROGRAM, fault.input}, options);
   if (fault.undo) fault.undo();
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "unwrap: " + fault.input + ": " + MessageText(IoMessage(c.code)) + "\n");
@@ -195,9 +177,9 @@ INSTANTIATE_TEST_SUITE_P(Real, NoDisplayUnreachable, testing::ValuesIn(Unreachab
                          });
 
 TEST(NoDisplay, WithoutAnArgumentItSaysSoAndExits) {
-  for (const char* env : {kNoDisplay, kOffscreen, kMinimal}) {
-    SCOPED_TRACE(env);
-    const Outcome o = RunProgram(env, {});
+  for (const Environment& env : {kNoDisplay, kOffscreen, kMinimal}) {
+    SCOPED_TRACE(Said(env));
+    const ProgramRun o = RunUnwrap(env, {});
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("display"), std::string::npos) << o.err;
   }
@@ -216,13 +198,13 @@ TEST(NoDisplay, HelpAndVersionAnswerAndAMarkerMakesThemPaths) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     // Answered in the folder that holds a file of that name, and even with a display.
-    const Outcome o = RunProgram("cd " + Quoted(dir.path()) + " && " + kOffscreen, c.args);
+    const ProgramRun o = RunUnwrap(kOffscreen, c.args, 20, dir.path());
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out.substr(0, c.out_starts.size()), c.out_starts);
     EXPECT_EQ(o.err, "");
   }
   EXPECT_FALSE(Exists(dir / "_--help"));
-  const Outcome o = RunProgram("cd " + Quoted(dir.path()) + " && " + kNoDisplay, {"--", "--help"});
+  const ProgramRun o = RunUnwrap(kNoDisplay, {"--", "--help"}, 20, dir.path());
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(ReadBytes(dir / "_--help"), ConvertOracle(kText));
@@ -230,9 +212,9 @@ TEST(NoDisplay, HelpAndVersionAnswerAndAMarkerMakesThemPaths) {
 
 TEST(Install, PutsTheLauncherAndTheIconInPlace) {
   TempDir prefix;
-  const std::string command = Quoted(UNWRAP_CMAKE) + " --install " + Quoted(UNWRAP_BUILD_DIR) +
-                              " --prefix " + Quoted(prefix.path()) + " >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(
+      RunProgram({UNWRAP_CMAKE, "--install", UNWRAP_BUILD_DIR, "--prefix", prefix.path()}).status,
+      0);
   EXPECT_TRUE(Exists(prefix / "bin/unwrap"));
   EXPECT_TRUE(Exists(prefix / "share/icons/hicolor/scalable/apps/unwrap.svg"));
   EXPECT_TRUE(Exists(prefix / "share/icons/hicolor/48x48/apps/unwrap.png"));

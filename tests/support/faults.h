@@ -57,9 +57,9 @@ struct FaultCase {
   Fault (*make)(const TempDir& dir);
   int code;  // the IoError code the run must fail with
   OutputLeft output;
-  bool without_file_mode_bypass;  // root ignores file modes: the run must lose that power
-  bool few_descriptors;           // the run must find no descriptor left for the input
-  bool input_untouched;           // the run must not even open the input
+  bool without_file_mode_bypass = false;  // root ignores file modes: the run must lose that power
+  bool few_descriptors = false;           // the run must find no descriptor left for the input
+  bool input_untouched = false;           // the run must not even open the input
 };
 const std::vector<FaultCase>& FaultCases();
 inline void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -116,7 +116,7 @@ struct UnreachableCase {
   const char* name;
   Fault (*make)(const TempDir& dir);
   int code;
-  bool without_file_mode_bypass;  // root ignores file modes: the look must lose that power
+  bool without_file_mode_bypass = false;  // root ignores file modes: the look must lose that power
 };
 const std::vector<UnreachableCase>& UnreachableCases();
 inline void PrintTo(const UnreachableCase& c, std::ostream* os) { *os << c.name; }
@@ -189,25 +189,5 @@ void ClearImmutable(const std::string& path);
 pid_t FeedFifo(const std::string& path, const std::string& bytes, unsigned delay_ms);
 // Waits for a child and returns its exit status, or -1 when it died.
 int ExitStatus(pid_t pid);
-
-struct ProgramOptions {
-  std::string input;                     // fed to standard input
-  std::string stdin_path;                // instead: standard input opened from here
-  std::string stdout_path;               // standard output written here instead of into `out`
-  bool stdout_append = false;            // opened as `>>` does, rather than truncated
-  std::string cwd;                       // empty: the test's own
-  std::optional<int> descriptors;        // RLIMIT_NOFILE of the program
-  std::optional<uint64_t> largest_file;  // RLIMIT_FSIZE of the program: no file grows past it
-  bool without_file_mode_bypass = false;
-  bool without_display = false;  // DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset
-  unsigned timeout_seconds = 60;
-};
-struct ProgramRun {
-  int status = -1;  // the exit status, or -1 when the program died (or ran out of time)
-  std::string out;
-  std::string err;
-};
-// Runs `argv[0]` with `argv` and nothing open but the standard streams.
-ProgramRun RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options = {});
 
 }  // namespace unwrap::test

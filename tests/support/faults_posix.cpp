@@ -298,41 +298,112 @@ void ExpectLeft(OutputLeft expected, const Scene& before, const Scene& after) {
 
 const std::vector<FaultCase>& FaultCases() {
   static const std::vector<FaultCase> cases = {
-      {"MissingInput", MissingInput, kFileNotFound, OutputLeft::kEmpty, false, false, true},
-      {"MissingFolder", MissingFolder, kInvalidFilename, OutputLeft::kNothing, false, false, true},
-      {"FileUsedAsFolder", FileUsedAsFolder, kInvalidFilename, OutputLeft::kNothing, false, false,
-       true},
-      {"FolderAsInput", FolderAsInput, kAccessDenied, OutputLeft::kEmpty, false, false, false},
-      {"OutputSymlinkToInput", OutputSymlinkToInput, kOutputIsInput, OutputLeft::kAsItWas, false,
-       false, false},
-      {"OutputHardLinkToInput", OutputHardLinkToInput, kOutputIsInput, OutputLeft::kAsItWas, false,
-       false, false},
-      {"OutputLeadsBackThroughParent", OutputLeadsBackThroughParent, kOutputIsInput,
-       OutputLeft::kAsItWas, false, false, false},
-      {"InputSymlinkToOutput", InputSymlinkToOutput, kOutputIsInput, OutputLeft::kAsItWas, false,
-       false, false},
-      {"OutputLinkIntoMissingFolder", OutputLinkIntoMissingFolder, kInvalidFilename,
-       OutputLeft::kAsItWas, false, false, true},
-      {"OutputIsDevFull", OutputIsDevFull, kDiskFull, OutputLeft::kAsItWas, false, false, false},
-      {"OutputIsAFifo", OutputIsAFifo<3400, false>, kAccessDenied, OutputLeft::kAsItWas, false,
-       false, true},
-      {"OutputIsAFifoFilledUp", OutputIsAFifo<340000, false>, kAccessDenied, OutputLeft::kAsItWas,
-       false, false, true},
-      {"OutputIsAFifoWithAReader", OutputIsAFifo<340000, true>, kAccessDenied, OutputLeft::kAsItWas,
-       false, false, true},
-      {"OutputIsAFolder", OutputIsAFolder, kAccessDenied, OutputLeft::kAsItWas, false, false, true},
-      {"ReadOnlyOutput", ReadOnlyOutput, kAccessDenied, OutputLeft::kAsItWas, true, false, true},
-      {"ReadOnlyMedium", ReadOnlyMedium, kAccessDenied, OutputLeft::kNothing, false, false, true},
-      {"NoDescriptorForInput", NoDescriptorForInput, kTooManyOpenFiles, OutputLeft::kEmpty, false,
-       true, true},
-      {"ReadOnlyInput", ReadOnlyInput, kAccessDenied, OutputLeft::kEmpty, true, false, false},
-      {"UnwritableFolder", UnwritableFolder, kAccessDenied, OutputLeft::kNothing, true, false,
-       true},
-      {"ImmutableInput", ImmutableInput, kAccessDenied, OutputLeft::kEmpty, false, false, false},
-      {"OutputNameTooLong", OutputNameTooLong, kNameTooLong, OutputLeft::kNothing, false, false,
-       true},
-      {"OutputPathTooLong", OutputPathTooLong, kNameTooLong, OutputLeft::kNothing, false, false,
-       true},
+      {.name = "MissingInput",
+       .make = MissingInput,
+       .code = kFileNotFound,
+       .output = OutputLeft::kEmpty,
+       .input_untouched = true},
+      {.name = "MissingFolder",
+       .make = MissingFolder,
+       .code = kInvalidFilename,
+       .output = OutputLeft::kNothing,
+       .input_untouched = true},
+      {.name = "FileUsedAsFolder",
+       .make = FileUsedAsFolder,
+       .code = kInvalidFilename,
+       .output = OutputLeft::kNothing,
+       .input_untouched = true},
+      {.name = "FolderAsInput",
+       .make = FolderAsInput,
+       .code = kAccessDenied,
+       .output = OutputLeft::kEmpty},
+      {.name = "OutputSymlinkToInput",
+       .make = OutputSymlinkToInput,
+       .code = kOutputIsInput,
+       .output = OutputLeft::kAsItWas},
+      {.name = "OutputHardLinkToInput",
+       .make = OutputHardLinkToInput,
+       .code = kOutputIsInput,
+       .output = OutputLeft::kAsItWas},
+      {.name = "OutputLeadsBackThroughParent",
+       .make = OutputLeadsBackThroughParent,
+       .code = kOutputIsInput,
+       .output = OutputLeft::kAsItWas},
+      {.name = "InputSymlinkToOutput",
+       .make = InputSymlinkToOutput,
+       .code = kOutputIsInput,
+       .output = OutputLeft::kAsItWas},
+      {.name = "OutputLinkIntoMissingFolder",
+       .make = OutputLinkIntoMissingFolder,
+       .code = kInvalidFilename,
+       .output = OutputLeft::kAsItWas,
+       .input_untouched = true},
+      {.name = "OutputIsDevFull",
+       .make = OutputIsDevFull,
+       .code = kDiskFull,
+       .output = OutputLeft::kAsItWas},
+      {.name = "OutputIsAFifo",
+       .make = OutputIsAFifo<3400, false>,
+       .code = kAccessDenied,
+       .output = OutputLeft::kAsItWas,
+       .input_untouched = true},
+      {.name = "OutputIsAFifoFilledUp",
+       .make = OutputIsAFifo<340000, false>,
+       .code = kAccessDenied,
+       .output = OutputLeft::kAsItWas,
+       .input_untouched = true},
+      {.name = "OutputIsAFifoWithAReader",
+       .make = OutputIsAFifo<340000, true>,
+       .code = kAccessDenied,
+       .output = OutputLeft::kAsItWas,
+       .input_untouched = true},
+      {.name = "OutputIsAFolder",
+       .make = OutputIsAFolder,
+       .code = kAccessDenied,
+       .output = OutputLeft::kAsItWas,
+       .input_untouched = true},
+      {.name = "ReadOnlyOutput",
+       .make = ReadOnlyOutput,
+       .code = kAccessDenied,
+       .output = OutputLeft::kAsItWas,
+       .without_file_mode_bypass = true,
+       .input_untouched = true},
+      {.name = "ReadOnlyMedium",
+       .make = ReadOnlyMedium,
+       .code = kAccessDenied,
+       .output = OutputLeft::kNothing,
+       .input_untouched = true},
+      {.name = "NoDescriptorForInput",
+       .make = NoDescriptorForInput,
+       .code = kTooManyOpenFiles,
+       .output = OutputLeft::kEmpty,
+       .few_descriptors = true,
+       .input_untouched = true},
+      {.name = "ReadOnlyInput",
+       .make = ReadOnlyInput,
+       .code = kAccessDenied,
+       .output = OutputLeft::kEmpty,
+       .without_file_mode_bypass = true},
+      {.name = "UnwritableFolder",
+       .make = UnwritableFolder,
+       .code = kAccessDenied,
+       .output = OutputLeft::kNothing,
+       .without_file_mode_bypass = true,
+       .input_untouched = true},
+      {.name = "ImmutableInput",
+       .make = ImmutableInput,
+       .code = kAccessDenied,
+       .output = OutputLeft::kEmpty},
+      {.name = "OutputNameTooLong",
+       .make = OutputNameTooLong,
+       .code = kNameTooLong,
+       .output = OutputLeft::kNothing,
+       .input_untouched = true},
+      {.name = "OutputPathTooLong",
+       .make = OutputPathTooLong,
+       .code = kNameTooLong,
+       .output = OutputLeft::kNothing,
+       .input_untouched = true},
   };
   return cases;
 }
@@ -359,9 +430,12 @@ void PreparedFault::ExpectUnharmed() {
 
 const std::vector<UnreachableCase>& UnreachableCases() {
   static const std::vector<UnreachableCase> cases = {
-      {"PathOf5000Bytes", PathOf5000Bytes, kNameTooLong, false},
-      {"InAFolderThatMayNotBeEntered", InAFolderThatMayNotBeEntered, kAccessDenied, true},
-      {"SymbolicLinkLoop", SymbolicLinkLoop, ELOOP, false},
+      {.name = "PathOf5000Bytes", .make = PathOf5000Bytes, .code = kNameTooLong},
+      {.name = "InAFolderThatMayNotBeEntered",
+       .make = InAFolderThatMayNotBeEntered,
+       .code = kAccessDenied,
+       .without_file_mode_bypass = true},
+      {.name = "SymbolicLinkLoop", .make = SymbolicLinkLoop, .code = ELOOP},
   };
   return cases;
 }
@@ -535,60 +609,6 @@ int ExitStatus(pid_t pid) {
   int status = 0;
   if (pid <= 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
-}
-
-ProgramRun RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options) {
-  TempDir scratch;
-  WriteBytes(scratch / "stdin", options.input);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const std::string in_path = options.stdin_path.empty() ? scratch / "stdin" : options.stdin_path;
-    const std::string out_path =
-        options.stdout_path.empty() ? scratch / "stdout" : options.stdout_path;
-    const int in = ::open(in_path.c_str(), O_RDONLY);
-    const int out = ::open(out_path.c_str(),
-                           O_WRONLY | O_CREAT | (options.stdout_append ? O_APPEND : O_TRUNC), 0666);
-    const int err = ::open((scratch / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-        ::dup2(err, 2) < 0) {
-      ::_exit(126);
-    }
-    ::close_range(3, ~0u, 0);
-    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
-    if (options.without_file_mode_bypass) {
-      // Out of the bounding set, root gets neither power back when it starts the program.
-      ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
-      ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
-    }
-    if (options.without_display) {
-      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
-    }
-    if (options.descriptors) {
-      rlimit limit;
-      ::getrlimit(RLIMIT_NOFILE, &limit);
-      limit.rlim_cur = static_cast<rlim_t>(*options.descriptors);
-      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
-    }
-    if (options.largest_file) {
-      const rlimit limit{*options.largest_file, *options.largest_file};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
-    }
-    // The alarm outlives exec: a program that hangs is killed.
-    ::alarm(options.timeout_seconds);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  ProgramRun run;
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    run.status = WEXITSTATUS(status);
-  }
-  if (options.stdout_path.empty()) run.out = ReadBytes(scratch / "stdout");
-  run.err = ReadBytes(scratch / "stderr");
-  return run;
 }
 
 }  // namespace unwrap::test

@@ -14,6 +14,8 @@ namespace unwrap::test {
 // Records what a run asks of its window.
 class RecordingHost : public RunHost {
  public:
+  // By default serviced before every block: the rhythm that most tests count.
+  explicit RecordingHost(std::chrono::microseconds interval = {}) : interval_(interval) {}
   void SetInitialDir(const std::string& dir) override { initial_dir = dir; }
   void SetProgressMax(int64_t max) override { this->max = max; }
   int64_t ProgressPosition() override { return position; }
@@ -21,15 +23,21 @@ class RecordingHost : public RunHost {
     position = p;
     positions.push_back(p);
   }
-  void ProcessMessages() override { ++serviced; }
-  // Serviced before every block: the rhythm that these tests count.
-  std::chrono::microseconds ServiceInterval() const override { return {}; }
+  void ProcessMessages() override {
+    ++serviced;
+    serviced_at.push_back(position);
+  }
+  std::chrono::microseconds ServiceInterval() const override { return interval_; }
 
   std::string initial_dir = "unset";
   int64_t max = -1;
   int64_t position = -1;
   std::vector<int64_t> positions;
   int serviced = 0;
+  std::vector<int64_t> serviced_at;  // where the bar stood at each servicing
+
+ private:
+  std::chrono::microseconds interval_;
 };
 
 // Runs `work` and returns the code of the IoError that left it, or 0.
