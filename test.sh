@@ -39,9 +39,7 @@ build/asan/unwrap_fuzz -max_total_time="${UNWRAP_FUZZ_SECONDS:-60}" -max_len=120
 # of its own.
 cmake --preset tsan -DUNWRAP_WERROR=ON
 cmake --build --preset tsan
-for suite in unwrap_tests unwrap_fault_tests unwrap_cli_tests unwrap_cli_fault_tests; do
-  TSAN_OPTIONS=halt_on_error=1 "build/tsan/$suite" --gtest_brief=1
-done
+ctest --preset tsan
 
 # The 32-bit Windows programs, and their suites under Wine on a virtual display.
 cmake --preset win32 -DUNWRAP_WERROR=ON
@@ -49,7 +47,7 @@ cmake --build --preset win32
 if command -v wine >/dev/null && command -v xvfb-run >/dev/null; then
   xvfb-run -a scripts/win32-tests.sh
   # The downloads built, and the installer installed, used and removed.
-  xvfb-run -a tests/win32-installer.sh
+  xvfb-run -a tests/win32/installer.sh
 elif [ "${CI:-}" = true ]; then
   echo "test.sh: Wine or Xvfb is missing, so the Windows suites cannot run" >&2
   exit 1

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# reader_leaves_win32.sh EMULATOR... UNWRAP_CLI_EXE: unwrap-cli.exe writes into a pipe of the host
+# reader_leaves.sh EMULATOR... UNWRAP_CLI_EXE: unwrap-cli.exe writes into a pipe of the host
 # whose reader leaves after one byte, as `unwrap-cli.exe < FILE | head -c 1` makes it. The pipe
 # takes a part of a write first; the failure after it must say the system's number.
 set -uo pipefail

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# win32-dpi.sh BUILD: the window at 96, 144 and 192 pixels per inch, in a Wine prefix and on a
+# dpi.sh BUILD: the window at 96, 144 and 192 pixels per inch, in a Wine prefix and on a
 # virtual display of its own, so that the suites' shared prefix stays at 96. Leaves a picture of
 # Unwrap.exe at each in BUILD/dpi-N.png.
 set -euo pipefail
@@ -10,7 +10,7 @@ fi
 here=$(dirname "$(realpath "$0")")
 prefix=$build/dpi-wineprefix
 export WINEPREFIX=$prefix WINEDEBUG=-all
-run() { "$here/../cmake/wine-run.sh" "$prefix" "$@"; }
+run() { "$here/../../cmake/wine-run.sh" "$prefix" "$@"; }
 run cmd /c exit </dev/null >/dev/null 2>&1
 status=0
 for dpi in 96 144 192; do
@@ -25,7 +25,7 @@ for dpi in 96 144 192; do
   program=$!
   # Wine names the X window's class after the program; the form is the one that is shown.
   window=$(timeout 30 xdotool search --sync --onlyvisible --class '^unwrap\.exe$' | tail -n 1) ||
-    { echo "win32-dpi.sh: no window of Unwrap.exe at $dpi pixels per inch" >&2; status=1; }
+    { echo "dpi.sh: no window of Unwrap.exe at $dpi pixels per inch" >&2; status=1; }
   if [ -n "${window:-}" ]; then
     sleep 1  # its first paint
     xwd -silent -id "$window" | convert xwd:- "$build/dpi-$dpi.png"

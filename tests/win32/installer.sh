@@ -4,13 +4,13 @@
 # Explorer starts it, uninstalls silently, and finds nothing of it left. test.sh runs it after
 # the Windows suites, inside xvfb-run; it builds the packages with scripts/package-win32.sh.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 if ! command -v makensis >/dev/null; then
   if [ "${CI:-}" = true ]; then
-    echo "win32-installer.sh: makensis (package nsis) is missing" >&2
+    echo "installer.sh: makensis (package nsis) is missing" >&2
     exit 1
   fi
-  echo "!!! win32-installer.sh: SKIPPED: makensis (package nsis) is missing !!!" >&2
+  echo "!!! installer.sh: SKIPPED: makensis (package nsis) is missing !!!" >&2
   exit 0
 fi
 mapfile -t packages < <(scripts/package-win32.sh)
@@ -30,7 +30,7 @@ wineserver -w
 
 status=0
 fail() {
-  echo "win32-installer.sh: FAILED: $*" >&2
+  echo "installer.sh: FAILED: $*" >&2
   status=1
 }
 win() { wine "$@" </dev/null 2>/dev/null | tr -d '\r'; }
@@ -130,5 +130,5 @@ if ! diff <(cat "$prefix.before") <(snapshot) >"$prefix.left"; then
   cat "$prefix.left" >&2
 fi
 rm -rf "$prefix.zip"
-[ $status = 0 ] && echo "win32-installer.sh: installed, converted through Send to, uninstalled: nothing left"
+[ $status = 0 ] && echo "installer.sh: installed, converted through Send to, uninstalled: nothing left"
 exit $status
