@@ -51,10 +51,10 @@ TEST_P(CliFaults, ReportsEachFileAndGoesOn) {
   test::PreparedFault fault(c);
   if (!fault.skip().empty()) GTEST_SKIP() << fault.skip();
   test::ProgramOptions options;
-  options.without_file_mode_bypass = c.without_file_mode_bypass;
+  options.without_file_mode_bypass = c.needs.without_file_mode_bypass;
   // The standard streams and the output take all there are; a second run that still gets as
   // far as the first shows that the first left nothing open.
-  if (c.few_descriptors) options.descriptors = 4;
+  if (c.needs.few_descriptors) options.descriptors = 4;
   const test::ProgramRun run =
       test::RunProgram({UNWRAP_CLI, "--quiet", "--", fault.input(), fault.input()}, options);
   EXPECT_EQ(run.status, 1);

@@ -38,9 +38,9 @@ TEST_P(WorkFaults, FailsWithItsCodeAndChangesNothing) {
   int code;
   {
     std::optional<test::NoFileModeBypass> no_bypass;
-    if (c.without_file_mode_bypass) no_bypass.emplace();
+    if (c.needs.without_file_mode_bypass) no_bypass.emplace();
     std::optional<test::DescriptorLimit> limit;
-    if (c.few_descriptors) limit.emplace(1);
+    if (c.needs.few_descriptors) limit.emplace(1);
     code = CodeOf(fault.input(), host);
   }
   EXPECT_EQ(code, c.code) << IoMessage(code);

@@ -137,13 +137,13 @@ TEST_P(NoDisplayFaults, SaysWhyAndExitsWithOne) {
   if (!Exists(fault.input()) || std::filesystem::is_directory(fault.input())) {
     GTEST_SKIP() << "names no file: the program converts nothing and exits with 0";
   }
-  if (c.few_descriptors) {
+  if (c.needs.few_descriptors) {
     GTEST_SKIP() << "without a spare descriptor the program's libraries cannot even be loaded; "
                     "the run's own failure is met in-process and by unwrap-cli";
   }
   ProgramOptions options;
   options.without_display = true;
-  options.without_file_mode_bypass = c.without_file_mode_bypass;
+  options.without_file_mode_bypass = c.needs.without_file_mode_bypass;
   const ProgramRun run = RunProgram({UNWRAP_PROGRAM, fault.input()}, options);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "unwrap: " + fault.input() + ": " + MessageText(IoMessage(c.code)) + "\n");
@@ -164,7 +164,7 @@ TEST_P(NoDisplayUnreachable, SaysWhyAndExitsWithOne) {
   const Fault fault = c.make(dir);
   ProgramOptions options;
   options.without_display = true;
-  options.without_file_mode_bypass = c.without_file_mode_bypass;
+  options.without_file_mode_bypass = c.needs.without_file_mode_bypass;
   const ProgramRun run = RunProgram({UNWRAP_PROGRAM, fault.input}, options);
   if (fault.undo) fault.undo();
   EXPECT_EQ(run.status, 1);

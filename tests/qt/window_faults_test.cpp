@@ -40,7 +40,7 @@ TEST_P(WindowFaults, TheBoxSaysWhyAndTheWindowGoesOn) {
     GTEST_SKIP() << "a folder never reaches a run from the window: a drop skips it and the "
                     "dialog opens it";
   }
-  if (c.few_descriptors) {
+  if (c.needs.few_descriptors) {
     GTEST_SKIP() << "the toolkit's event loop itself aborts without a spare descriptor; the run's "
                     "own failure is met in-process and by unwrap-cli";
   }
@@ -63,7 +63,7 @@ TEST_P(WindowFaults, TheBoxSaysWhyAndTheWindowGoesOn) {
   });
   {
     std::optional<NoFileModeBypass> no_bypass;
-    if (c.without_file_mode_bypass) no_bypass.emplace();
+    if (c.needs.without_file_mode_bypass) no_bypass.emplace();
     if (by_drop) {
       DropFiles(w.widget(), {fault.input()});
     } else {
@@ -104,7 +104,7 @@ TEST_P(WindowUnreachable, TheBoxSaysWhy) {
       box->button(QMessageBox::Ok)->click();
     });
     std::optional<NoFileModeBypass> no_bypass;
-    if (c.without_file_mode_bypass) no_bypass.emplace();
+    if (c.needs.without_file_mode_bypass) no_bypass.emplace();
     std::vector<std::string> args = {"unwrap"};
     if (!by_drop) args.push_back(fault.input);
     StartedWindow w(args);

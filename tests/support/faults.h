@@ -57,9 +57,11 @@ struct FaultCase {
   Fault (*make)(const TempDir& dir);
   int code;  // the IoError code the run must fail with
   OutputLeft output;
-  bool without_file_mode_bypass = false;  // root ignores file modes: the run must lose that power
-  bool few_descriptors = false;           // the run must find no descriptor left for the input
-  bool input_untouched = false;           // the run must not even open the input
+  struct Needs {
+    bool without_file_mode_bypass = false;  // root ignores file modes: the run must lose that power
+    bool few_descriptors = false;           // the run must find no descriptor left for the input
+    bool input_untouched = false;           // the run must not even open the input
+  } needs;
 };
 const std::vector<FaultCase>& FaultCases();
 inline void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -116,7 +118,10 @@ struct UnreachableCase {
   const char* name;
   Fault (*make)(const TempDir& dir);
   int code;
-  bool without_file_mode_bypass = false;  // root ignores file modes: the look must lose that power
+  struct Needs {
+    bool without_file_mode_bypass =
+        false;  // root ignores file modes: the look must lose that power
+  } needs;
 };
 const std::vector<UnreachableCase>& UnreachableCases();
 inline void PrintTo(const UnreachableCase& c, std::ostream* os) { *os << c.name; }

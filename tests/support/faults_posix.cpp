@@ -176,14 +176,17 @@ Fault ReadOnlyInput(const TempDir& dir) {
   return f;
 }
 
-Fault UnwritableFolder(const TempDir& dir) {
-  Check(::mkdir((dir / "locked").c_str(), 0777) == 0, "mkdir");
-  Fault f = Input(dir, "locked/a.txt");
-  const std::string locked = dir / "locked";
-  Check(::chmod(locked.c_str(), 0555) == 0, "chmod");
-  f.undo = [locked] { ::chmod(locked.c_str(), 0777); };
+// An input in `folder`, whose mode is then `mode`; opened up again before it is removed.
+Fault InAFolderOfMode(const TempDir& dir, const std::string& folder, mode_t mode) {
+  const std::string path = dir / folder;
+  Check(::mkdir(path.c_str(), 0777) == 0, "mkdir");
+  Fault f = Input(dir, folder + "/a.txt");
+  Check(::chmod(path.c_str(), mode) == 0, "chmod");
+  f.undo = [path] { ::chmod(path.c_str(), 0777); };
   return f;
 }
+
+Fault UnwritableFolder(const TempDir& dir) { return InAFolderOfMode(dir, "locked", 0555); }
 
 Fault ImmutableInput(const TempDir& dir) {
   Fault f = Input(dir, "a.txt");
@@ -206,12 +209,7 @@ Fault PathOf5000Bytes(const TempDir& dir) {
 }
 
 Fault InAFolderThatMayNotBeEntered(const TempDir& dir) {
-  Check(::mkdir((dir / "closed").c_str(), 0777) == 0, "mkdir");
-  Fault f = Input(dir, "closed/a.txt");
-  const std::string closed = dir / "closed";
-  Check(::chmod(closed.c_str(), 0666) == 0, "chmod");
-  f.undo = [closed] { ::chmod(closed.c_str(), 0777); };
-  return f;
+  return InAFolderOfMode(dir, "closed", 0666);
 }
 
 Fault SymbolicLinkLoop(const TempDir& dir) {
@@ -297,113 +295,58 @@ void ExpectLeft(OutputLeft expected, const Scene& before, const Scene& after) {
 }
 
 const std::vector<FaultCase>& FaultCases() {
+  using enum OutputLeft;
   static const std::vector<FaultCase> cases = {
-      {.name = "MissingInput",
-       .make = MissingInput,
-       .code = kFileNotFound,
-       .output = OutputLeft::kEmpty,
-       .input_untouched = true},
-      {.name = "MissingFolder",
-       .make = MissingFolder,
-       .code = kInvalidFilename,
-       .output = OutputLeft::kNothing,
-       .input_untouched = true},
-      {.name = "FileUsedAsFolder",
-       .make = FileUsedAsFolder,
-       .code = kInvalidFilename,
-       .output = OutputLeft::kNothing,
-       .input_untouched = true},
-      {.name = "FolderAsInput",
-       .make = FolderAsInput,
-       .code = kAccessDenied,
-       .output = OutputLeft::kEmpty},
-      {.name = "OutputSymlinkToInput",
-       .make = OutputSymlinkToInput,
-       .code = kOutputIsInput,
-       .output = OutputLeft::kAsItWas},
-      {.name = "OutputHardLinkToInput",
-       .make = OutputHardLinkToInput,
-       .code = kOutputIsInput,
-       .output = OutputLeft::kAsItWas},
-      {.name = "OutputLeadsBackThroughParent",
-       .make = OutputLeadsBackThroughParent,
-       .code = kOutputIsInput,
-       .output = OutputLeft::kAsItWas},
-      {.name = "InputSymlinkToOutput",
-       .make = InputSymlinkToOutput,
-       .code = kOutputIsInput,
-       .output = OutputLeft::kAsItWas},
-      {.name = "OutputLinkIntoMissingFolder",
-       .make = OutputLinkIntoMissingFolder,
-       .code = kInvalidFilename,
-       .output = OutputLeft::kAsItWas,
-       .input_untouched = true},
-      {.name = "OutputIsDevFull",
-       .make = OutputIsDevFull,
-       .code = kDiskFull,
-       .output = OutputLeft::kAsItWas},
-      {.name = "OutputIsAFifo",
-       .make = OutputIsAFifo<3400, false>,
-       .code = kAccessDenied,
-       .output = OutputLeft::kAsItWas,
-       .input_untouched = true},
-      {.name = "OutputIsAFifoFilledUp",
-       .make = OutputIsAFifo<340000, false>,
-       .code = kAccessDenied,
-       .output = OutputLeft::kAsItWas,
-       .input_untouched = true},
-      {.name = "OutputIsAFifoWithAReader",
-       .make = OutputIsAFifo<340000, true>,
-       .code = kAccessDenied,
-       .output = OutputLeft::kAsItWas,
-       .input_untouched = true},
-      {.name = "OutputIsAFolder",
-       .make = OutputIsAFolder,
-       .code = kAccessDenied,
-       .output = OutputLeft::kAsItWas,
-       .input_untouched = true},
-      {.name = "ReadOnlyOutput",
-       .make = ReadOnlyOutput,
-       .code = kAccessDenied,
-       .output = OutputLeft::kAsItWas,
-       .without_file_mode_bypass = true,
-       .input_untouched = true},
-      {.name = "ReadOnlyMedium",
-       .make = ReadOnlyMedium,
-       .code = kAccessDenied,
-       .output = OutputLeft::kNothing,
-       .input_untouched = true},
-      {.name = "NoDescriptorForInput",
-       .make = NoDescriptorForInput,
-       .code = kTooManyOpenFiles,
-       .output = OutputLeft::kEmpty,
-       .few_descriptors = true,
-       .input_untouched = true},
-      {.name = "ReadOnlyInput",
-       .make = ReadOnlyInput,
-       .code = kAccessDenied,
-       .output = OutputLeft::kEmpty,
-       .without_file_mode_bypass = true},
-      {.name = "UnwritableFolder",
-       .make = UnwritableFolder,
-       .code = kAccessDenied,
-       .output = OutputLeft::kNothing,
-       .without_file_mode_bypass = true,
-       .input_untouched = true},
-      {.name = "ImmutableInput",
-       .make = ImmutableInput,
-       .code = kAccessDenied,
-       .output = OutputLeft::kEmpty},
-      {.name = "OutputNameTooLong",
-       .make = OutputNameTooLong,
-       .code = kNameTooLong,
-       .output = OutputLeft::kNothing,
-       .input_untouched = true},
-      {.name = "OutputPathTooLong",
-       .make = OutputPathTooLong,
-       .code = kNameTooLong,
-       .output = OutputLeft::kNothing,
-       .input_untouched = true},
+      {"MissingInput", MissingInput, kFileNotFound, kEmpty, {.input_untouched = true}},
+      {"MissingFolder", MissingFolder, kInvalidFilename, kNothing, {.input_untouched = true}},
+      {"FileUsedAsFolder", FileUsedAsFolder, kInvalidFilename, kNothing, {.input_untouched = true}},
+      {"FolderAsInput", FolderAsInput, kAccessDenied, kEmpty, {}},
+      {"OutputSymlinkToInput", OutputSymlinkToInput, kOutputIsInput, kAsItWas, {}},
+      {"OutputHardLinkToInput", OutputHardLinkToInput, kOutputIsInput, kAsItWas, {}},
+      {"OutputLeadsBackThroughParent", OutputLeadsBackThroughParent, kOutputIsInput, kAsItWas, {}},
+      {"InputSymlinkToOutput", InputSymlinkToOutput, kOutputIsInput, kAsItWas, {}},
+      {"OutputLinkIntoMissingFolder",
+       OutputLinkIntoMissingFolder,
+       kInvalidFilename,
+       kAsItWas,
+       {.input_untouched = true}},
+      {"OutputIsDevFull", OutputIsDevFull, kDiskFull, kAsItWas, {}},
+      {"OutputIsAFifo",
+       OutputIsAFifo<3400, false>,
+       kAccessDenied,
+       kAsItWas,
+       {.input_untouched = true}},
+      {"OutputIsAFifoFilledUp",
+       OutputIsAFifo<340000, false>,
+       kAccessDenied,
+       kAsItWas,
+       {.input_untouched = true}},
+      {"OutputIsAFifoWithAReader",
+       OutputIsAFifo<340000, true>,
+       kAccessDenied,
+       kAsItWas,
+       {.input_untouched = true}},
+      {"OutputIsAFolder", OutputIsAFolder, kAccessDenied, kAsItWas, {.input_untouched = true}},
+      {"ReadOnlyOutput",
+       ReadOnlyOutput,
+       kAccessDenied,
+       kAsItWas,
+       {.without_file_mode_bypass = true, .input_untouched = true}},
+      {"ReadOnlyMedium", ReadOnlyMedium, kAccessDenied, kNothing, {.input_untouched = true}},
+      {"NoDescriptorForInput",
+       NoDescriptorForInput,
+       kTooManyOpenFiles,
+       kEmpty,
+       {.few_descriptors = true, .input_untouched = true}},
+      {"ReadOnlyInput", ReadOnlyInput, kAccessDenied, kEmpty, {.without_file_mode_bypass = true}},
+      {"UnwritableFolder",
+       UnwritableFolder,
+       kAccessDenied,
+       kNothing,
+       {.without_file_mode_bypass = true, .input_untouched = true}},
+      {"ImmutableInput", ImmutableInput, kAccessDenied, kEmpty, {}},
+      {"OutputNameTooLong", OutputNameTooLong, kNameTooLong, kNothing, {.input_untouched = true}},
+      {"OutputPathTooLong", OutputPathTooLong, kNameTooLong, kNothing, {.input_untouched = true}},
   };
   return cases;
 }
@@ -422,7 +365,7 @@ void PreparedFault::ExpectUnharmed() {
   // Before the scene is read, which opens the input itself.
   EXPECT_FALSE(watch_->modified()) << "the input was written";
   EXPECT_FALSE(watch_->opened_for_writing()) << "the input was opened for writing";
-  if (case_.input_untouched) {
+  if (case_.needs.input_untouched) {
     EXPECT_FALSE(watch_->opened()) << "the input was opened";
   }
   ExpectLeft(case_.output, before_, SceneOf(fault_.input));
@@ -430,12 +373,12 @@ void PreparedFault::ExpectUnharmed() {
 
 const std::vector<UnreachableCase>& UnreachableCases() {
   static const std::vector<UnreachableCase> cases = {
-      {.name = "PathOf5000Bytes", .make = PathOf5000Bytes, .code = kNameTooLong},
-      {.name = "InAFolderThatMayNotBeEntered",
-       .make = InAFolderThatMayNotBeEntered,
-       .code = kAccessDenied,
-       .without_file_mode_bypass = true},
-      {.name = "SymbolicLinkLoop", .make = SymbolicLinkLoop, .code = ELOOP},
+      {"PathOf5000Bytes", PathOf5000Bytes, kNameTooLong, {}},
+      {"InAFolderThatMayNotBeEntered",
+       InAFolderThatMayNotBeEntered,
+       kAccessDenied,
+       {.without_file_mode_bypass = true}},
+      {"SymbolicLinkLoop", SymbolicLinkLoop, ELOOP, {}},
   };
   return cases;
 }

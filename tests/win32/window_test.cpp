@@ -516,6 +516,15 @@ TEST_F(Window, OpenDialogStartsInTheLastRunsFolderAndRemembersTheLastChoice) {
       return false;
     };
   };
+  const auto look_and_cancel = [&] {
+    test::DialogDriver driver([&](HWND dialog) {
+      look(dialog);
+      Press(dialog, IDCANCEL);
+      return false;
+    });
+    ClickFileButton();
+    EXPECT_FALSE(driver.timed_out());
+  };
 
   // Confirmed: the dialog started in the folder of the last run, its name field empty.
   {
@@ -532,15 +541,7 @@ TEST_F(Window, OpenDialogStartsInTheLastRunsFolderAndRemembersTheLastChoice) {
 
   // Cancelled: the name field held the last choice, and nothing happens.
   ::DeleteFileA((second + "\\_b.txt").c_str());
-  {
-    test::DialogDriver driver([&](HWND dialog) {
-      look(dialog);
-      Press(dialog, IDCANCEL);
-      return false;
-    });
-    ClickFileButton();
-    EXPECT_FALSE(driver.timed_out());
-  }
+  look_and_cancel();
   ASSERT_EQ(seen.size(), 2u);
   // The dialog shows the path it was given as its folder and the name in the field.
   const std::string shown = Lowered(seen[1].file_name);
@@ -554,15 +555,7 @@ TEST_F(Window, OpenDialogStartsInTheLastRunsFolderAndRemembersTheLastChoice) {
   // a name with a folder outweighs the starting folder, under Windows' rules.
   Drop({first + "\\a.txt"});
   EXPECT_EQ(form_->OpenDialog1->InitialDir(), first + "\\");
-  {
-    test::DialogDriver driver([&](HWND dialog) {
-      look(dialog);
-      Press(dialog, IDCANCEL);
-      return false;
-    });
-    ClickFileButton();
-    EXPECT_FALSE(driver.timed_out());
-  }
+  look_and_cancel();
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(Folder(seen[2].folder), Folder(second)) << seen[2].file_name;
 
