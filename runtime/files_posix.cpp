@@ -22,11 +22,18 @@ bool FolderExists(const std::string& path) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// What a file operation was doing when it failed.
+enum class Step { kOther, kCreating, kClosing };
+
 // The one place where errno becomes an error of the run. A file that is being created cannot be
-// missing itself, so its ENOENT is a missing folder, also behind a dangling link.
-IoError ErrorFromErrno(int error, const std::string& path, bool creating = false) {
+// missing itself, so its ENOENT is a missing folder, also behind a dangling link. A close says
+// only a full disk; anything else is the close that failed.
+IoError ErrorFromErrno(int error, const std::string& path, Step step = Step::kOther) {
+  if (step == Step::kClosing && error != ENOSPC && error != EDQUOT) return IoError(kCloseFailed);
   switch (error) {
-    case ENOENT: return IoError(!creating && FolderExists(path) ? kFileNotFound : kInvalidFilename);
+    case ENOENT:
+      return IoError(step != Step::kCreating && FolderExists(path) ? kFileNotFound
+                                                                   : kInvalidFilename);
     case ENOTDIR: return IoError(kInvalidFilename);
     case EMFILE:
     case ENFILE: return IoError(kTooManyOpenFiles);
@@ -49,7 +56,7 @@ int OpenFd(const std::string& path, int flags) {
   int fd;
   do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw ErrorFromErrno(errno, path, (flags & O_CREAT) != 0);
+  if (fd < 0) throw ErrorFromErrno(errno, path, (flags & O_CREAT) ? Step::kCreating : Step::kOther);
   return fd;
 }
 
@@ -77,7 +84,8 @@ File File::CreateOutput(const std::string& path, const std::string& input) {
   int fd;
   do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw errno == ENXIO ? IoError(kAccessDenied) : ErrorFromErrno(errno, path, true);
+  if (fd < 0)
+    throw errno == ENXIO ? IoError(kAccessDenied) : ErrorFromErrno(errno, path, Step::kCreating);
   File out(fd, path);
   if (::fstat(fd, &st_out) != 0) Fail(path);
   if (input_seen && SameFile(st_in, st_out)) throw IoError(kOutputIsInput);
@@ -253,9 +261,7 @@ void File::Write(const void* buffer, size_t n) {
 
 void File::Close() {
   const int fd = static_cast<int>(std::exchange(handle_, -1));
-  if (::close(fd) != 0 && errno != EINTR) {
-    throw IoError(errno == ENOSPC || errno == EDQUOT ? kDiskFull : kCloseFailed);
-  }
+  if (::close(fd) != 0 && errno != EINTR) throw ErrorFromErrno(errno, path_, Step::kClosing);
 }
 
 bool File::SameFileAs(const File& other) const {

@@ -11,9 +11,14 @@ namespace {
 HANDLE Native(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 intptr_t Portable(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
 
+// What a file operation was doing when it failed.
+enum class Step { kOther, kClosing };
+
 // The one place where a system error number becomes an error of the run. Any other number is
-// said as it is, also where it equals a code of the table in another meaning.
-IoError ErrorFromCode(DWORD error) {
+// said as it is, also where it equals a code of the table in another meaning. A close says
+// nothing but that it failed.
+IoError ErrorFromCode(DWORD error, Step step = Step::kOther) {
+  if (step == Step::kClosing) return IoError(kCloseFailed);
   switch (error) {
     case ERROR_FILE_NOT_FOUND: return IoError(kFileNotFound);
     case ERROR_PATH_NOT_FOUND: return IoError(kInvalidFilename);
@@ -163,7 +168,9 @@ void File::Reserve(int64_t) noexcept {}
 void File::ReleaseReserve() noexcept {}
 
 void File::Close() {
-  if (!::CloseHandle(Native(std::exchange(handle_, -1)))) throw IoError(kCloseFailed);
+  if (!::CloseHandle(Native(std::exchange(handle_, -1)))) {
+    throw ErrorFromCode(::GetLastError(), Step::kClosing);
+  }
 }
 
 bool File::SameFileAs(const File& other) const {
