@@ -61,6 +61,11 @@ struct RunBuffers {
 // every write queued before it is made, a failed write first. A short input has no thread:
 // the reader starts after the first full read, the writer with the first write that is not the
 // last. A thread that the system cannot start leaves its work to the caller's thread.
+//
+// Each read, until one comes back short:
+//   input = NextInput(got); Batch& batch = NextBatch(); ... join input into batch ...
+//   ReleaseInput(); QueueWrite(got < want);
+// then Drain() once; after an IoError from any of them, failed_write() says which batch failed.
 class Pipeline {
  public:
   // `overlap` false keeps every read and write on the caller's thread, one after the other: for
