@@ -150,14 +150,6 @@ TEST(WorkFifo, WaitsForAWriterAndEndsWhenItCloses) {
   EXPECT_TRUE(test::ReadBytes(dir / "_in.txt") == test::ConvertOracle(text));
 }
 
-// An input whose joined blocks are `joined` bytes long each.
-std::string BlocksJoiningTo(size_t blocks, size_t joined) {
-  std::string block = std::string(joined, 'w') + std::string(1000 - joined, '\r');
-  std::string text;
-  for (size_t i = 0; i < blocks; ++i) text += block;
-  return text;
-}
-
 struct FullDiskCase {
   const char* name;
   std::string input;
@@ -171,12 +163,12 @@ constexpr size_t kDiskSize = 64 << 10;
 
 const FullDiskCase kFullDiskCases[] = {
     // 24 blocks fit; the 25th write stores 576 of its 1000 bytes.
-    {"ShortWrite", BlocksJoiningTo(40, 1000), kDiskSize, kDiskSize - 40960, 25000},
+    {"ShortWrite", test::BlocksJoiningTo(40, 1000), kDiskSize, kDiskSize - 40960, 25000},
     // 32 blocks of 512 bytes fill the disk exactly; the 33rd write finds no room at all.
-    {"NoRoomLeft", BlocksJoiningTo(48, 512), kDiskSize, kDiskSize - 49152, 33000},
+    {"NoRoomLeft", test::BlocksJoiningTo(48, 512), kDiskSize, kDiskSize - 49152, 33000},
     // More than one read, and no room for the whole input: setting the output's room aside
     // fails, and the output still gets all the room there is (348 blocks and 160 bytes).
-    {"NoRoomToSetAside", BlocksJoiningTo(700, 1000), 1 << 20, (1 << 20) - 700416, 349000},
+    {"NoRoomToSetAside", test::BlocksJoiningTo(700, 1000), 1 << 20, (1 << 20) - 700416, 349000},
 };
 
 TEST(WorkFullDisk, FillsMidFileThenSaysDiskFull) {

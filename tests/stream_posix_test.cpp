@@ -159,14 +159,6 @@ TEST(Stream, FullDiskKeepsThePositionOfTheBlockThatFailed) {
   }
 }
 
-// An input whose blocks join to `joined` bytes each.
-std::string BlocksJoiningTo(size_t blocks, size_t joined) {
-  std::string text;
-  for (size_t i = 0; i < blocks; ++i)
-    text += std::string(joined, 'w') + std::string(1000 - joined, '\r');
-  return text;
-}
-
 TEST(Stream, FileSizeLimitMidFileKeepsThePositionOfTheBlockThatFailed) {
   struct LimitCase {
     const char* name;
@@ -176,9 +168,9 @@ TEST(Stream, FileSizeLimitMidFileKeepsThePositionOfTheBlockThatFailed) {
   };
   const LimitCase cases[] = {
       // 24 blocks fit; the 25th would be stored in part.
-      {"a block stored in part", BlocksJoiningTo(40, 1000), 24576, 25000},
+      {"a block stored in part", test::BlocksJoiningTo(40, 1000), 24576, 25000},
       // 32 blocks of 512 bytes fill the limit exactly; the 33rd finds no room.
-      {"no room for the next block", BlocksJoiningTo(48, 512), 16384, 33000},
+      {"no room for the next block", test::BlocksJoiningTo(48, 512), 16384, 33000},
   };
   // The signal would end the process; the write then fails instead.
   const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);

@@ -26,10 +26,6 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
 
-// POSIX hosts: runs `body` in a child process that lacks the rights to bypass file modes (as
-// root: the user nobody), and returns its exit status, or -1 when it died.
-int RunUnprivileged(int (*body)(const std::string&), const std::string& arg);
-
 // POSIX hosts: the bytes that the file system has set aside for `path` (its blocks), or -1.
 int64_t AllocatedBytes(const std::string& path);
 

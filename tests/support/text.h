@@ -69,6 +69,14 @@ inline std::string WrappedProse(size_t size, unsigned seed, size_t width = 60,
   return text;
 }
 
+// `blocks` blocks that each join to `joined` bytes: text, then line ends that go.
+inline std::string BlocksJoiningTo(size_t blocks, size_t joined) {
+  std::string text;
+  for (size_t i = 0; i < blocks; ++i)
+    text += std::string(joined, 'w') + std::string(1000 - joined, '\r');
+  return text;
+}
+
 // Two full blocks and a short end of wrapped lines, for the programs' end-to-end runs.
 inline const std::string kText =
     std::string(995, 'w') + "end.\r\nnext line\r\nmore\n" + std::string(1200, 'v') + "\r\n";
