@@ -64,7 +64,7 @@ class UnderXvfb : public testing::Test {
     std::string said;
     for (int i = 0; i < 1000 && said.find('\n') == std::string::npos; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      said = ReadBytes(scratch_ / "display");
+      if (Exists(scratch_ / "display")) said = ReadBytes(scratch_ / "display");
     }
     ASSERT_NE(said.find('\n'), std::string::npos) << "Xvfb did not start";
     display_ = ":" + said.substr(0, said.find('\n'));
