@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "conversion/run.h"
+#include "conversion/read_size.h"
 #include "runtime/files.h"
 #include "runtime/monitor.h"
 

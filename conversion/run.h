@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "conversion/read_size.h"
+
 namespace unwrap {
 
 class File;
 
-// A run reads and writes this many blocks at a time, but joins them one block at a time. Chosen
-// by measurement (bench/): fewer cost more in system calls, more gain nothing and cost memory.
-inline constexpr int kBlocksPerRead = 512;
 // How long a run goes at most, while the input flows, between two calls of ProcessMessages.
 inline constexpr std::chrono::microseconds kServiceInterval = std::chrono::milliseconds(10);
 
