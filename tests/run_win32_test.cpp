@@ -10,6 +10,7 @@
 #include "tests/support/oracle.h"
 #include "tests/support/run_host.h"
 #include "tests/support/text.h"
+#include "tests/support/windows_win32.h"
 
 namespace unwrap {
 namespace {
@@ -21,8 +22,7 @@ TEST(RunOnWindows, InputHeldWithoutWriteSharingFailsWithTheSystemsNumber) {
   test::TempDir dir;
   const std::string input = Prose(2500);
   test::WriteBytes(dir / "held.txt", input);
-  const HANDLE other = ::CreateFileA((dir / "held.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE other = test::HeldWithoutWriteSharing(dir / "held.txt");
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   NullHost host;
   const int code = CodeOf(dir / "held.txt", host);

@@ -53,6 +53,11 @@ BOOL CALLBACK NoteErrorIcon(HWND child, LPARAM lparam) {
 
 }  // namespace
 
+HANDLE HeldWithoutWriteSharing(const std::string& path) {
+  return ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 BoxContent ReadBox(HWND box) {
   BoxContent content;
   char text[1024] = {};

@@ -18,6 +18,10 @@ struct BoxContent {
 };
 BoxContent ReadBox(HWND box);
 
+// `path` opened for reading and shared for reading only: while it is held, nobody can open the
+// file for writing. INVALID_HANDLE_VALUE when it cannot be opened.
+HANDLE HeldWithoutWriteSharing(const std::string& path);
+
 // A visible dialog (class "#32770") of thread `thread`, or of process `process` when thread is
 // 0; nullptr when there is none.
 HWND FindDialog(DWORD thread, DWORD process = 0);

@@ -373,8 +373,7 @@ TEST(Program, FailedConversionKeepsTheBoxAndTheWindowOpen) {
   const std::string input = dir.path() + "\\held.txt";
   test::WriteBytes(input, test::Prose(3000));
   // Held open by this process without sharing write: Unwrap.exe cannot open it for writing.
-  const HANDLE other = ::CreateFileA(input.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE other = test::HeldWithoutWriteSharing(input);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
 
   Started unwrap(kUnwrap, "\"" + input + "\"");

@@ -459,8 +459,7 @@ TEST_F(Window, FailedRunShowsTheErrorBoxAndTheWindowGoesOn) {
   test::TempDir dir;
   const std::string input = dir.path() + "\\held.txt";
   test::WriteBytes(input, test::Prose(2500));
-  const HANDLE other = ::CreateFileA(input.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE other = test::HeldWithoutWriteSharing(input);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   BoxContent box;
   HWND box_owner = nullptr;
