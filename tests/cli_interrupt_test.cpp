@@ -114,6 +114,12 @@ TEST(CliInterrupted, CtrlCOnTheTerminalWipesTheBar) {
   EXPECT_EQ(traced.Wait().signal, SIGINT);
   EXPECT_FALSE(test::Exists(dir / "_big.txt"));
   EXPECT_EQ(test::ReadBytes(dir / "big.txt"), text);
+  // strace's own diagnostics share the terminal (it may report on the dying threads): they are
+  // not the program's.
+  for (size_t at; (at = shown.find("/usr/bin/strace: ")) != std::string::npos;) {
+    const size_t end = shown.find('\n', at);
+    shown.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
   // The terminal's echo of the key may come first; the bar's line is wiped last.
   ASSERT_GE(shown.size(), 4u);
   EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;
