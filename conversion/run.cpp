@@ -148,7 +148,7 @@ void work(const std::string& s, RunHost& host, int blocks_per_read) {
   File in = File::OpenInput(s);
   // The path check in CreateOutput can be raced; the open files cannot.
   if (in.SameFileAs(out)) throw IoError(kOutputIsInput);
-  const int64_t size = in.Size();
+  const int64_t size = in.SizeWhenOpened();
   host.SetProgressMax(size);
   host.SetProgressPosition(0);
   {

@@ -10,7 +10,11 @@ File File::Adopt(intptr_t handle, std::string name) { return File(handle, std::m
 File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)),
       path_(std::move(other.path_)),
-      reserved_(std::exchange(other.reserved_, false)) {}
+      reserved_(std::exchange(other.reserved_, false)),
+      identified_(other.identified_),
+      volume_(other.volume_),
+      number_(other.number_),
+      opened_size_(other.opened_size_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -18,10 +22,16 @@ File& File::operator=(File&& other) noexcept {
     handle_ = std::exchange(other.handle_, -1);
     path_ = std::move(other.path_);
     reserved_ = std::exchange(other.reserved_, false);
+    identified_ = other.identified_;
+    volume_ = other.volume_;
+    number_ = other.number_;
+    opened_size_ = other.opened_size_;
   }
   return *this;
 }
 
 File::~File() { Release(); }
+
+int64_t File::SizeWhenOpened() { return opened_size_ >= 0 ? opened_size_ : Size(); }
 
 }  // namespace unwrap

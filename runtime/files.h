@@ -48,6 +48,8 @@ class File {
   ~File();
 
   int64_t Size();
+  // The size the open found, where it looked (an input on a host that keeps it); Size otherwise.
+  int64_t SizeWhenOpened();
   // Reads until `n` bytes or the end of the input; fewer than `n` means the input has ended.
   size_t Read(void* buffer, size_t n);
   // Writes all `n` bytes (a write of 0 bytes is made and is no error); a write that stores
@@ -81,6 +83,12 @@ class File {
   intptr_t handle_;
   std::string path_;  // kept for telling a missing file from a missing folder
   bool reserved_ = false;
+  // What the open's own look at the file found, so that a run need not ask again. A file's
+  // volume and number never change while it is open.
+  bool identified_ = false;
+  uint64_t volume_ = 0;
+  uint64_t number_ = 0;
+  int64_t opened_size_ = -1;
 };
 
 // True when `path` names something that exists and is not a folder; false when nothing is

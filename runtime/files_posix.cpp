@@ -92,8 +92,13 @@ File File::CreateOutput(const std::string& path, const std::string& input) {
   // Whoever planted a FIFO or a socket there gets nothing, and a disk is never written raw.
   // A character device such as /dev/full or /dev/null is written as it is.
   if (!S_ISREG(st_out.st_mode) && !S_ISCHR(st_out.st_mode)) throw IoError(kAccessDenied);
-  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) Fail(path);
+  // Not waiting means nothing to a file on a disk; a device would answer EAGAIN.
+  if (!S_ISREG(st_out.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    Fail(path);
   if (S_ISREG(st_out.st_mode) && st_out.st_size != 0 && ::ftruncate(fd, 0) != 0) Fail(path);
+  out.identified_ = true;
+  out.volume_ = st_out.st_dev;
+  out.number_ = st_out.st_ino;
   return out;
 }
 
@@ -107,6 +112,10 @@ File File::OpenInput(const std::string& path) {
   struct stat st;
   if (::fstat(static_cast<int>(in.handle_), &st) != 0) Fail(path);
   if (S_ISDIR(st.st_mode)) throw ErrorFromErrno(EISDIR, path);
+  in.identified_ = true;
+  in.volume_ = st.st_dev;
+  in.number_ = st.st_ino;
+  if (S_ISREG(st.st_mode)) in.opened_size_ = st.st_size;
   return in;
 }
 
@@ -265,6 +274,7 @@ void File::Close() {
 }
 
 bool File::SameFileAs(const File& other) const {
+  if (identified_ && other.identified_) return volume_ == other.volume_ && number_ == other.number_;
   struct stat a, b;
   return ::fstat(static_cast<int>(handle_), &a) == 0 &&
          ::fstat(static_cast<int>(other.handle_), &b) == 0 && SameFile(a, b);
