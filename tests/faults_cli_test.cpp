@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -404,8 +406,10 @@ TEST_F(CliInjectedFaults, ARunWhoseThreadsCannotStartConvertsOnItsOwnThread) {
   EXPECT_EQ(test::ReadBytes(path()), text);
 }
 
-// The system calls of unwrap-cli that map memory where the system chooses, or unmap it.
-int MemoryMappings(const std::vector<std::string>& files) {
+// How many system calls of the set `traced` (as strace's -e trace= names them) unwrap-cli makes
+// on `files` that start as one of `calls` does, arguments and all; -1 when the run failed.
+int SystemCalls(const std::vector<std::string>& files, const std::string& traced,
+                const std::vector<std::string>& calls) {
   test::TempDir scratch;
   // LeakSanitizer cannot work under a tracer.
   std::vector<std::string> argv = {"/usr/bin/strace",
@@ -413,20 +417,28 @@ int MemoryMappings(const std::vector<std::string>& files) {
                                    "-E",
                                    "ASAN_OPTIONS=detect_leaks=0",
                                    "-e",
-                                   "trace=mmap,munmap",
+                                   "trace=" + traced,
                                    "-o",
                                    scratch / "log",
                                    UNWRAP_CLI,
                                    "--quiet"};
   argv.insert(argv.end(), files.begin(), files.end());
   if (test::RunProgram(argv).status != 0) return -1;
-  const std::string log = test::ReadBytes(scratch / "log");
-  // Mappings at a place of the program's choosing are a sanitizer's own bookkeeping.
-  int calls = 0;
-  for (const char* call : {"mmap(NULL", "munmap("}) {
-    for (size_t at = 0; (at = log.find(call, at)) != std::string::npos; ++at) ++calls;
+  std::istringstream log(test::ReadBytes(scratch / "log"));
+  int count = 0;
+  // Each line is the thread's number, blanks, and the call.
+  for (std::string line; std::getline(log, line);) {
+    const std::string call =
+        line.substr(std::min(line.find_first_not_of("0123456789 "), line.size()));
+    for (const std::string& start : calls) count += call.starts_with(start) ? 1 : 0;
   }
-  return calls;
+  return count;
+}
+
+// The system calls of unwrap-cli that map memory where the system chooses, or unmap it.
+// Mappings at a place of the program's choosing are a sanitizer's own bookkeeping.
+int MemoryMappings(const std::vector<std::string>& files) {
+  return SystemCalls(files, "mmap,munmap", {"mmap(NULL", "munmap("});
 }
 
 TEST(CliBatch, FurtherFilesMapNoMemoryOfTheirOwn) {
@@ -440,6 +452,26 @@ TEST(CliBatch, FurtherFilesMapNoMemoryOfTheirOwn) {
   const int one = MemoryMappings({files[0]});
   ASSERT_GT(one, 0) << "strace cannot trace here";
   EXPECT_EQ(MemoryMappings(files), one);
+}
+
+TEST(CliBatch, EachFurtherFileIsLookedAtOnlyAsOftenAsItNeeds) {
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace";
+  test::TempDir dir;
+  std::vector<std::string> files;
+  for (int i = 0; i < 6; ++i) {
+    files.push_back(dir / ("f" + std::to_string(i) + ".txt"));
+    test::WriteBytes(files.back(), test::Prose(4000 + 1000 * i));
+  }
+  // The input: by path before the output is opened, whether it may be written, and once open.
+  // The output: by path before it is opened, once open, and for the interrupt's clean-up.
+  const std::string traced = "%%stat,access,faccessat,faccessat2,fcntl";
+  const std::vector<std::string> calls = {"stat(",       "lstat(",      "fstat(",
+                                          "newfstatat(", "statx(",      "access(",
+                                          "faccessat(",  "faccessat2(", "fcntl("};
+  const int one = SystemCalls({files[0]}, traced, calls);
+  ASSERT_GT(one, 0) << "strace cannot trace here";
+  const int all = SystemCalls(files, traced, calls);
+  EXPECT_LE(all - one, 5 * 6) << (all - one) / 5.0 << " per further file";
 }
 
 }  // namespace
