@@ -9,8 +9,8 @@ namespace unwrap {
 // From now on SIGINT, SIGTERM and SIGHUP (where they are not ignored) remove the output being
 // written and wipe the bar, then end the program by the same signal.
 void CatchInterrupts();
-// `path` is the output that the run under way writes; only a regular file of that name is
-// removed, never what a link leads to, nor a device.
+// `path` is the output that the run under way writes, a regular file of that very name (never a
+// link, nor a device).
 void RemoveOnInterrupt(const std::string& path);
 // The run has ended: its output stays, whatever comes.
 void KeepOnInterrupt();

@@ -1,6 +1,5 @@
 #include <limits.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -50,11 +49,7 @@ void CatchInterrupts() {
 
 void RemoveOnInterrupt(const std::string& path) {
   have_output.store(false);
-  struct stat st;
-  if (path.size() >= sizeof output_path || ::lstat(path.c_str(), &st) != 0 ||
-      !S_ISREG(st.st_mode)) {
-    return;
-  }
+  if (path.size() >= sizeof output_path) return;
   std::memcpy(output_path, path.c_str(), path.size() + 1);
   have_output.store(true);
 }

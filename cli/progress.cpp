@@ -126,7 +126,13 @@ void TerminalProgress::SetProgressPosition(int64_t position) {
   Draw(percent);
 }
 
-void TerminalProgress::OutputOpened(const std::string& path) { RemoveOnInterrupt(path); }
+void TerminalProgress::OutputOpened(const std::string& path, bool named_by_its_path) {
+  if (named_by_its_path) {
+    RemoveOnInterrupt(path);
+  } else {
+    KeepOnInterrupt();
+  }
+}
 
 void TerminalProgress::Draw(int percent) {
   // Asked each time: the terminal may have been resized during the run.

@@ -32,7 +32,7 @@ class TerminalProgress : public RunHost {
   void SetProgressPosition(int64_t position) override;
   void ProcessMessages() override {}
   // An interrupt removes it from now on.
-  void OutputOpened(const std::string& path) override;
+  void OutputOpened(const std::string& path, bool named_by_its_path) override;
 
  private:
   void Draw(int percent);

@@ -144,7 +144,7 @@ void work(const std::string& s, RunHost& host, int blocks_per_read) {
   host.SetInitialDir(ExtractFilePath(s));
   const std::string output = OutputPath(s);
   File out = File::CreateOutput(output, s);
-  host.OutputOpened(output);
+  host.OutputOpened(output, out.NamedByItsPath());
   File in = File::OpenInput(s);
   // The path check in CreateOutput can be raced; the open files cannot.
   if (in.SameFileAs(out)) throw IoError(kOutputIsInput);

@@ -28,8 +28,11 @@ class RunHost {
   // first read and then at most once per block; zero asks for a call before every block.
   virtual std::chrono::microseconds ServiceInterval() const { return kServiceInterval; }
   // The run has opened `path` as its output, created or truncated, and writes it from now on
-  // until it returns.
-  virtual void OutputOpened(const std::string& path) { static_cast<void>(path); }
+  // until it returns. `named_by_its_path`: File::NamedByItsPath.
+  virtual void OutputOpened(const std::string& path, bool named_by_its_path) {
+    static_cast<void>(path);
+    static_cast<void>(named_by_its_path);
+  }
 
  protected:
   ~RunHost() = default;

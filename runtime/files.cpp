@@ -11,6 +11,7 @@ File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)),
       path_(std::move(other.path_)),
       reserved_(std::exchange(other.reserved_, false)),
+      named_by_its_path_(other.named_by_its_path_),
       identified_(other.identified_),
       volume_(other.volume_),
       number_(other.number_),
@@ -22,6 +23,7 @@ File& File::operator=(File&& other) noexcept {
     handle_ = std::exchange(other.handle_, -1);
     path_ = std::move(other.path_);
     reserved_ = std::exchange(other.reserved_, false);
+    named_by_its_path_ = other.named_by_its_path_;
     identified_ = other.identified_;
     volume_ = other.volume_;
     number_ = other.number_;

@@ -73,6 +73,9 @@ class File {
   bool SameFileAs(const File& other) const;
   // True for a file on a disk; false for a pipe, a terminal or another device.
   bool IsRegularFile() const;
+  // True for an output whose path names the regular file written itself, not a link to it nor
+  // a device: removing the path then removes this output and nothing else. False where unknown.
+  bool NamedByItsPath() const { return named_by_its_path_; }
 
  private:
   explicit File(intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
@@ -83,6 +86,7 @@ class File {
   intptr_t handle_;
   std::string path_;  // kept for telling a missing file from a missing folder
   bool reserved_ = false;
+  bool named_by_its_path_ = false;
   // What the open's own look at the file found, so that a run need not ask again. A file's
   // volume and number never change while it is open.
   bool identified_ = false;

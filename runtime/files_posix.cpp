@@ -73,21 +73,39 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 File File::CreateOutput(const std::string& path, const std::string& input) {
   // An output that leads back to the input is refused before it is opened: even an open for
   // writing that writes nothing copies a file up on overlayfs and tells watchers it changed.
-  struct stat st_out, st_in;
+  struct stat st_out, st_in, st_path;
   const bool input_seen = ::stat(input.c_str(), &st_in) == 0;
-  if (input_seen && ::stat(path.c_str(), &st_out) == 0 && SameFile(st_in, st_out)) {
+  // Looked at without following, so that a plain name is looked at once; a link is followed.
+  const bool path_seen = ::lstat(path.c_str(), &st_path) == 0;
+  const bool path_free = !path_seen && errno == ENOENT;
+  if (path_seen && S_ISLNK(st_path.st_mode) && ::stat(path.c_str(), &st_out) == 0 && input_seen &&
+      SameFile(st_in, st_out)) {
     throw IoError(kOutputIsInput);
   }
+  if (input_seen && path_seen && SameFile(st_in, st_path)) throw IoError(kOutputIsInput);
   // Opened without truncating, so that a link made meanwhile is still seen before a byte of
   // the input is lost; and without waiting, so that a FIFO is refused rather than waited on.
-  // A FIFO without a reader answers ENXIO.
+  // A FIFO without a reader answers ENXIO. A free name is taken only if it is still free, so
+  // that what was made is surely a file of that very name and no link planted meanwhile.
+  const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  bool made = path_free;
   int fd;
-  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
+  for (;;) {
+    fd = ::open(path.c_str(), made ? flags | O_EXCL : flags, 0666);
+    if (fd >= 0) break;
+    if (made && errno == EEXIST) {
+      made = false;  // made meanwhile by someone else: opened as a name that was taken
+    } else if (errno != EINTR) {
+      break;
+    }
+  }
   if (fd < 0)
     throw errno == ENXIO ? IoError(kAccessDenied) : ErrorFromErrno(errno, path, Step::kCreating);
   File out(fd, path);
   if (::fstat(fd, &st_out) != 0) Fail(path);
+  out.named_by_its_path_ =
+      S_ISREG(st_out.st_mode) &&
+      (made || (path_seen && S_ISREG(st_path.st_mode) && SameFile(st_path, st_out)));
   if (input_seen && SameFile(st_in, st_out)) throw IoError(kOutputIsInput);
   // Whoever planted a FIFO or a socket there gets nothing, and a disk is never written raw.
   // A character device such as /dev/full or /dev/null is written as it is.

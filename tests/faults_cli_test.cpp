@@ -463,7 +463,7 @@ TEST(CliBatch, EachFurtherFileIsLookedAtOnlyAsOftenAsItNeeds) {
     test::WriteBytes(files.back(), test::Prose(4000 + 1000 * i));
   }
   // The input: by path before the output is opened, whether it may be written, and once open.
-  // The output: by path before it is opened, once open, and for the interrupt's clean-up.
+  // The output: by path before it is opened, and once open.
   const std::string traced = "%%stat,access,faccessat,faccessat2,fcntl";
   const std::vector<std::string> calls = {"stat(",       "lstat(",      "fstat(",
                                           "newfstatat(", "statx(",      "access(",
@@ -471,7 +471,7 @@ TEST(CliBatch, EachFurtherFileIsLookedAtOnlyAsOftenAsItNeeds) {
   const int one = SystemCalls({files[0]}, traced, calls);
   ASSERT_GT(one, 0) << "strace cannot trace here";
   const int all = SystemCalls(files, traced, calls);
-  EXPECT_LE(all - one, 5 * 6) << (all - one) / 5.0 << " per further file";
+  EXPECT_LE(all - one, 5 * 5) << (all - one) / 5.0 << " per further file";
 }
 
 }  // namespace
