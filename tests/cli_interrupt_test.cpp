@@ -35,11 +35,16 @@ bool GrowsTo(const std::string& path, uintmax_t bytes) {
 const std::string kText = std::string(995, 'w') + "end.\r\nnext line\r\nmore\n";
 
 TEST(CliInterrupted, RemovesTheOutputUnderWayAndDiesOfTheSignal) {
+  // What stands at the output's name before the run. A link that the run writes through is no
+  // file of its own; a file there before is the output.
+  enum class There { kNothing, kLinkToDevice, kFile, kLinkToFile };
   struct Case {
     int signal;
-    bool output_links_to_a_device;  // a link that the run writes through is no file of its own
+    There there;
   };
-  const Case cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}};
+  const Case cases[] = {{SIGINT, There::kNothing}, {SIGTERM, There::kNothing},
+                        {SIGHUP, There::kNothing}, {SIGTERM, There::kLinkToDevice},
+                        {SIGTERM, There::kFile},   {SIGTERM, There::kLinkToFile}};
   // A feed whose reader died must fail, not end the test.
   struct IgnorePipe {
     IgnorePipe() { ::signal(SIGPIPE, SIG_IGN); }
@@ -47,18 +52,24 @@ TEST(CliInterrupted, RemovesTheOutputUnderWayAndDiesOfTheSignal) {
   } ignore_pipe;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
-                 << strsignal(c.signal) << (c.output_links_to_a_device ? " to /dev/null" : ""));
+                 << strsignal(c.signal) << ", before: " << static_cast<int>(c.there));
+    const bool to_device = c.there == There::kLinkToDevice;
     test::TempDir dir;
     test::WriteBytes(dir / "earlier.txt", kText);
     ASSERT_EQ(::mkfifo((dir / "in").c_str(), 0666), 0);
-    if (c.output_links_to_a_device) std::filesystem::create_symlink("/dev/null", dir / "_in");
+    if (to_device) std::filesystem::create_symlink("/dev/null", dir / "_in");
+    if (c.there == There::kFile) test::WriteBytes(dir / "_in", "old");
+    if (c.there == There::kLinkToFile) {
+      test::WriteBytes(dir / "target", "old");
+      std::filesystem::create_symlink(dir / "target", dir / "_in");
+    }
     test::Program cli({UNWRAP_CLI, dir / "earlier.txt", dir / "in"});
     // More than two reads' worth, and less than three: the run writes two, then waits.
     const int writer = ::open((dir / "in").c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
     const std::string fed(1200000, 'x');
     std::thread feed([&] { static_cast<void>(::write(writer, fed.data(), fed.size())); });
-    if (!c.output_links_to_a_device) {
+    if (!to_device) {
       EXPECT_TRUE(GrowsTo(dir / "_in", 1024000));
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -69,8 +80,11 @@ TEST(CliInterrupted, RemovesTheOutputUnderWayAndDiesOfTheSignal) {
     feed.join();
     ::close(writer);
 
-    if (c.output_links_to_a_device) {
+    if (to_device) {
       EXPECT_EQ(std::filesystem::read_symlink(dir / "_in"), "/dev/null");
+    } else if (c.there == There::kLinkToFile) {
+      EXPECT_EQ(std::filesystem::read_symlink(dir / "_in"), dir / "target");
+      EXPECT_TRUE(test::Exists(dir / "target"));
     } else {
       EXPECT_FALSE(test::Exists(dir / "_in"));
     }
