@@ -5,7 +5,8 @@
 #   file   one large CR LF text, against cat, tr and dos2unix (and the window program when the
 #          build has it)
 #   pipe   the same text through pipes: cat F | unwrap-cli > O against cat F | cat > O
-#   batch  many small files in one call, against cp -t and dos2unix -n pairs in one call
+#   batch  many small files in one call, against cp -t and dos2unix -n pairs in one call; cp -t
+#          both into an empty folder and beside the inputs under the outputs' names
 #   wine   unwrap-cli.exe and Unwrap.exe under Wine on the same text, against Wine's own start
 #          (a 1 KiB file), a plain ReadFile/WriteFile copy of our own (bench/copy_win32.cpp)
 #          and Linux unwrap-cli; only when the win32 build and Wine are there
@@ -169,14 +170,19 @@ fi
 if has_case batch; then
   # Many small files cut from the text, each converted beside itself, copied to a folder of
   # their own, or converted to a name of dos2unix's pairs; each tool takes them all in one call.
+  # The same files named as the outputs are copied beside the inputs too: the folder then ends
+  # with as many names as unwrap-cli leaves there.
   files=${UNWRAP_BATCH_FILES:-10000}
   bytes=${UNWRAP_BATCH_BYTES:-4096}
-  batch=$work/batch && mkdir -p "$batch/in" "$batch/copy"
+  batch=$work/batch && mkdir -p "$batch/in" "$batch/copy" "$batch/named"
   (
     cd "$batch/in"
     split -a 5 -d -b "$bytes" --additional-suffix=.txt <(head -c $((files * bytes)) "$book") f
     ls > ../names
     sed 's/.*/&\n_&/' ../names > ../pairs
+    cd ../named
+    split -a 5 -d -b "$bytes" --additional-suffix=.txt <(head -c $((files * bytes)) "$book") _f
+    ls > ../outputs
   )
   batch_prepare="rm -f '$batch'/in/_* '$batch'/copy/*; sync"
   # xargs hands every name to one call (its command line takes up to 2 MB here).
@@ -185,6 +191,7 @@ if has_case batch; then
     measure batch "$batch_prepare" "" "*=cp -t" \
     -n "unwrap-cli" "cd '$batch/in' && $one_call ../names '$cli' -q" \
     -n "cp -t" "cd '$batch/in' && $one_call ../names cp -t ../copy" \
+    -n "cp -t beside the inputs" "cd '$batch/named' && $one_call ../outputs cp -t ../in" \
     -n "dos2unix -n pairs" "cd '$batch/in' && $one_call ../pairs dos2unix -q -n"
   rm -rf "$batch"
 fi
