@@ -441,36 +441,37 @@ int MemoryMappings(const std::vector<std::string>& files) {
   return SystemCalls(files, "mmap,munmap", {"mmap(NULL", "munmap("});
 }
 
-TEST(CliBatch, FurtherFilesMapNoMemoryOfTheirOwn) {
-  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace";
-  test::TempDir dir;
-  std::vector<std::string> files;
-  for (int i = 0; i < 6; ++i) {
-    files.push_back(dir / ("f" + std::to_string(i) + ".txt"));
-    test::WriteBytes(files.back(), test::Prose(4000 + 1000 * i));
+// Six small files, one call: what the first costs, each further one may not cost again.
+class CliBatch : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace";
+    for (int i = 0; i < 6; ++i) {
+      files_.push_back(dir_ / ("f" + std::to_string(i) + ".txt"));
+      test::WriteBytes(files_.back(), test::Prose(4000 + 1000 * i));
+    }
   }
-  const int one = MemoryMappings({files[0]});
+
+  test::TempDir dir_;
+  std::vector<std::string> files_;
+};
+
+TEST_F(CliBatch, FurtherFilesMapNoMemoryOfTheirOwn) {
+  const int one = MemoryMappings({files_[0]});
   ASSERT_GT(one, 0) << "strace cannot trace here";
-  EXPECT_EQ(MemoryMappings(files), one);
+  EXPECT_EQ(MemoryMappings(files_), one);
 }
 
-TEST(CliBatch, EachFurtherFileIsLookedAtOnlyAsOftenAsItNeeds) {
-  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace";
-  test::TempDir dir;
-  std::vector<std::string> files;
-  for (int i = 0; i < 6; ++i) {
-    files.push_back(dir / ("f" + std::to_string(i) + ".txt"));
-    test::WriteBytes(files.back(), test::Prose(4000 + 1000 * i));
-  }
+TEST_F(CliBatch, EachFurtherFileIsLookedAtOnlyAsOftenAsItNeeds) {
   // The input: by path before the output is opened, whether it may be written, and once open.
   // The output: by path before it is opened, and once open.
   const std::string traced = "%%stat,access,faccessat,faccessat2,fcntl";
   const std::vector<std::string> calls = {"stat(",       "lstat(",      "fstat(",
                                           "newfstatat(", "statx(",      "access(",
                                           "faccessat(",  "faccessat2(", "fcntl("};
-  const int one = SystemCalls({files[0]}, traced, calls);
+  const int one = SystemCalls({files_[0]}, traced, calls);
   ASSERT_GT(one, 0) << "strace cannot trace here";
-  const int all = SystemCalls(files, traced, calls);
+  const int all = SystemCalls(files_, traced, calls);
   EXPECT_LE(all - one, 5 * 5) << (all - one) / 5.0 << " per further file";
 }
 
