@@ -104,6 +104,8 @@ TEST(CliInterrupted, CtrlCOnTheTerminalWipesTheBar) {
   // The reads of the input slowed down, so that the run is still under way when the key comes.
   test::ProgramOptions options;
   options.on_terminal = true;
+  // A terminal that can move back over its line, whatever the suite's own runs on.
+  options.environment = {"TERM=xterm"};
   test::Program traced({"/usr/bin/strace", "-f", "-o", "/dev/null", "-E",
                         "ASAN_OPTIONS=detect_leaks=0", "-P", dir / "big.txt", "-e", "trace=read",
                         "-e", "inject=read:delay_exit=100000:when=3+", UNWRAP_CLI, dir / "big.txt"},

@@ -19,13 +19,14 @@ std::string Quoted(const std::string& s) {
 }
 
 // Runs unwrap-cli on `file` with standard error on a terminal of `columns` columns (script's
-// pseudo-terminal) and returns what the terminal showed.
+// pseudo-terminal) and returns what the terminal showed. The terminal is one that can move back
+// over its line, whatever the suite's own runs on; `env` comes after and may say otherwise.
 std::string TerminalOutput(const test::TempDir& dir, const std::string& file,
                            const std::string& options = "", int columns = 200,
                            const std::string& env = "") {
-  test::WriteBytes(dir / "run.sh", "stty cols " + std::to_string(columns) + "\nexec env " + env +
-                                       " " + Quoted(UNWRAP_CLI) + " " + options + " " +
-                                       Quoted(file) + "\n");
+  test::WriteBytes(dir / "run.sh", "stty cols " + std::to_string(columns) +
+                                       "\nexec env TERM=xterm " + env + " " + Quoted(UNWRAP_CLI) +
+                                       " " + options + " " + Quoted(file) + "\n");
   test::ProgramOptions script;
   script.stdout_path = dir / "tty";
   script.stderr_into_stdout = true;
