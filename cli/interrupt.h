@@ -16,5 +16,9 @@ void RemoveOnInterrupt(const std::string& path);
 void KeepOnInterrupt();
 // Whether the bar is on the terminal, so that an interrupt wipes it.
 void NoteBarShown(bool shown);
+// Around each drawing of the bar, so that an interrupt's wipe comes after a drawing under way
+// on another thread and no drawing comes after the wipe. False: do not draw, the program ends.
+bool BeginBarDraw();
+void EndBarDraw();
 
 }  // namespace unwrap

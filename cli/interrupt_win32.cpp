@@ -8,5 +8,7 @@ void CatchInterrupts() {}
 void RemoveOnInterrupt(const std::string&) {}
 void KeepOnInterrupt() {}
 void NoteBarShown(bool) {}
+bool BeginBarDraw() { return true; }
+void EndBarDraw() {}
 
 }  // namespace unwrap

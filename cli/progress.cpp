@@ -137,9 +137,11 @@ void TerminalProgress::OutputOpened(const std::string& path, bool named_by_its_p
 void TerminalProgress::Draw(int percent) {
   // Asked each time: the terminal may have been resized during the run.
   const std::string line = BarLine(percent, name_, Columns(), HostNamesAreUtf8());
+  if (!BeginBarDraw()) return;
   NoteBarShown(true);
   std::fprintf(stderr, "\r%s\033[K", line.c_str());
   std::fflush(stderr);
+  EndBarDraw();
   drawn_ = true;
 }
 
