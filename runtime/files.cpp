@@ -12,10 +12,7 @@ File::File(File&& other) noexcept
       path_(std::move(other.path_)),
       reserved_(std::exchange(other.reserved_, false)),
       named_by_its_path_(other.named_by_its_path_),
-      identified_(other.identified_),
-      volume_(other.volume_),
-      number_(other.number_),
-      opened_size_(other.opened_size_) {}
+      identity_(other.identity_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -24,16 +21,13 @@ File& File::operator=(File&& other) noexcept {
     path_ = std::move(other.path_);
     reserved_ = std::exchange(other.reserved_, false);
     named_by_its_path_ = other.named_by_its_path_;
-    identified_ = other.identified_;
-    volume_ = other.volume_;
-    number_ = other.number_;
-    opened_size_ = other.opened_size_;
+    identity_ = other.identity_;
   }
   return *this;
 }
 
 File::~File() { Release(); }
 
-int64_t File::SizeWhenOpened() { return opened_size_ >= 0 ? opened_size_ : Size(); }
+int64_t File::SizeWhenOpened() { return identity_.size >= 0 ? identity_.size : Size(); }
 
 }  // namespace unwrap

@@ -89,10 +89,13 @@ class File {
   bool named_by_its_path_ = false;
   // What the open's own look at the file found, so that a run need not ask again. A file's
   // volume and number never change while it is open.
-  bool identified_ = false;
-  uint64_t volume_ = 0;
-  uint64_t number_ = 0;
-  int64_t opened_size_ = -1;
+  struct Identity {
+    bool known = false;
+    uint64_t volume = 0;
+    uint64_t number = 0;
+    int64_t size = -1;  // a regular file's size at the open; -1: ask the file
+  };
+  Identity identity_;
 };
 
 // True when `path` names something that exists and is not a folder; false when nothing is

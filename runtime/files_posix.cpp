@@ -114,9 +114,7 @@ File File::CreateOutput(const std::string& path, const std::string& input) {
   if (!S_ISREG(st_out.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     Fail(path);
   if (S_ISREG(st_out.st_mode) && st_out.st_size != 0 && ::ftruncate(fd, 0) != 0) Fail(path);
-  out.identified_ = true;
-  out.volume_ = st_out.st_dev;
-  out.number_ = st_out.st_ino;
+  out.identity_ = {.known = true, .volume = st_out.st_dev, .number = st_out.st_ino};
   return out;
 }
 
@@ -130,10 +128,10 @@ File File::OpenInput(const std::string& path) {
   struct stat st;
   if (::fstat(static_cast<int>(in.handle_), &st) != 0) Fail(path);
   if (S_ISDIR(st.st_mode)) throw ErrorFromErrno(EISDIR, path);
-  in.identified_ = true;
-  in.volume_ = st.st_dev;
-  in.number_ = st.st_ino;
-  if (S_ISREG(st.st_mode)) in.opened_size_ = st.st_size;
+  in.identity_ = {.known = true,
+                  .volume = st.st_dev,
+                  .number = st.st_ino,
+                  .size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1};
   return in;
 }
 
@@ -292,7 +290,9 @@ void File::Close() {
 }
 
 bool File::SameFileAs(const File& other) const {
-  if (identified_ && other.identified_) return volume_ == other.volume_ && number_ == other.number_;
+  if (identity_.known && other.identity_.known) {
+    return identity_.volume == other.identity_.volume && identity_.number == other.identity_.number;
+  }
   struct stat a, b;
   return ::fstat(static_cast<int>(handle_), &a) == 0 &&
          ::fstat(static_cast<int>(other.handle_), &b) == 0 && SameFile(a, b);
