@@ -10,7 +10,8 @@ namespace unwrap {
 inline constexpr int kBlockSize = 1000;
 
 // Joins the lines of exactly kBlockSize bytes at `in` into `out` (room for kBlockSize bytes)
-// and returns how many bytes it wrote (0 to kBlockSize). No state survives the call. Runs the
+// and returns how many bytes it wrote (0 to kBlockSize). `out` may also lie at or below `in`
+// inside the same bytes: the join then runs in place. No state survives the call. Runs the
 // widest path of JoinPaths(), chosen on the first call.
 int JoinBlock(const unsigned char* in, unsigned char* out);
 

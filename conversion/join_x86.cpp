@@ -33,11 +33,6 @@ inline uint32_t CrLfPairs(const unsigned char* in, int p, uint32_t cr, uint32_t 
   return pairs;
 }
 
-// Bit i set where the byte before in[p + i] ends a sentence; `marks` has the chunk's own marks.
-inline uint32_t MarkBefore(const unsigned char* in, int p, uint32_t marks) {
-  return (marks << 1) | (p > 0 && IsSentenceEnd(in[p - 1]) ? 1u : 0u);
-}
-
 // 16 bytes of 0xFF, then 16 of 0: loading at kBelow + 16 - i gives 0xFF under byte i only.
 alignas(16) constexpr unsigned char kBelow[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -91,8 +86,13 @@ UNWRAP_SSE2 inline int SqueezeSse2(__m128i joined, uint32_t drop, unsigned char*
 }
 
 // Joins the kWidth bytes at in + p into out + n (n <= p) and returns the new count.
+// `mark_carry` is 1 when the byte before the chunk ends a sentence, and becomes that of the
+// next chunk: taken before any store, since a join in place may overwrite that byte.
 template <int kWidth>
-UNWRAP_SSE2 inline int JoinChunkSse2(const unsigned char* in, int p, unsigned char* out, int n) {
+UNWRAP_SSE2 inline int JoinChunkSse2(const unsigned char* in, int p, unsigned char* out, int n,
+                                     uint32_t& mark_carry) {
+  const uint32_t mark_before = mark_carry;
+  mark_carry = IsSentenceEnd(in[p + kWidth - 1]) ? 1u : 0u;
   const __m128i v = Load<kWidth>(in + p);
   const __m128i is_cr = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kCr)));
   const __m128i is_lf = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kLf)));
@@ -104,7 +104,7 @@ UNWRAP_SSE2 inline int JoinChunkSse2(const unsigned char* in, int p, unsigned ch
   const auto lf = static_cast<uint32_t>(_mm_movemask_epi8(is_lf));
   uint32_t drop = cr;
   if (const uint32_t pairs = CrLfPairs<kWidth>(in, p, cr, lf)) {
-    drop &= ~(pairs & MarkBefore(in, p, MarksSse2(v)));
+    drop &= ~(pairs & ((MarksSse2(v) << 1) | mark_before));
   }
   const __m128i joined =
       _mm_or_si128(_mm_andnot_si128(is_lf, v), _mm_and_si128(is_lf, _mm_set1_epi8(kSpace)));
@@ -117,8 +117,9 @@ UNWRAP_SSE2 inline int JoinChunkSse2(const unsigned char* in, int p, unsigned ch
 
 UNWRAP_SSE2 int JoinBlockSse2(const unsigned char* in, unsigned char* out) {
   int n = 0;
-  for (int p = 0; p < kTail; p += 16) n = JoinChunkSse2<16>(in, p, out, n);
-  return JoinChunkSse2<8>(in, kTail, out, n);
+  uint32_t mark_carry = 0;  // nothing before position 0 counts
+  for (int p = 0; p < kTail; p += 16) n = JoinChunkSse2<16>(in, p, out, n, mark_carry);
+  return JoinChunkSse2<8>(in, kTail, out, n, mark_carry);
 }
 
 // For each byte mask, the positions of its set bits in order: a shuffle that packs the kept
@@ -201,7 +202,7 @@ UNWRAP_AVX2 int JoinBlockAvx2(const unsigned char* in, unsigned char* out) {
   int n = 0;
   uint32_t mark_carry = 0;  // nothing before position 0 counts
   for (int p = 0; p < kTail; p += 32) n = JoinChunkAvx2(in, p, out, n, mark_carry);
-  return JoinChunkSse2<8>(in, kTail, out, n);
+  return JoinChunkSse2<8>(in, kTail, out, n, mark_carry);
 }
 
 #if defined(__x86_64__)
@@ -233,7 +234,7 @@ UNWRAP_AVX512 int JoinBlockAvx512(const unsigned char* in, unsigned char* out) {
   auto carry = static_cast<uint32_t>(mark_carry);
   static_assert(kWide + 32 == kTail);
   n = JoinChunkAvx2(in, kWide, out, n, carry);
-  return JoinChunkSse2<8>(in, kTail, out, n);
+  return JoinChunkSse2<8>(in, kTail, out, n, carry);
 }
 
 #endif

@@ -191,6 +191,36 @@ TEST_P(JoinPass, MatchesTheByteRuleWhereverABreakStands) {
   }
 }
 
+TEST_P(JoinPass, JoinsInPlaceAsIntoBytesOfItsOwn) {
+  // A run joins each block into the bytes it was read into, at or below where the block stands,
+  // so no path may read a byte after a store may have changed it. Sentence marks before each
+  // chunk edge catch a mark read back from an overwritten byte.
+  std::mt19937 random(7);
+  const std::string alphabet = ".\r\n.!x";
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  std::vector<std::string> blocks;
+  for (int round = 0; round < 200; ++round) {
+    std::string block(kBlockSize, '\0');
+    for (char& c : block) c = alphabet[pick(random)];
+    blocks.push_back(block);
+  }
+  for (size_t pos = 0; pos + 3 <= static_cast<size_t>(kBlockSize); ++pos) {
+    blocks.push_back(BlockWith(".\r\n", pos));
+    std::string marks(kBlockSize, '.');
+    marks.replace(pos, 2, "\r\n");
+    blocks.push_back(marks);
+  }
+  for (const size_t below : {size_t{0}, size_t{1}, size_t{16}, size_t{999}}) {
+    for (const std::string& block : blocks) {
+      std::vector<unsigned char> bytes(below + kBlockSize);
+      std::copy(block.begin(), block.end(), bytes.begin() + static_cast<ptrdiff_t>(below));
+      const int n = GetParam().join(bytes.data() + below, bytes.data());
+      ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + n), test::JoinOracle(block))
+          << below << " bytes below, " << testing::PrintToString(block.substr(0, 40));
+    }
+  }
+}
+
 TEST(JoinPaths, OffersThePlainPathFirstAndTheWidestToJoinBlock) {
   const std::vector<JoinPath> paths = JoinPaths();
   ASSERT_FALSE(paths.empty());
