@@ -37,6 +37,18 @@ SpareBuffers& Spares() {
 
 }  // namespace
 
+std::unique_ptr<RunBuffers> BorrowRunBuffers() { return Spares().Borrow(); }
+void GiveBackRunBuffers(std::unique_ptr<RunBuffers> buffers) {
+  Spares().GiveBack(std::move(buffers));
+}
+
+int64_t FailedBlockPosition(int64_t first_block_at, const size_t* ends, size_t blocks,
+                            int64_t stored) {
+  size_t b = 0;
+  while (stored > 0 && b + 1 < blocks && ends[b] <= static_cast<size_t>(stored)) ++b;
+  return first_block_at + static_cast<int64_t>(b) * kBlockSize;
+}
+
 RunBuffers::RunBuffers()
     : inputs{PageBuffer(kReadSize), PageBuffer(kReadSize)},
       batches{Batch(kReadSize), Batch(kReadSize)} {}
@@ -46,7 +58,7 @@ Pipeline::Pipeline(File& in, File& out, size_t want, bool overlap, bool pipe)
       out_(out),
       want_(want),
       overlap_(overlap),
-      buffers_(Spares().Borrow()),
+      buffers_(BorrowRunBuffers()),
       inputs_(buffers_->inputs),
       batches_(buffers_->batches) {
   if (!pipe) return;
@@ -68,7 +80,7 @@ Pipeline::~Pipeline() {
   if (waker_) waker_->Wake();
   if (reader_.joinable()) reader_.join();
   if (writer_.joinable()) writer_.join();
-  Spares().GiveBack(std::move(buffers_));
+  GiveBackRunBuffers(std::move(buffers_));
 }
 
 bool Pipeline::Start(std::thread& thread, void (Pipeline::*loop)()) {

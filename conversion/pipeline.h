@@ -44,6 +44,13 @@ struct Batch {
   size_t ends[kBlocksPerRead];  // where the bytes of each block end
 };
 
+// Where the bar would have stood when a write failed, had each block been written on its own:
+// at the first block of the failed write whose bytes the output did not take in full.
+// `ends[b]` is where the output of block b of that write ends, `stored` how much of the write
+// the output took as far as its size tells (0 when it cannot tell).
+int64_t FailedBlockPosition(int64_t first_block_at, const size_t* ends, size_t blocks,
+                            int64_t stored);
+
 // The buffers of a run, each of a full read. Made once per process and lent to one run after
 // the other, so that a batch of small files pays for their pages once.
 struct RunBuffers {
@@ -51,6 +58,11 @@ struct RunBuffers {
   PageBuffer inputs[2];
   Batch batches[2];
 };
+
+// Lends the process's buffers to a run, or makes a set when another run holds them; they go
+// back when the run ends. At most one spare set is kept, so memory stays that of one run.
+std::unique_ptr<RunBuffers> BorrowRunBuffers();
+void GiveBackRunBuffers(std::unique_ptr<RunBuffers> buffers);
 
 // Reads `in` and writes `out` in pieces of `want` bytes, two buffers ahead of and behind the
 // caller, which joins. The system's copies into and out of the run then overlap the join and

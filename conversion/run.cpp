@@ -4,8 +4,10 @@
 #include <cstring>
 #include <optional>
 
+#include "conversion/chunks.h"
 #include "conversion/join.h"
 #include "conversion/pipeline.h"
+#include "conversion/servicing.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/paths.h"
@@ -13,50 +15,7 @@
 namespace unwrap {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int64_t kReadSize = int64_t{kBlocksPerRead} * kBlockSize;
-
-// Calls ProcessMessages before the first read and then once the host's interval has passed,
-// never more than once per block: asking the clock once per read is cheap, asking the window
-// once per block is not.
-class Servicing {
- public:
-  explicit Servicing(RunHost& host)
-      : host_(host), interval_(host.ServiceInterval()), every_block_(interval_.count() <= 0) {}
-
-  bool every_block() const { return every_block_; }
-
-  void BeforeRead() {
-    if (every_block_ || Clock::now() >= due_) Service();
-  }
-  // Before each block of a read but its first, which BeforeRead covered.
-  void BeforeNextBlock() {
-    if (every_block_) Service();
-  }
-
- private:
-  void Service() {
-    host_.ProcessMessages();
-    due_ = Clock::now() + interval_;
-  }
-
-  RunHost& host_;
-  const std::chrono::microseconds interval_;
-  const bool every_block_;
-  Clock::time_point due_ = Clock::time_point::min();
-};
-
-// Where the bar would have stood when a write failed, had each block been written on its own:
-// at the first block of the failed write whose bytes the output did not take in full.
-// `ends[b]` is where the output of block b of that write ends, `stored` how much of the write
-// the output took as far as its size tells (0 when it cannot tell).
-int64_t FailedBlockPosition(int64_t first_block_at, const size_t* ends, size_t blocks,
-                            int64_t stored) {
-  size_t b = 0;
-  while (stored > 0 && b + 1 < blocks && ends[b] <= static_cast<size_t>(stored)) ++b;
-  return first_block_at + static_cast<int64_t>(b) * kBlockSize;
-}
 
 // JoinStream on an input of `size` bytes, -1 when it has none.
 void JoinStreamOfSize(File& in, File& out, RunHost& host, int blocks_per_read, int64_t size) {
@@ -156,7 +115,17 @@ void work(const std::string& s, RunHost& host, int blocks_per_read) {
     // file system finding room write by write; an output of one write gains nothing by it.
     std::optional<Reservation> reservation;
     if (size > kReadSize) reservation.emplace(out, size);
-    JoinStreamOfSize(in, out, host, blocks_per_read, size);
+    // Threads that each read, join and write a whole read of their own keep its bytes in one
+    // core's cache, where three threads handing them on would move them twice. They write at
+    // places in the output, which a file whose room was set aside has; a window that asks to be
+    // serviced every block keeps the run on one thread of reads.
+    const int workers = ChunkWorkers();
+    if (out.Reserved() && workers > 1 && blocks_per_read == kBlocksPerRead &&
+        host.ServiceInterval().count() > 0) {
+      JoinInChunks(in, out, host, workers);
+    } else {
+      JoinStreamOfSize(in, out, host, blocks_per_read, size);
+    }
   }
   in.Close();
   out.Close();

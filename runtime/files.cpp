@@ -11,6 +11,7 @@ File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)),
       path_(std::move(other.path_)),
       reserved_(std::exchange(other.reserved_, false)),
+      reserved_in_full_(std::exchange(other.reserved_in_full_, false)),
       named_by_its_path_(other.named_by_its_path_),
       identity_(other.identity_) {}
 
@@ -20,6 +21,7 @@ File& File::operator=(File&& other) noexcept {
     handle_ = std::exchange(other.handle_, -1);
     path_ = std::move(other.path_);
     reserved_ = std::exchange(other.reserved_, false);
+    reserved_in_full_ = std::exchange(other.reserved_in_full_, false);
     named_by_its_path_ = other.named_by_its_path_;
     identity_ = other.identity_;
   }

@@ -55,6 +55,10 @@ class File {
   // Writes all `n` bytes (a write of 0 bytes is made and is no error); a write that stores
   // fewer bytes throws IoError(kDiskFull).
   void Write(const void* buffer, size_t n);
+  // As Read and Write, at `offset` bytes into a file on a disk, without moving or minding its
+  // position: for threads that share one file.
+  size_t ReadAt(void* buffer, size_t n, int64_t offset);
+  void WriteAt(const void* buffer, size_t n, int64_t offset);
   // True for a pipe or FIFO, whose reads may wait without end for the writer on the other side
   // and can be ended by a ReadWaker. False for everything else, and on hosts that cannot wake
   // a read.
@@ -67,6 +71,8 @@ class File {
   // writes did not use.
   void Reserve(int64_t bytes) noexcept;
   void ReleaseReserve() noexcept;
+  // True from a Reserve that set aside every byte asked for until ReleaseReserve.
+  bool Reserved() const { return reserved_in_full_; }
   // Throws when the system refuses the close; the file is closed either way.
   void Close();
   // True when both name the same file on the same volume.
@@ -86,6 +92,7 @@ class File {
   intptr_t handle_;
   std::string path_;  // kept for telling a missing file from a missing folder
   bool reserved_ = false;
+  bool reserved_in_full_ = false;
   bool named_by_its_path_ = false;
   // What the open's own look at the file found, so that a run need not ask again. A file's
   // volume and number never change while it is open.

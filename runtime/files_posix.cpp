@@ -200,6 +200,7 @@ void File::Reserve(int64_t bytes) noexcept {
   const int fd = static_cast<int>(handle_);
   if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes) == 0) {
     reserved_ = true;
+    reserved_in_full_ = true;
     return;
   }
   // A file system short of room may have set aside a part before it refused.
@@ -210,6 +211,7 @@ void File::Reserve(int64_t bytes) noexcept {
 }
 
 void File::ReleaseReserve() noexcept {
+  reserved_in_full_ = false;
   if (!std::exchange(reserved_, false)) return;
   // Cutting a file to its own length frees what was set aside beyond it.
   struct stat st;
@@ -280,6 +282,38 @@ void File::Write(const void* buffer, size_t n) {
         throw IoError(kDiskFull);
       }
     }
+    put += static_cast<size_t>(w);
+  } while (put < n);
+}
+
+size_t File::ReadAt(void* buffer, size_t n, int64_t offset) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(static_cast<int>(handle_), bytes + got, n - got,
+                              static_cast<off_t>(offset + static_cast<int64_t>(got)));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      Fail(path_);
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
+void File::WriteAt(const void* buffer, size_t n, int64_t offset) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  size_t put = 0;
+  do {
+    const ssize_t w = ::pwrite(static_cast<int>(handle_), bytes + put, n - put,
+                               static_cast<off_t>(offset + static_cast<int64_t>(put)));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      Fail(path_);
+    }
+    // Only a file on a disk has a place to write at: one that takes fewer bytes is full.
+    if (static_cast<size_t>(w) < n - put) throw IoError(kDiskFull);
     put += static_cast<size_t>(w);
   } while (put < n);
 }

@@ -158,6 +158,45 @@ void ReadWaker::Wake() {}
 
 bool File::IsPipe() { return false; }
 
+namespace {
+OVERLAPPED At(int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  return at;
+}
+}  // namespace
+
+size_t File::ReadAt(void* buffer, size_t n, int64_t offset) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  size_t got = 0;
+  while (got < n) {
+    OVERLAPPED at = At(offset + static_cast<int64_t>(got));
+    DWORD r = 0;
+    if (!::ReadFile(Native(handle_), bytes + got, static_cast<DWORD>(n - got), &r, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      Fail();
+    }
+    if (r == 0) break;
+    got += r;
+  }
+  return got;
+}
+
+void File::WriteAt(const void* buffer, size_t n, int64_t offset) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  size_t put = 0;
+  do {
+    OVERLAPPED at = At(offset + static_cast<int64_t>(put));
+    DWORD written = 0;
+    if (!::WriteFile(Native(handle_), bytes + put, static_cast<DWORD>(n - put), &written, &at)) {
+      Fail();
+    }
+    if (written < n - put) throw IoError(kDiskFull);
+    put += written;
+  } while (put < n);
+}
+
 size_t File::ReadUnlessWoken(void* buffer, size_t n, const ReadWaker&, bool& woken) {
   woken = false;
   return Read(buffer, n);

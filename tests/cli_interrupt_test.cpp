@@ -106,10 +106,11 @@ TEST(CliInterrupted, CtrlCOnTheTerminalWipesTheBar) {
   options.on_terminal = true;
   // A terminal that can move back over its line, whatever the suite's own runs on.
   options.environment = {"TERM=xterm"};
-  test::Program traced({"/usr/bin/strace", "-f", "-o", "/dev/null", "-E",
-                        "ASAN_OPTIONS=detect_leaks=0", "-P", dir / "big.txt", "-e", "trace=read",
-                        "-e", "inject=read:delay_exit=100000:when=3+", UNWRAP_CLI, dir / "big.txt"},
-                       options);
+  test::Program traced(
+      {"/usr/bin/strace", "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P",
+       dir / "big.txt", "-e", "trace=read,pread64", "-e",
+       "inject=read,pread64:delay_exit=100000:when=3+", UNWRAP_CLI, dir / "big.txt"},
+      options);
   const int master = traced.terminal();
   ASSERT_GE(master, 0);
   std::string shown;

@@ -325,7 +325,8 @@ class CliInjectedFaults : public testing::Test {
     folder_ = real;
   }
 
-  // Runs unwrap-cli on `input` with the injections given, each as `read:error=EIO:when=2+`,
+  // Runs unwrap-cli on `input` with the injections given, each as `read:error=EIO:when=2+`
+  // (a run may also read and write at places: `read,pread64:...`),
   // applied to the input's and the output's system calls only, or with `whole_process` to all
   // of its system calls.
   test::ProgramRun Run(const std::string& input, const std::vector<std::string>& injections,
@@ -371,15 +372,16 @@ TEST_F(CliInjectedFaults, SystemErrorsWithoutACodeSayTheirNumber) {
 
 TEST_F(CliInjectedFaults, AFailedReadMidFileKeepsWhatWasReadBefore) {
   // From the third read of a thread on, each fails.
-  const std::string text = test::Prose(6 * kReadSize + 1234);
-  const test::ProgramRun run = Run(text, {"read:error=EIO:when=3+"});
+  // Reads that threads make side by side end up to eight reads in; the file goes on past them.
+  const std::string text = test::Prose(12 * kReadSize + 1234);
+  const test::ProgramRun run = Run(text, {"read,pread64:error=EIO:when=3+"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, MessageLine(path(), "I/O error 5"));
   EXPECT_EQ(test::ReadBytes(path()), text);
   // Every read before the failed one is written whole, and nothing after it.
   const std::string written = test::ReadBytes(output());
   bool whole_reads = false;
-  for (size_t reads = 1; reads < 6 && !whole_reads; ++reads)
+  for (size_t reads = 1; reads < 12 && !whole_reads; ++reads)
     whole_reads = written == test::ConvertOracle(text.substr(0, reads * kReadSize));
   EXPECT_TRUE(whole_reads) << written.size() << " bytes written";
 }
@@ -388,7 +390,8 @@ TEST_F(CliInjectedFaults, AFailedWriteIsReportedBeforeALaterFailedRead) {
   // The first write fails, and so does every read after the first of a thread: the reads
   // made ahead of the write must not change which error the run reports.
   const std::string text = test::Prose(6 * kReadSize);
-  const test::ProgramRun run = Run(text, {"write:error=ENOSPC", "read:error=EIO:when=2+"});
+  const test::ProgramRun run =
+      Run(text, {"write,pwrite64:error=ENOSPC", "read,pread64:error=EIO:when=2+"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, ErrorLine(path(), kDiskFull));
   EXPECT_EQ(test::ReadBytes(output()), "");

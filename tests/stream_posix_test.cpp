@@ -171,6 +171,10 @@ TEST(Stream, FileSizeLimitMidFileKeepsThePositionOfTheBlockThatFailed) {
       {"a block stored in part", test::BlocksJoiningTo(40, 1000), 24576, 25000},
       // 32 blocks of 512 bytes fill the limit exactly; the 33rd finds no room.
       {"no room for the next block", test::BlocksJoiningTo(48, 512), 16384, 33000},
+      // Several reads, made side by side on a disk: the third one's 277th block is stored in
+      // part.
+      {"mid-file, reads made side by side", test::BlocksJoiningTo(4 * kBlocksPerRead + 40, 1000),
+       1300 * 1000 + 500, 1301000},
   };
   // The signal would end the process; the write then fails instead.
   const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);

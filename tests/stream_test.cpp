@@ -66,7 +66,11 @@ TEST(Stream, ServicesTheWindowByTheClockNotByTheBlock) {
   ASSERT_FALSE(usual.serviced_at.empty());
   EXPECT_EQ(usual.serviced_at.front(), 0);
   EXPECT_LE(usual.serviced_at.size(), 11u);
-  EXPECT_EQ(usual.positions.size(), input.size() / kBlockSize + 2);
+  // The bar still moves over each block on its own, from 0 back to 0.
+  std::vector<int64_t> positions = {0};
+  for (size_t done = 1000; done <= input.size(); done += 1000) positions.push_back(done);
+  positions.push_back(0);
+  EXPECT_EQ(usual.positions, positions);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "tests/qt/window_driver.h"
 #include "tests/support/files.h"
@@ -518,8 +520,16 @@ TEST(DuringARun, AQueuedRunThatFailsIsShownAndTheRestStillRun) {
 
 TEST(DuringARun, ACloseLetsTheRunFinishThenTheProgramEnds) {
   TempDir dir;
-  const std::string& big = LongText();
-  WriteBytes(dir / "a.txt", big);
+  // Long enough to last several of the window's services on a fast disk: five times the whole
+  // blocks of the long text, then its short end, which converts as five times their output.
+  const std::string whole = LongText().substr(0, LongText().size() / 1000 * 1000);
+  const std::string tail = LongText().substr(whole.size());
+  const std::string whole_out = ConvertOracle(whole);
+  {
+    std::ofstream file(dir / "a.txt", std::ios::binary);
+    for (int i = 0; i < 5; ++i) file << whole;
+    file << tail;
+  }
   StartedWindow w({"unwrap"});
   int64_t progress_at_close = -1;
   bool visible_after_close = false;
@@ -546,7 +556,14 @@ TEST(DuringARun, ACloseLetsTheRunFinishThenTheProgramEnds) {
   EXPECT_GT(progress_after_close, progress_at_close);
   EXPECT_TRUE(visible_after_close);
   EXPECT_TRUE(w.app().Terminated());
-  EXPECT_EQ(ReadBytes(dir / "_a.txt"), LongOutput());
+  std::ifstream out(dir / "_a.txt", std::ios::binary);
+  std::string part(whole_out.size(), '\0');
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(out.read(part.data(), static_cast<std::streamsize>(part.size()))) << i;
+    ASSERT_TRUE(part == whole_out) << "the output differs in its part " << i;
+  }
+  const std::string rest(std::istreambuf_iterator<char>(out), {});
+  EXPECT_EQ(rest, tail);
 }
 
 TEST(ProgressBar, SixtyFourBitValuesShowOnTheBarsPixels) {
