@@ -136,11 +136,15 @@ start_display() {
 }
 
 if has_case file; then
+  # Every program writes the name that unwrap-cli writes: on a virtual machine a new file's
+  # pages can cost more or less by where they land, and the same name, removed before each run,
+  # gives each program the same start.
+  same=$work/_book.txt
   commands=(
     -n unwrap-cli "'$cli' -q '$book'"
-    -n cat "cat '$book' > '$out'"
-    -n "tr -d '\\r'" "tr -d '\\r' < '$book' > '$out'"
-    -n "dos2unix -n" "dos2unix -q -n '$book' '$out'"
+    -n cat "cat '$book' > '$same'"
+    -n "tr -d '\\r'" "tr -d '\\r' < '$book' > '$same'"
+    -n "dos2unix -n" "dos2unix -q -n '$book' '$same'"
   )
   derived=""
   if [ -n "$window" ]; then

@@ -46,15 +46,21 @@ class ChunkRun {
 
   void Run() {
     std::vector<std::thread> helpers;
-    for (size_t slot = 1; slot < slots_.size(); ++slot) {
+    for (unsigned char* const slot : slots_) {
       try {
-        helpers.emplace_back(&ChunkRun::Work, this, slots_[slot], false);
+        const std::lock_guard lock(monitor_);
+        helpers.emplace_back(&ChunkRun::Help, this, slot);
+        ++running_;
       } catch (const std::system_error&) {
         // The threads only make the run faster: those that started, or the caller, do it all.
         break;
       }
     }
-    Work(slots_[0], true);
+    if (helpers.empty()) {
+      Work(slots_[0], true);
+    } else {
+      Watch();
+    }
     for (std::thread& helper : helpers) helper.join();
     if (host_error_) std::rethrow_exception(host_error_);
     MoveBar();
@@ -76,8 +82,32 @@ class ChunkRun {
   }
 
  private:
-  // The reads that one thread takes, `bytes` its buffer; the caller's thread also keeps the
-  // window serviced and the bar moving.
+  // The caller's, while the threads work: moves the bar and services the window each time a
+  // read is written, so that a window slow to draw holds up no read.
+  void Watch() {
+    std::unique_lock lock(monitor_);
+    for (;;) {
+      const bool over = running_ == 0;
+      const uint64_t turn = turn_.load(std::memory_order_relaxed);
+      lock.unlock();
+      if (!host_error_) {
+        try {
+          MoveBar();
+          servicing_.BeforeRead();
+        } catch (...) {
+          host_error_ = std::current_exception();
+          ended_.store(true, std::memory_order_release);
+        }
+      }
+      lock.lock();
+      if (over) return;
+      monitor_.Wait(lock,
+                    [&] { return running_ == 0 || turn_.load(std::memory_order_relaxed) != turn; });
+    }
+  }
+
+  // The reads that one thread takes, `bytes` its buffer; the caller's thread, when it has no
+  // other thread to work, also keeps the window serviced and the bar moving.
   void Work(unsigned char* bytes, bool caller) {
     size_t ends[kBlocksPerRead];
     for (;;) {
@@ -153,6 +183,15 @@ class ChunkRun {
     return true;
   }
 
+  void Help(unsigned char* bytes) {
+    Work(bytes, false);
+    {
+      const std::lock_guard lock(monitor_);
+      --running_;
+    }
+    monitor_.NotifyAll();
+  }
+
   // The caller's: moves the bar over each block written since, one block at a time, as a run
   // on one thread moves it.
   void MoveBar() {
@@ -191,6 +230,7 @@ class ChunkRun {
   std::atomic<uint64_t> next_{0};  // the read that the next thread to ask takes
   std::atomic<uint64_t> turn_{0};  // the read whose write comes next
   std::atomic<bool> ended_{false};
+  int running_ = 0;  // the threads still working, under the monitor
   std::atomic<int64_t> blocks_done_{0};
   // Only the holder of the turn touches these; the turn passes them from thread to thread.
   int64_t written_ = 0;
