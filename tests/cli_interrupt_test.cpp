@@ -101,7 +101,8 @@ TEST(CliInterrupted, CtrlCOnTheTerminalWipesTheBar) {
   std::string text;
   while (text.size() < (20u << 20)) text += "A hard-wrapped line of prose.\r\nand on it goes\r\n";
   test::WriteBytes(dir / "big.txt", text);
-  // The reads of the input slowed down, so that the run is still under way when the key comes.
+  // The reads of the input slowed down, so that the run is still under way when the key comes,
+  // also on a loaded machine and with several threads reading side by side.
   test::ProgramOptions options;
   options.on_terminal = true;
   // A terminal that can move back over its line, whatever the suite's own runs on.
@@ -109,7 +110,7 @@ TEST(CliInterrupted, CtrlCOnTheTerminalWipesTheBar) {
   test::Program traced(
       {"/usr/bin/strace", "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P",
        dir / "big.txt", "-e", "trace=read,pread64", "-e",
-       "inject=read,pread64:delay_exit=100000:when=3+", UNWRAP_CLI, dir / "big.txt"},
+       "inject=read,pread64:delay_exit=400000:when=3+", UNWRAP_CLI, dir / "big.txt"},
       options);
   const int master = traced.terminal();
   ASSERT_GE(master, 0);
