@@ -246,7 +246,10 @@ class ChunkRun {
 }  // namespace
 
 int ChunkWorkers() {
-  return static_cast<int>(std::min<unsigned>(std::thread::hardware_concurrency(), kMostWorkers));
+  // Asking the system costs a file's open and read: once per process is enough.
+  static const int workers =
+      static_cast<int>(std::min<unsigned>(std::thread::hardware_concurrency(), kMostWorkers));
+  return workers;
 }
 
 void JoinInChunks(File& in, File& out, RunHost& host, int workers) {

@@ -119,10 +119,9 @@ void work(const std::string& s, RunHost& host, int blocks_per_read) {
     // core's cache, where three threads handing them on would move them twice. They write at
     // places in the output, which a file whose room was set aside has; a window that asks to be
     // serviced every block keeps the run on one thread of reads.
-    const int workers = ChunkWorkers();
-    if (out.Reserved() && workers > 1 && blocks_per_read == kBlocksPerRead &&
-        host.ServiceInterval().count() > 0) {
-      JoinInChunks(in, out, host, workers);
+    if (out.Reserved() && blocks_per_read == kBlocksPerRead && host.ServiceInterval().count() > 0 &&
+        ChunkWorkers() > 1) {
+      JoinInChunks(in, out, host, ChunkWorkers());
     } else {
       JoinStreamOfSize(in, out, host, blocks_per_read, size);
     }
