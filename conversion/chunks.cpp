@@ -90,15 +90,7 @@ class ChunkRun {
       const bool over = running_ == 0;
       const uint64_t turn = turn_.load(std::memory_order_relaxed);
       lock.unlock();
-      if (!host_error_) {
-        try {
-          MoveBar();
-          servicing_.BeforeRead();
-        } catch (...) {
-          host_error_ = std::current_exception();
-          ended_.store(true, std::memory_order_release);
-        }
-      }
+      if (!host_error_) ServeHost();
       lock.lock();
       if (over) return;
       monitor_.Wait(lock,
@@ -111,17 +103,8 @@ class ChunkRun {
   void Work(unsigned char* bytes, bool caller) {
     size_t ends[kBlocksPerRead];
     for (;;) {
-      if (caller) {
-        try {
-          MoveBar();
-          servicing_.BeforeRead();
-        } catch (...) {
-          // Holding no read, the caller may leave: the other threads end theirs.
-          host_error_ = std::current_exception();
-          ended_.store(true, std::memory_order_release);
-          return;
-        }
-      }
+      // Holding no read, the caller may leave: the other threads end theirs.
+      if (caller && !ServeHost()) return;
       if (ended_.load(std::memory_order_acquire)) return;
       const uint64_t index = next_.fetch_add(1, std::memory_order_relaxed);
       size_t got = 0;
@@ -190,6 +173,20 @@ class ChunkRun {
       --running_;
     }
     monitor_.NotifyAll();
+  }
+
+  // The caller's: moves the bar and services the window. False when the host failed, which
+  // ends the run: its error is kept for the caller to throw.
+  bool ServeHost() {
+    try {
+      MoveBar();
+      servicing_.BeforeRead();
+      return true;
+    } catch (...) {
+      host_error_ = std::current_exception();
+      ended_.store(true, std::memory_order_release);
+      return false;
+    }
   }
 
   // The caller's: moves the bar over each block written since, one block at a time, as a run
