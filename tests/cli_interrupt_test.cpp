@@ -123,7 +123,10 @@ TEST(CliInterrupted, CtrlCOnTheTerminalWipesTheBar) {
     const ssize_t n = ::read(master, buffer, sizeof buffer);
     if (n <= 0) break;  // EIO: the terminal's other side has gone
     shown.append(buffer, static_cast<size_t>(n));
-    if (!pressed && shown.find("   2% ") != std::string::npos) {
+    // Past the reads that are not slowed, so that every thread of the run has waited at least
+    // once: ThreadSanitizer sets up a thread's signals at its first wait, and loses one that
+    // comes meanwhile.
+    if (!pressed && shown.find("  25% ") != std::string::npos) {
       ASSERT_EQ(::write(master, "\x03", 1), 1);
       pressed = true;
     }
