@@ -17,7 +17,8 @@ struct ProgramArguments {
 // On POSIX, argv as the shell made it. On Windows, the system's wide command line split by the
 // C run-time's rules and put in the 8-bit code page; `/?` (before `--`) asks for the help; an
 // unquoted argument with `*` or `?` in its name stands for the files of its folder that match,
-// in name order, or for itself when none does; a name the code page cannot hold exactly is
+// in name order, or for itself when none does (a match that starts with `-` gets `.\` in
+// front, so that it is a path, never an option); a name the code page cannot hold exactly is
 // shown with its default characters and refused.
 ProgramArguments GetProgramArguments(int argc, char** argv);
 

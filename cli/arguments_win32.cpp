@@ -26,8 +26,12 @@ std::vector<std::wstring> Matches(const std::wstring& pattern) {
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
   std::sort(names.begin(), names.end());
+  // A match is a file whatever its name looks like: "-q" or "--help" behind the current folder
+  // is a path to the option parser, and "-" no standard input.
   const std::wstring folder = FolderOf(pattern);
-  for (std::wstring& name : names) name.insert(0, folder);
+  for (std::wstring& name : names) {
+    name.insert(0, folder.empty() && name.starts_with(L'-') ? L".\\" : folder);
+  }
   return names;
 }
 

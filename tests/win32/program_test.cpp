@@ -734,5 +734,33 @@ TEST(CliOnWindows, WildcardsHelpAndSlashPaths) {
   EXPECT_EQ(test::NamesIn(root + L"\\texts").size(), 9u);
 }
 
+// Files whose names look like options, or like standard input, are still files when a wildcard
+// matched them; the same names typed out stay options.
+TEST(CliOnWindows, NamesAWildcardMatchedAreNeverOptions) {
+  const std::string text = test::Prose(2100), converted = test::ConvertOracle(text);
+  const std::vector<std::wstring> dashed = {L"--help", L"-q", L"-", L"-q.txt", L"--version.txt"};
+  struct Case {
+    const wchar_t* arguments;
+    std::vector<std::wstring> converted;
+  };
+  for (const Case& c : {Case{L"*", {L"--help", L"-q", L"-", L"-q.txt", L"--version.txt", L"a.txt"}},
+                        Case{L"*.txt", {L"-q.txt", L"--version.txt", L"a.txt"}},
+                        Case{L"--quiet -- *.txt", {L"-q.txt", L"--version.txt", L"a.txt"}}}) {
+    SCOPED_TRACE(ShownAnsi(c.arguments));
+    test::TempDir dir;
+    const std::wstring root = Wide(dir.path());
+    for (const std::wstring& name : dashed) test::WriteWide(root + L"\\" + name, text);
+    test::WriteWide(root + L"\\a.txt", text);
+    const CliRun run = RunCli(c.arguments, root);
+    EXPECT_EQ(run.status, 0) << run.error;
+    EXPECT_EQ(run.error, "");
+    for (const std::wstring& name : c.converted) {
+      EXPECT_TRUE(test::ReadWide(root + L"\\_" + name) == converted) << ShownAnsi(name);
+      EXPECT_TRUE(test::ReadWide(root + L"\\" + name) == text) << ShownAnsi(name);
+    }
+    EXPECT_EQ(test::NamesIn(root).size(), dashed.size() + 1 + c.converted.size());
+  }
+}
+
 }  // namespace
 }  // namespace unwrap
