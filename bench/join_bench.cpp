@@ -1,4 +1,5 @@
-// The pass alone, on each path this processor has: running text and a worst case.
+// The pass alone, on each path this processor has: running text and a worst case; on UTF-16
+// units, running text.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "conversion/join.h"
+#include "conversion/join_units.h"
 #include "tests/support/text.h"
 
 namespace unwrap {
@@ -28,6 +30,17 @@ std::string DenseText() {
   return text;
 }
 
+// The same prose as UTF-16LE and BE: each byte widened to a unit, which keeps its line ends.
+std::string TypicalUnits(bool big_endian) {
+  const std::string bytes = test::WrappedProse(kBlocks * kBlockUnits, 1, 60);
+  std::string units;
+  for (const char c : bytes) {
+    units += big_endian ? '\0' : c;
+    units += big_endian ? c : '\0';
+  }
+  return units;
+}
+
 void BM_JoinBlock(benchmark::State& state, JoinPath path, const std::string& text) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   unsigned char out[kBlockSize];
@@ -48,6 +61,14 @@ const bool kRegistered = [] {
                                  BM_JoinBlock, path, typical);
     benchmark::RegisterBenchmark((std::string("BM_JoinBlock/") + path.name + "/dense").c_str(),
                                  BM_JoinBlock, path, dense);
+  }
+  static const std::string units[] = {TypicalUnits(false), TypicalUnits(true)};
+  for (const bool big_endian : {false, true}) {
+    for (const JoinPath& path : UnitJoinPaths(big_endian)) {
+      const std::string name =
+          std::string("BM_JoinUnits/") + (big_endian ? "be_" : "le_") + path.name + "/typical";
+      benchmark::RegisterBenchmark(name.c_str(), BM_JoinBlock, path, units[big_endian]);
+    }
   }
   return true;
 }();

@@ -13,4 +13,9 @@ inline constexpr int kLastTested = 997;
 
 constexpr bool IsSentenceEnd(unsigned char c) { return c == '!' || c == '.' || c == '?'; }
 
+// The same window in the 16-bit code units of UTF-16 text, 500 of them to a block.
+inline constexpr int kLastTestedUnit = 497;
+
+constexpr bool IsSentenceEndUnit(char16_t c) { return c == u'!' || c == u'.' || c == u'?'; }
+
 }  // namespace unwrap::join_rule

@@ -1,6 +1,8 @@
 // The pass on x86 vector registers, 16, 32 or 64 bytes at a time: compares find the CRs, LFs and
 // marks of a chunk at once, LFs become spaces in the register, and the CRs that do not keep are
 // squeezed out as the chunk is stored.
+#include "conversion/join_x86.h"
+
 #include <immintrin.h>
 
 #include <array>
@@ -9,15 +11,14 @@
 #include "conversion/join.h"
 #include "conversion/join_rule.h"
 
-// Each path carries its own instruction set, so the program itself needs none beyond the
-// processor family's baseline and picks the widest path when it starts.
-#define UNWRAP_SSE2 __attribute__((target("sse2")))
+// The wider paths carry their instruction sets as the SSE2 one does.
 #define UNWRAP_AVX2 __attribute__((target("avx2,popcnt")))
 
 namespace unwrap {
 namespace {
 
 using namespace join_rule;
+using namespace join_x86;
 // The last eight bytes form a short chunk of their own, so that no load or store leaves the
 // block and the end of the test window falls into one place.
 constexpr int kTail = kBlockSize - 8;
@@ -31,25 +32,6 @@ inline uint32_t CrLfPairs(const unsigned char* in, int p, uint32_t cr, uint32_t 
   uint32_t pairs = cr & lf_next;
   if (p + kWidth > kLastTested) pairs &= (1u << (kLastTested + 1 - p)) - 1;
   return pairs;
-}
-
-// 16 bytes of 0xFF, then 16 of 0: loading at kBelow + 16 - i gives 0xFF under byte i only.
-alignas(16) constexpr unsigned char kBelow[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-template <int kWidth>
-UNWRAP_SSE2 inline __m128i Load(const unsigned char* at) {
-  if constexpr (kWidth == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
-}
-
-template <int kWidth>
-UNWRAP_SSE2 inline void Store(unsigned char* at, __m128i bytes) {
-  if constexpr (kWidth == 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
-  } else {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), bytes);
-  }
 }
 
 UNWRAP_SSE2 inline uint32_t MarksSse2(__m128i v) {

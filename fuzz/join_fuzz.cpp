@@ -1,5 +1,5 @@
-// Random bytes through the line-joining pass and through the block loop of a run, compared with
-// the plain byte rule and with one another under different read sizes.
+// Random bytes through the line-joining pass (on bytes and on UTF-16 units) and through the block
+// loop of a run, compared with the plain rules and with one another under different read sizes.
 //
 // The first four bytes choose how a pipe hands the rest to the reader; the rest is the text.
 #include <fcntl.h>
@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "conversion/join.h"
+#include "conversion/join_units.h"
 #include "conversion/run.h"
 #include "runtime/files.h"
 #include "tests/support/oracle.h"
@@ -30,17 +31,25 @@ namespace {
   std::abort();
 }
 
-void CheckBlock(const std::string& block) {
+// `join` on one block against `expected`, the rule's bytes for it.
+void CheckBlock(int (*join)(const unsigned char*, unsigned char*), const std::string& block,
+                const std::string& expected) {
   // One byte more than the pass may fill, to catch a write past the block.
   unsigned char out[unwrap::kBlockSize + 1];
   std::memset(out, 0xA5, sizeof out);
-  const int n = unwrap::JoinBlock(reinterpret_cast<const unsigned char*>(block.data()), out);
-  if (n < 0 || n > unwrap::kBlockSize) Fail("JoinBlock returned a count out of range");
-  if (out[unwrap::kBlockSize] != 0xA5) Fail("JoinBlock wrote past the block");
-  if (std::string(reinterpret_cast<char*>(out), static_cast<size_t>(n)) !=
-      unwrap::test::JoinOracle(block)) {
-    Fail("JoinBlock differs from the byte rule");
+  const int n = join(reinterpret_cast<const unsigned char*>(block.data()), out);
+  if (n < 0 || n > unwrap::kBlockSize) Fail("the pass returned a count out of range");
+  if (out[unwrap::kBlockSize] != 0xA5) Fail("the pass wrote past the block");
+  if (std::string(reinterpret_cast<char*>(out), static_cast<size_t>(n)) != expected) {
+    Fail("the pass differs from its rule");
   }
+}
+
+// The block through the pass on bytes and, read as UTF-16 units, in both byte orders.
+void CheckBlock(const std::string& block) {
+  CheckBlock(unwrap::JoinBlock, block, unwrap::test::JoinOracle(block));
+  CheckBlock(unwrap::JoinUnitsLe, block, unwrap::test::JoinUnitsOracle(block, false));
+  CheckBlock(unwrap::JoinUnitsBe, block, unwrap::test::JoinUnitsOracle(block, true));
 }
 
 int MemoryFile() {

@@ -1,5 +1,5 @@
-// The byte rule of the line-joining pass, written as plainly as it can be said, for comparing
-// the real pass against.
+// The rules of the line-joining pass, on bytes and on UTF-16 units, written as plainly as they
+// can be said, for comparing the real pass against.
 #pragma once
 
 #include <string>
@@ -19,6 +19,31 @@ inline std::string JoinOracle(const std::string& block) {
       out += ' ';
     } else {
       out += c;
+    }
+  }
+  return out;
+}
+
+// The joined bytes of one full block of 500 UTF-16 code units (1000 bytes) in the byte order
+// `big_endian` says: the byte rule with units for bytes.
+inline std::string JoinUnitsOracle(const std::string& block, bool big_endian) {
+  const auto unit = [&](size_t p) {
+    const auto first = static_cast<unsigned char>(block[2 * p]);
+    const auto second = static_cast<unsigned char>(block[2 * p + 1]);
+    return big_endian ? first << 8 | second : second << 8 | first;
+  };
+  const std::string space = big_endian ? std::string("\0 ", 2) : std::string(" \0", 2);
+  std::string out;
+  for (size_t p = 0; p < 500; ++p) {
+    const int c = unit(p);
+    if (c == '\r') {
+      const bool kept = p >= 1 && p <= 497 && unit(p + 1) == '\n' &&
+                        (unit(p - 1) == '.' || unit(p - 1) == '!' || unit(p - 1) == '?');
+      if (kept) out += block.substr(2 * p, 2);
+    } else if (c == '\n') {
+      out += space;
+    } else {
+      out += block.substr(2 * p, 2);
     }
   }
   return out;
