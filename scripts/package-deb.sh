@@ -6,16 +6,22 @@ cd "$(dirname "$0")/.."
 install_missing $DEPS_CORE $DEPS_QT $DEPS_PACKAGE
 
 # Debian's flags with every hardening feature (BIND_NOW too); CMake takes them from the
-# environment when it configures afresh.
+# environment when it configures.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"
 CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
 export CFLAGS CXXFLAGS LDFLAGS
-cmake --preset deb --fresh >/dev/null
+# The same bytes from the same sources: every date in the package is the last commit's, every
+# mode is set or comes from this umask, and the build starts from nothing, so that no output of
+# an earlier build or commit gets in.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+export SOURCE_DATE_EPOCH
+umask 022
+rm -rf build/deb
+cmake --preset deb >/dev/null
 cmake --build --preset deb -j "${UNWRAP_JOBS:-6}" >/dev/null
 
-rm -rf build/deb/packages
 (cd build/deb && cpack -G DEB >/dev/null)
 mkdir -p build/packages
 rm -f build/packages/unwrap_*.deb

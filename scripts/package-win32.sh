@@ -7,6 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
+# The same bytes from the same sources: every date that goes in is the last commit's (strip writes
+# it into the programs' headers, zip and NSIS take the files' dates), every mode is set.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+export SOURCE_DATE_EPOCH
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target unwrap unwrap-cli >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/win32/CMakeCache.txt)
@@ -29,12 +33,14 @@ done
   sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' packaging/win32/README.txt
 } >"$folder/README.txt"
 sed -e 's/$/\r/' LICENSE >"$folder/LICENSE.txt"
-# The same bytes from the same sources: every date is the last commit's.
-stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
-touch -d "@$stamp" "$folder" "$folder"/*
+# The programs may come from a build made under another umask.
+chmod 0755 "$folder" "$folder"/*.exe
+chmod 0644 "$folder"/*.txt
+touch -d "@$SOURCE_DATE_EPOCH" "$folder" "$folder"/*
 
 rm -f "$out/$name.zip" "$out/$name-setup.exe"
-(cd "$work" && TZ=UTC zip -q -X -r "$out/$name.zip" "$name")
+# The names in one order, whatever order the folder lists them in.
+(cd "$work" && find "$name" | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$out/$name.zip")
 size_kb=$(du -sk "$folder" | cut -f1)
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSOURCE="$folder" \
   -DICON="$root/ui/unwrap.ico" -DSIZE_KB="$size_kb" -DOUTFILE="$out/$name-setup.exe" \

@@ -1,17 +1,43 @@
 #!/usr/bin/env bash
-# Builds the Debian package, holds it to Debian's checks, installs it into a clean Debian 12,
-# converts a file there with both programs from /usr/bin, and purges it again: nothing of it
-# may stay behind. Needs root (a mount namespace and chroot); test.sh runs it.
+# Builds the Debian package and the Windows downloads twice each, as another builder would, and
+# finds the same bytes; holds the Debian package to Debian's checks, installs it into a clean
+# Debian 12, converts a file there with both programs from /usr/bin, and purges it again: nothing
+# of it may stay behind. The install needs root (a mount namespace and chroot); test.sh runs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root_dir=$PWD
 fail() { echo "package test: $*" >&2; exit 1; }
-[ "$(id -u)" = 0 ] || { echo "package test: SKIPPED: installing into a clean system needs root"; exit 0; }
+# As another builder's machine would differ: another umask, time zone, locale and job count.
+elsewhere() { (umask 0077 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 UNWRAP_JOBS=3 "$@"); }
+again=build/package-test/first
+rm -rf "$again" && mkdir -p "$again"
 
+echo "== the Debian package, built twice from nothing"
 scripts/package-deb.sh >/dev/null
 deb=$(ls build/packages/unwrap_*_amd64.deb)
 version=$(sed -n 's/^project(Unwrap VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "$deb" = "build/packages/unwrap_${version}_amd64.deb" ] || fail "unexpected package name $deb"
+cp "$deb" "$again/"
+elsewhere scripts/package-deb.sh >/dev/null
+cmp "$deb" "$again/${deb##*/}" ||
+  fail "two builds of $deb differ (diffoscope $deb $again/${deb##*/} shows where)"
+
+echo "== the Windows downloads, built twice"
+if command -v makensis >/dev/null && command -v i686-w64-mingw32-g++-posix >/dev/null; then
+  mapfile -t downloads < <(bash scripts/package-win32.sh)
+  cp "${downloads[@]}" "$again/"
+  # The programs themselves again too: compiled and linked afresh.
+  ninja -C build/win32 -t clean unwrap unwrap-cli >/dev/null
+  elsewhere bash scripts/package-win32.sh >/dev/null
+  for download in "${downloads[@]}"; do
+    cmp "$download" "$again/${download##*/}" ||
+      fail "two builds of $download differ (diffoscope shows where)"
+  done
+elif [ "${CI:-}" = true ]; then
+  fail "makensis (nsis) or the mingw-w64 compilers are missing"
+else
+  echo "!!! package test: SKIPPED the Windows downloads: makensis (nsis) or mingw-w64 is missing !!!"
+fi
 
 echo "== lintian, desktop entry, AppStream metainfo"
 tags=$(lintian --fail-on error,warning "$deb" 2>/dev/null) || fail "lintian: ${tags:-failed}"
@@ -46,6 +72,7 @@ for page in unwrap unwrap-cli; do
 done
 
 echo "== installed into a clean Debian 12, used, purged"
+[ "$(id -u)" = 0 ] || { echo "package test: SKIPPED: installing into a clean system needs root"; exit 0; }
 base=${UNWRAP_BASE_TAR:-/tmp/fresh-machine/bookworm-important.tar}
 if [ ! -s "$base" ]; then
   # The same base system the fresh-machine check makes: Debian's "important" set.
