@@ -56,7 +56,15 @@ bool IsWide(uint32_t c) {
 bool IsCombining(uint32_t c) {
   return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
          (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
-         (c >= 0xFE20 && c <= 0xFE2F) || c == 0x200B || c == 0x200C || c == 0x200D;
+         (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// Characters that print nothing and yet change the line: C1 controls; zero-width spaces and
+// joiners and the marks of direction (U+200B to U+200F); the line and paragraph separators;
+// the embeddings, overrides and isolates that reorder text; the byte-order mark.
+bool IsInvisibleControl(uint32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
 }
 
 }  // namespace
@@ -75,8 +83,8 @@ std::string ShownName(std::string_view name, bool utf8) {
     } else if (b >= 0x80 && utf8) {
       uint32_t code;
       const size_t n = Utf8Sequence(name, i, code);
-      if (n == 0 || (code >= 0x80 && code <= 0x9F)) {
-        // A C1 control is escaped whole; a stray byte on its own.
+      if (n == 0 || IsInvisibleControl(code)) {
+        // Such a character is escaped whole; a stray byte on its own.
         for (size_t k = 0; k < (n == 0 ? 1 : n); ++k) {
           AppendOctal(out, static_cast<unsigned char>(name[i + k]));
         }

@@ -117,3 +117,5 @@ TEST(Cli, NamesInMessagesCannotDriveTheTerminal) {
 
 }  // namespace
 }  // namespace unwrap
+      // A right-to-left override would show "evil\u202etxt.exe" as "evilexe.txt".
+      {"evil\u202etxt.exe", "evil\\342\\200\\256txt.exe"},

@@ -31,6 +31,23 @@ TEST(ShownName, ControlsAreEscapedAndTextStaysAsItIs) {
       // C1 controls: CSI (U+009B) and NEL (U+0085) in UTF-8.
       {"\xc2\x9b[2J", "\\302\\233[2J", "\xc2\x9b[2J"},
       {"x\xc2\x85y", "x\\302\\205y", "x\xc2\x85y"},
+      // Characters that print nothing and reorder or break the line around them: the right-to-
+      // left override (U+202E) that makes "evil\u202etxt.exe" read as "evilexe.txt", the other
+      // embeddings and overrides, the isolates, zero-width spaces, joiners and marks, the line
+      // and paragraph separators, the byte-order mark. Their neighbours stay as they are.
+      {"evil\u202etxt.exe", "evil\\342\\200\\256txt.exe", "evil\u202etxt.exe"},
+      {"\u202a\u202b\u202c\u202d", "\\342\\200\\252\\342\\200\\253\\342\\200\\254\\342\\200\\255",
+       "\u202a\u202b\u202c\u202d"},
+      {"\u2066a\u2069\u2067\u2068", "\\342\\201\\246a\\342\\201\\251\\342\\201\\247\\342\\201\\250",
+       "\u2066a\u2069\u2067\u2068"},
+      {"z\u200bw\u200cj\u200dl\u200er\u200f",
+       "z\\342\\200\\213w\\342\\200\\214j\\342\\200\\215l\\342\\200\\216r\\342\\200\\217",
+       "z\u200bw\u200cj\u200dl\u200er\u200f"},
+      {"line\u2028para\u2029", "line\\342\\200\\250para\\342\\200\\251", "line\u2028para\u2029"},
+      {"\ufeffbom.txt", "\\357\\273\\277bom.txt", "\ufeffbom.txt"},
+      // The neighbours of those ranges are text: a hyphen (U+2010), a narrow no-break space
+      // (U+202F), a word joiner (U+2060), an Arabic letter.
+      {"\u2010\u202f\u2060\u0627", "\u2010\u202f\u2060\u0627", "\u2010\u202f\u2060\u0627"},
       // Text in UTF-8 passes: Cyrillic, a no-break space (U+00A0), a wide character, an emoji.
       {"Привет мир.txt", "Привет мир.txt", "Привет мир.txt"},
       {"\xc2\xa0\xe6\x9b\xb8\xf0\x9f\x93\x96", "\xc2\xa0\xe6\x9b\xb8\xf0\x9f\x93\x96",
