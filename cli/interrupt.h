@@ -7,7 +7,8 @@
 namespace unwrap {
 
 // From now on SIGINT, SIGTERM and SIGHUP (where they are not ignored) remove the output being
-// written and wipe the bar, then end the program by the same signal.
+// written and wipe the bar, then end the program by the same signal; a write past the file-size
+// limit fails as a full disk.
 void CatchInterrupts();
 // `path` is the output that the run under way writes, a regular file of that very name (never a
 // link, nor a device).

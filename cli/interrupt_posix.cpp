@@ -53,6 +53,9 @@ void OnInterrupt(int signal_number) {
 }  // namespace
 
 void CatchInterrupts() {
+  // A write that would pass the file-size limit then fails with EFBIG and is reported as a
+  // full disk, as one that crosses it is, instead of killing the program without a word.
+  ::signal(SIGXFSZ, SIG_IGN);
   struct sigaction action = {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);

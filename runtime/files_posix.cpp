@@ -42,7 +42,8 @@ IoError ErrorFromErrno(int error, const std::string& path, Step step = Step::kOt
     case EROFS:
     case EISDIR: return IoError(kAccessDenied);
     case ENOSPC:
-    case EDQUOT: return IoError(kDiskFull);
+    case EDQUOT:
+    case EFBIG: return IoError(kDiskFull);
     case ENAMETOOLONG: return IoError(kNameTooLong);
     // The table's codes are not errno's numbers: EIO, ENETDOWN and ENETUNREACH share theirs
     // with "File access denied", "Read beyond end of file" and "Disk full".

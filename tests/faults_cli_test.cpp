@@ -312,6 +312,30 @@ TEST(CliFullDisk, FillsMidFileThenSaysDiskFullAndGoesOn) {
   EXPECT_EQ(test::ReadBytes(dir / "_c.txt"), "");
 }
 
+TEST(CliFileSizeLimit, IsADiskFullWhereverItFalls) {
+  // Lines without a CR join to as many bytes: each read writes a read's worth. A limit inside a
+  // write makes it short; one where a write ends makes the next fail at once.
+  std::string text;
+  while (text.size() < 2 * kReadSize) text += std::string(49, 'x') + "\n";
+  text.resize(2 * kReadSize);
+  for (const uint64_t limit : {kReadSize + kReadSize / 2, kReadSize}) {
+    SCOPED_TRACE(limit);
+    test::TempDir dir;
+    test::WriteBytes(dir / "a.txt", text);
+    test::WriteBytes(dir / "b.txt", "short");
+    test::ProgramOptions options;
+    options.largest_file = limit;
+    const test::ProgramRun run =
+        test::RunProgram({UNWRAP_CLI, "--quiet", dir / "a.txt", dir / "b.txt"}, options);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, ErrorLine(dir / "a.txt", kDiskFull));
+    EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), test::ConvertOracle(text).substr(0, limit));
+    EXPECT_EQ(test::ReadBytes(dir / "_b.txt"), "short");
+    EXPECT_EQ(test::ReadBytes(dir / "a.txt"), text);
+  }
+}
+
 // Errors that no file system gives on demand, injected into the system calls of unwrap-cli by
 // strace. Its counts are per thread, so the cases say only what holds whichever thread reads.
 class CliInjectedFaults : public testing::Test {
