@@ -1,6 +1,8 @@
 // unwrap-cli: the conversion run behind a terminal.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "conversion/run.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/paths.h"
 #include "runtime/shown_name.h"
 
 namespace {
@@ -31,10 +34,27 @@ constexpr char kHelp[] =
     "Killed by SIGINT, SIGTERM or SIGHUP, it removes the _FILE it was writing and dies of the\n"
     "same signal (a shell reports 128 + its number: 130, 143, 129).\n";
 
+// Out of memory, as a user reads it.
+constexpr char kNoMemory[] = "Not enough memory";
+
 // Names as they come may hold control characters; the terminal and a log see them escaped.
-void Report(const std::string& path, const std::exception& e) {
+void Report(const std::string& path, const std::string& message) {
   std::fprintf(stderr, "unwrap-cli: %s: %s\n", unwrap::ShownName(path).c_str(),
-               unwrap::MessageText(e.what()).c_str());
+               unwrap::MessageText(message).c_str());
+}
+
+// A path that names no file gets no output: nothing is made beside a missing input, a folder,
+// or a switch that the shell passed as a path. Throws the error that the path's run would end
+// with; one that cannot even be looked at throws what the look met.
+void LookAtInput(const std::string& path) {
+  if (unwrap::FileExists(path)) return;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) throw unwrap::IoError(unwrap::kAccessDenied);
+  const std::string folder = unwrap::ExtractFilePath(path);
+  throw unwrap::IoError(fs::is_directory(folder.empty() ? "." : folder, ec)
+                            ? unwrap::kFileNotFound
+                            : unwrap::kInvalidFilename);
 }
 
 int UsageError(const std::string& message) {
@@ -54,10 +74,33 @@ bool ConvertStandardStreams() {
     in.Close();
     out.Close();
     return true;
+  } catch (const std::bad_alloc&) {
+    Report("-", kNoMemory);
   } catch (const std::exception& e) {
-    Report("-", e);
-    return false;
+    Report("-", e.what());
   }
+  return false;
+}
+
+bool ConvertFile(const std::string& path, bool quiet) {
+  try {
+    LookAtInput(path);
+    unwrap::TerminalProgress progress(path, !quiet);
+    try {
+      unwrap::work(path, progress);
+      return true;
+    } catch (const std::bad_alloc&) {
+      // Short of memory before the first write: an empty output of this run's would only
+      // stand in the way of the next try.
+      progress.RemoveEmptyOutput();
+      throw;
+    }
+  } catch (const std::bad_alloc&) {
+    Report(path, kNoMemory);
+  } catch (const std::exception& e) {
+    Report(path, e.what());
+  }
+  return false;
 }
 
 }  // namespace
@@ -85,6 +128,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return UsageError(e.what());
   }
+  for (const std::string& path : files) {
+    if (path.empty()) return UsageError("FILE is empty: an empty argument names no file");
+  }
 
   unwrap::CatchInterrupts();
   if (files.empty()) files.push_back("-");
@@ -95,17 +141,11 @@ int main(int argc, char** argv) {
       continue;
     }
     if (arguments.refused.contains(path)) {
-      Report(path, unwrap::IoError(unwrap::kInvalidFilename));
+      Report(path, unwrap::IoMessage(unwrap::kInvalidFilename));
       all_converted = false;
       continue;
     }
-    try {
-      unwrap::TerminalProgress progress(path, !quiet);
-      unwrap::work(path, progress);
-    } catch (const std::exception& e) {
-      Report(path, e);
-      all_converted = false;
-    }
+    all_converted = ConvertFile(path, quiet) && all_converted;
   }
   return all_converted ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "cli/interrupt.h"
@@ -128,9 +129,21 @@ void TerminalProgress::SetProgressPosition(int64_t position) {
 
 void TerminalProgress::OutputOpened(const std::string& path, bool named_by_its_path) {
   if (named_by_its_path) {
+    output_ = path;
     RemoveOnInterrupt(path);
   } else {
+    output_.clear();
     KeepOnInterrupt();
+  }
+}
+
+void TerminalProgress::RemoveEmptyOutput() {
+  if (output_.empty()) return;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_regular_file(fs::symlink_status(output_, ec)) && fs::file_size(output_, ec) == 0 &&
+      !ec) {
+    fs::remove(output_, ec);
   }
 }
 

@@ -33,12 +33,16 @@ class TerminalProgress : public RunHost {
   void ProcessMessages() override {}
   // An interrupt removes it from now on.
   void OutputOpened(const std::string& path, bool named_by_its_path) override;
+  // After a failed run: removes the output that the run opened as a file of its own (neither a
+  // link nor a device) if it is still there and empty.
+  void RemoveEmptyOutput();
 
  private:
   void Draw(int percent);
   void Clear();
 
-  std::string name_;  // as shown
+  std::string name_;    // as shown
+  std::string output_;  // the run's own output file, once opened
   bool enabled_;
   bool drawn_ = false;
   int64_t max_ = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,15 @@ test::ProgramRun RunCli(const std::vector<std::string>& args, const std::string&
 
 using test::kText;
 
+// The names in `folder`, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(Cli, ConvertsEachFileAndGoesOnPastAFailure) {
   test::TempDir dir;
   test::WriteBytes(dir / "a.txt", kText);
@@ -41,6 +52,52 @@ TEST(Cli, StatusIsZeroWhenEveryFileConverted) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out, "");
+}
+
+TEST(Cli, APathThatNamesNoFileGetsNoOutput) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "a.txt", kText);
+  std::filesystem::create_directory(dir / "folder");
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir / "missing.txt", "File not found."},   {dir / "folder", "File access denied."},
+      {dir / "folder/", "File access denied."},   {dir / "no-folder/a.txt", "Invalid filename."},
+      {dir / "a.txt/a.txt", "Invalid filename."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const test::ProgramRun o = RunCli({c.path, dir / "a.txt"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "unwrap-cli: " + c.path + ": " + c.message + "\n");
+    // The next file still runs; nothing else appears.
+    EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), test::ConvertOracle(kText));
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"_a.txt", "a.txt", "folder"}));
+    EXPECT_EQ(Names(dir / "folder"), std::vector<std::string>{});
+  }
+}
+
+TEST(Cli, AnEmptyArgumentIsAUsageErrorAndNothingRuns) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "a.txt", kText);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{""}, std::vector<std::string>{"a.txt", ""},
+        std::vector<std::string>{"--", "", "a.txt"}}) {
+    SCOPED_TRACE(args.size());
+    std::vector<std::string> argv = {UNWRAP_CLI};
+    argv.insert(argv.end(), args.begin(), args.end());
+    test::ProgramOptions options;
+    options.cwd = dir.path();
+    const test::ProgramRun o = test::RunProgram(argv, options);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err,
+              "unwrap-cli: FILE is empty: an empty argument names no file\n"
+              "Try 'unwrap-cli --help' for more information.\n");
+    // Neither a file named "_" nor the other file's output.
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"a.txt"});
+  }
 }
 
 TEST(Cli, StandardInputToStandardOutput) {
@@ -106,6 +163,8 @@ TEST(Cli, NamesInMessagesCannotDriveTheTerminal) {
       {"a\nunwrap-cli- everything converted", "a\\nunwrap-cli- everything converted"},
       {"tab\tcsi\xc2\x9b[2J", "tab\\tcsi\\302\\233[2J"},
       {"\xcf\xf0\xe8\xe2\xe5\xf2 Привет", "\\317\\360\\350\\342\\345\\362 Привет"},
+      // A right-to-left override would show "evil\u202etxt.exe" as "evilexe.txt".
+      {"evil\u202etxt.exe", "evil\\342\\200\\256txt.exe"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -117,5 +176,3 @@ TEST(Cli, NamesInMessagesCannotDriveTheTerminal) {
 
 }  // namespace
 }  // namespace unwrap
-      // A right-to-left override would show "evil\u202etxt.exe" as "evilexe.txt".
-      {"evil\u202etxt.exe", "evil\\342\\200\\256txt.exe"},

@@ -62,7 +62,7 @@ TEST_P(CliFaults, ReportsEachFileAndGoesOn) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, ErrorLine(fault.input(), c.code) + ErrorLine(fault.input(), c.code));
   EXPECT_EQ(run.out, "");
-  fault.ExpectUnharmed();
+  fault.ExpectUnharmed(c.cli_output());
 }
 
 std::string CaseName(const testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
@@ -296,7 +296,7 @@ TEST(CliFullDisk, FillsMidFileThenSaysDiskFullAndGoesOn) {
   test::SmallDisk disk(dir.path(), 64 << 10);
   if (!disk.failure().empty()) GTEST_SKIP() << disk.failure();
   // The inputs and b's output take 12 pages; 16 KiB are left for a's output, which then meets a
-  // short write. The missing c after it still gets its empty output, which takes no page.
+  // short write. The missing c after it is still looked at, and gets no output.
   const std::string text = test::Prose(40000);
   test::WriteBytes(dir / "a.txt", text);
   test::WriteBytes(dir / "b.txt", "short");
@@ -309,7 +309,7 @@ TEST(CliFullDisk, FillsMidFileThenSaysDiskFullAndGoesOn) {
   const std::string output = test::ReadBytes(dir / "_a.txt");
   EXPECT_EQ(output.size(), 16384u);
   EXPECT_EQ(output, test::ConvertOracle(text).substr(0, output.size()));
-  EXPECT_EQ(test::ReadBytes(dir / "_c.txt"), "");
+  EXPECT_FALSE(test::Exists(dir / "_c.txt"));
 }
 
 TEST(CliFileSizeLimit, IsADiskFullWhereverItFalls) {
@@ -334,6 +334,47 @@ TEST(CliFileSizeLimit, IsADiskFullWhereverItFalls) {
     EXPECT_EQ(test::ReadBytes(dir / "_b.txt"), "short");
     EXPECT_EQ(test::ReadBytes(dir / "a.txt"), text);
   }
+}
+
+TEST(CliMemory, TooLittleSaysSoAndLeavesNoEmptyOutput) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any limit leaves";
+#endif
+#endif
+  // From the least address space in which the program starts, up in small steps to where it
+  // converts: at each, the file converts whole or the run says so and leaves nothing.
+  test::TempDir dir;
+  const std::string text = test::Prose(3 * kReadSize + 1234);
+  test::WriteBytes(dir / "a.txt", text);
+  constexpr uint64_t kStep = 256 << 10;
+  uint64_t memory = kStep;
+  test::ProgramOptions options;
+  for (;; memory += kStep) {
+    ASSERT_LT(memory, uint64_t{1} << 30) << "unwrap-cli never started";
+    options.memory = memory;
+    if (test::RunProgram({UNWRAP_CLI, "--version"}, options).status == 0) break;
+  }
+  int refused = 0;
+  for (;; memory += kStep) {
+    SCOPED_TRACE(memory);
+    ASSERT_LT(memory, uint64_t{1} << 30) << "unwrap-cli never converted";
+    options.memory = memory;
+    const test::ProgramRun run = test::RunProgram({UNWRAP_CLI, "--quiet", dir / "a.txt"}, options);
+    EXPECT_EQ(test::ReadBytes(dir / "a.txt"), text);
+    if (run.status == 0) {
+      EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), test::ConvertOracle(text));
+      break;
+    }
+    ++refused;
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, MessageLine(dir / "a.txt", "Not enough memory"));
+    EXPECT_FALSE(test::Exists(dir / "_a.txt"));
+  }
+  EXPECT_GT(refused, 0) << "no limit was too small for the run";
 }
 
 // Errors that no file system gives on demand, injected into the system calls of unwrap-cli by
@@ -490,8 +531,8 @@ TEST_F(CliBatch, FurtherFilesMapNoMemoryOfTheirOwn) {
 }
 
 TEST_F(CliBatch, EachFurtherFileIsLookedAtOnlyAsOftenAsItNeeds) {
-  // The input: by path before the output is opened, whether it may be written, and once open.
-  // The output: by path before it is opened, and once open.
+  // The input: by path whether it names a file at all, before the output is opened, whether it
+  // may be written, and once open. The output: by path before it is opened, and once open.
   const std::string traced = "%%stat,access,faccessat,faccessat2,fcntl";
   const std::vector<std::string> calls = {"stat(",       "lstat(",      "fstat(",
                                           "newfstatat(", "statx(",      "access(",
@@ -499,7 +540,7 @@ TEST_F(CliBatch, EachFurtherFileIsLookedAtOnlyAsOftenAsItNeeds) {
   const int one = SystemCalls({files_[0]}, traced, calls);
   ASSERT_GT(one, 0) << "strace cannot trace here";
   const int all = SystemCalls(files_, traced, calls);
-  EXPECT_LE(all - one, 5 * 5) << (all - one) / 5.0 << " per further file";
+  EXPECT_LE(all - one, 5 * 6) << (all - one) / 5.0 << " per further file";
 }
 
 }  // namespace

@@ -62,6 +62,10 @@ struct FaultCase {
     bool few_descriptors = false;           // the run must find no descriptor left for the input
     bool input_untouched = false;           // the run must not even open the input
   } needs;
+  // unwrap-cli looks at its input before the run: a path that names no file gets no output.
+  bool names_no_file = false;
+  // What unwrap-cli leaves at the output path.
+  OutputLeft cli_output() const { return names_no_file ? OutputLeft::kNothing : output; }
 };
 const std::vector<FaultCase>& FaultCases();
 inline void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -101,8 +105,9 @@ class PreparedFault {
   const std::string& input() const { return fault_.input; }
   const std::string& skip() const { return fault_.skip; }
   // The input neither written nor changed (nor opened, where the case says so), and the
-  // output left as the case says.
+  // output left as the case says, or as `output` says.
   void ExpectUnharmed();
+  void ExpectUnharmed(OutputLeft output);
 
  private:
   const FaultCase& case_;

@@ -297,10 +297,10 @@ void ExpectLeft(OutputLeft expected, const Scene& before, const Scene& after) {
 const std::vector<FaultCase>& FaultCases() {
   using enum OutputLeft;
   static const std::vector<FaultCase> cases = {
-      {"MissingInput", MissingInput, kFileNotFound, kEmpty, {.input_untouched = true}},
+      {"MissingInput", MissingInput, kFileNotFound, kEmpty, {.input_untouched = true}, true},
       {"MissingFolder", MissingFolder, kInvalidFilename, kNothing, {.input_untouched = true}},
       {"FileUsedAsFolder", FileUsedAsFolder, kInvalidFilename, kNothing, {.input_untouched = true}},
-      {"FolderAsInput", FolderAsInput, kAccessDenied, kEmpty, {}},
+      {"FolderAsInput", FolderAsInput, kAccessDenied, kEmpty, {}, true},
       {"OutputSymlinkToInput", OutputSymlinkToInput, kOutputIsInput, kAsItWas, {}},
       {"OutputHardLinkToInput", OutputHardLinkToInput, kOutputIsInput, kAsItWas, {}},
       {"OutputLeadsBackThroughParent", OutputLeadsBackThroughParent, kOutputIsInput, kAsItWas, {}},
@@ -361,14 +361,16 @@ PreparedFault::~PreparedFault() {
   if (fault_.undo) fault_.undo();
 }
 
-void PreparedFault::ExpectUnharmed() {
+void PreparedFault::ExpectUnharmed() { ExpectUnharmed(case_.output); }
+
+void PreparedFault::ExpectUnharmed(OutputLeft output) {
   // Before the scene is read, which opens the input itself.
   EXPECT_FALSE(watch_->modified()) << "the input was written";
   EXPECT_FALSE(watch_->opened_for_writing()) << "the input was opened for writing";
   if (case_.needs.input_untouched) {
     EXPECT_FALSE(watch_->opened()) << "the input was opened";
   }
-  ExpectLeft(case_.output, before_, SceneOf(fault_.input));
+  ExpectLeft(output, before_, SceneOf(fault_.input));
 }
 
 const std::vector<UnreachableCase>& UnreachableCases() {

@@ -24,6 +24,7 @@ struct ProgramOptions {
   std::vector<std::string> environment;  // NAME=value to set, or NAME alone to unset
   std::optional<int> descriptors;        // RLIMIT_NOFILE of the program
   std::optional<uint64_t> largest_file;  // RLIMIT_FSIZE of the program: no file grows past it
+  std::optional<uint64_t> memory;        // RLIMIT_AS of the program, in bytes
   bool without_file_mode_bypass = false;
   bool without_display = false;  // DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset
   unsigned timeout_seconds = 60;

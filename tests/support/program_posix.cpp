@@ -65,6 +65,10 @@ bool Prepare(const ProgramOptions& options, const TempDir& scratch) {
     const rlimit limit{*options.largest_file, *options.largest_file};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
   }
+  if (options.memory) {
+    const rlimit limit{*options.memory, *options.memory};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return false;
+  }
   // The alarm outlives exec: a program that hangs is killed.
   ::alarm(options.timeout_seconds);
   return true;
