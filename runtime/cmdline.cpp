@@ -44,6 +44,18 @@ std::basic_string<Char> ParamStrOf(std::basic_string_view<Char> command_line, in
 }
 
 template <class Char>
+std::vector<std::basic_string<Char>> ParamStrsOf(std::basic_string_view<Char> command_line) {
+  size_t pos = 0;
+  NextParam(command_line, pos);
+  std::vector<std::basic_string<Char>> params;
+  for (;;) {
+    std::basic_string<Char> param = NextParam(command_line, pos);
+    if (param.empty()) return params;
+    params.push_back(std::move(param));
+  }
+}
+
+template <class Char>
 std::vector<SplitArgument<Char>> SplitArgumentsOf(std::basic_string_view<Char> line) {
   const auto separates = [](Char c) { return c == ' ' || c == '\t'; };
   size_t pos = 0;
@@ -90,6 +102,14 @@ std::string ParamStr(std::string_view command_line, int index) {
 
 std::wstring ParamStr(std::wstring_view command_line, int index) {
   return ParamStrOf(command_line, index);
+}
+
+std::vector<std::string> ParamStrs(std::string_view command_line) {
+  return ParamStrsOf(command_line);
+}
+
+std::vector<std::wstring> ParamStrs(std::wstring_view command_line) {
+  return ParamStrsOf(command_line);
 }
 
 std::vector<SplitArgument<char>> SplitArguments(std::string_view command_line) {

@@ -14,6 +14,10 @@ namespace unwrap {
 std::string ParamStr(std::string_view command_line, int index);
 // The same for the system's wide command line, which holds every name exactly.
 std::wstring ParamStr(std::wstring_view command_line, int index);
+// Every argument after the program's path, as ParamStr gives them one by one, up to the first
+// empty one, which only the end of the line gives.
+std::vector<std::string> ParamStrs(std::string_view command_line);
+std::vector<std::wstring> ParamStrs(std::wstring_view command_line);
 
 // One argument as a console program's start-up splits its command line.
 template <class Char>
@@ -29,10 +33,18 @@ struct SplitArgument {
 std::vector<SplitArgument<char>> SplitArguments(std::string_view command_line);
 std::vector<SplitArgument<wchar_t>> SplitArguments(std::wstring_view command_line);
 
-// The first command-line argument of this process, or "" when there is none. On POSIX, empty
-// arguments are skipped, and so is a first "--". On Windows a name that the 8-bit code page
-// cannot hold exactly fails with kInvalidFilename.
-std::string FirstArgument(int argc, char** argv);
+// One argument of this process's command line, after the program's path.
+struct CommandLineArgument {
+  std::string text;
+  // Nonzero when the argument cannot stand for a name: on Windows, kInvalidFilename for one
+  // that the 8-bit code page cannot hold exactly.
+  int error = 0;
+  bool operator==(const CommandLineArgument&) const = default;
+};
+// The arguments of this process after the program's path, in order. On POSIX as the shell
+// gave them, empty ones skipped (they play the role of a skipped pair of quotes); on Windows as
+// ParamStr splits the system's wide command line.
+std::vector<CommandLineArgument> CommandLineArguments(int argc, char** argv);
 
 // The file name of the running executable.
 std::string ExecutableName();

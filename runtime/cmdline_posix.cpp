@@ -7,20 +7,12 @@
 
 namespace unwrap {
 
-std::string FirstArgument(int argc, char** argv) {
-  // The shell has removed the quotes already; an empty argument plays the role of a skipped
-  // pair of quotes. A first "--" gives the next argument back its place as a path, also one
-  // such as --help, which the program would answer.
-  bool marker_seen = false;
+std::vector<CommandLineArgument> CommandLineArguments(int argc, char** argv) {
+  std::vector<CommandLineArgument> arguments;
   for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] == 0) continue;
-    if (!marker_seen && std::string_view(argv[i]) == "--") {
-      marker_seen = true;
-      continue;
-    }
-    return argv[i];
+    if (argv[i][0] != 0) arguments.push_back({.text = argv[i]});
   }
-  return {};
+  return arguments;
 }
 
 std::string ExecutableName() {

@@ -1,16 +1,24 @@
 #include <windows.h>
 
 #include "runtime/cmdline.h"
+#include "runtime/errors.h"
 #include "runtime/paths.h"
 #include "runtime/win32/names.h"
 
 namespace unwrap {
 
-std::string FirstArgument(int, char**) {
+std::vector<CommandLineArgument> CommandLineArguments(int, char**) {
   // The start-up code's argv follows other quoting rules; the program splits its line itself,
   // the wide one, where a full-width quote or slash is no quote or slash.
-  const std::wstring argument = ParamStr(std::wstring_view(::GetCommandLineW()), 1);
-  return AnsiNameOf(argument);
+  std::vector<CommandLineArgument> arguments;
+  for (const std::wstring& argument : ParamStrs(std::wstring_view(::GetCommandLineW()))) {
+    if (std::optional<std::string> name = ExactAnsi(argument)) {
+      arguments.push_back({.text = std::move(*name)});
+    } else {
+      arguments.push_back({.text = ShownAnsi(argument), .error = kInvalidFilename});
+    }
+  }
+  return arguments;
 }
 
 std::string ExecutableName() {

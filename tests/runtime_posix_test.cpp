@@ -8,20 +8,17 @@
 namespace unwrap {
 namespace {
 
-TEST(CommandLine, FirstArgumentSkipsEmptyOnesAndAFirstMarker) {
+TEST(CommandLine, CommandLineArgumentsSkipEmptyOnesAndKeepTheRestInOrder) {
   struct Case {
     std::vector<std::string> args;  // after the program's name
-    std::string first;
+    std::vector<std::string> kept;
   };
   const Case cases[] = {
-      {{}, ""},
-      {{"", "a b.txt", "c.txt"}, "a b.txt"},
-      {{""}, ""},
-      {{"--", "--help"}, "--help"},
-      {{"", "--", "", "-x.txt"}, "-x.txt"},
-      {{"--", "--"}, "--"},
-      {{"--"}, ""},
-      {{"a.txt", "--"}, "a.txt"},
+      {{}, {}},
+      {{"", "a b.txt", "c.txt"}, {"a b.txt", "c.txt"}},
+      {{""}, {}},
+      {{"--", "--help", ""}, {"--", "--help"}},
+      {{"a.txt", "", "a.txt"}, {"a.txt", "a.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -30,7 +27,9 @@ TEST(CommandLine, FirstArgumentSkipsEmptyOnesAndAFirstMarker) {
     std::vector<char*> argv = {program.data()};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(FirstArgument(static_cast<int>(argv.size()) - 1, argv.data()), c.first);
+    std::vector<CommandLineArgument> expected;
+    for (const std::string& k : c.kept) expected.push_back({.text = k});
+    EXPECT_EQ(CommandLineArguments(static_cast<int>(argv.size()) - 1, argv.data()), expected);
   }
 }
 

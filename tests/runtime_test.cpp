@@ -136,7 +136,12 @@ TEST(CommandLine, ParamStrSplitsLikeTheWindowsStartUp) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(ParamStr(c.line, 1), c.first);
     EXPECT_EQ(ParamStr(c.line, 2), c.second);
+    // All of them at once are the same as one by one, up to the end.
+    std::vector<std::string> one_by_one;
+    for (int i = 1; !ParamStr(c.line, i).empty(); ++i) one_by_one.push_back(ParamStr(c.line, i));
+    EXPECT_EQ(ParamStrs(c.line), one_by_one);
   }
+  EXPECT_EQ(ParamStrs("Unwrap.exe \"\" a \"\" \"\"b \"\""), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(ParamStr("\"C:\\Program Files\\Unwrap.exe\" x", 0), "C:\\Program Files\\Unwrap.exe");
 }
 

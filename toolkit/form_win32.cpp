@@ -2,8 +2,6 @@
 #include <cwchar>
 #include <iterator>
 
-#include "runtime/errors.h"
-#include "runtime/win32/names.h"
 #include "toolkit/rules.h"
 #include "toolkit/shell.h"
 #include "toolkit/win32/impl.h"
@@ -25,17 +23,6 @@ class DropRelease {
  private:
   HDROP drop_;
 };
-
-// The form converts the first dropped name, which the ANSI call hands over mapped to a
-// look-alike when the code page cannot hold it: such a drop is refused.
-void RefuseInexactFirstName(HDROP drop) {
-  if (::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) return;
-  std::wstring wide(::DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
-  wide.resize(::DragQueryFileW(drop, 0, wide.data(), static_cast<UINT>(wide.size())));
-  std::string ansi(::DragQueryFileA(drop, 0, nullptr, 0) + 1, '\0');
-  ansi.resize(::DragQueryFileA(drop, 0, ansi.data(), static_cast<UINT>(ansi.size())));
-  if (unwrap::ExactAnsi(wide) != ansi) throw unwrap::IoError(unwrap::kInvalidFilename);
-}
 
 // A length of the 96-dpi description at `dpi`, rounded as the system's MulDiv rounds.
 int Scaled(int length, int dpi) { return ::MulDiv(length, dpi, 96); }
@@ -121,10 +108,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       TWMDropFiles drop = {WM_DROPFILES, reinterpret_cast<HDROP>(wparam), 0};
       DropRelease release(drop.Drop);
       if (form->OnDropFiles) {
-        Dispatch([&] {
-          RefuseInexactFirstName(drop.Drop);
-          form->OnDropFiles(drop);
-        });
+        Dispatch([&] { form->OnDropFiles(drop); });
       }
       return drop.Result;
     }

@@ -28,6 +28,11 @@ unsigned DragQueryFileA(HDROP drop, unsigned index, char* buffer, unsigned size)
 void DragFinish(HDROP drop);
 #endif
 
+// True when DragQueryFileA hands over name `index` of `drop` as it was dropped. On Windows the
+// ANSI call maps a name that the 8-bit code page cannot hold to a look-alike, which would be
+// another file; every other host passes names as their bytes.
+bool DroppedNameIsExact(HDROP drop, unsigned index);
+
 // The message that delivers a dropped set to a form.
 struct TWMDropFiles {
   unsigned Msg;

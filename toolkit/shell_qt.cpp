@@ -109,3 +109,5 @@ unsigned DragQueryFileA(HDROP drop, unsigned index, char* buffer, unsigned size)
 }
 
 void DragFinish(HDROP drop) { delete drop; }
+
+bool DroppedNameIsExact(HDROP, unsigned) { return true; }

@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "runtime/cmdline.h"
+#include "runtime/errors.h"
 #include "runtime/files.h"
 #include "toolkit/application.h"
 #include "toolkit/shell.h"
+#include "ui/start.h"
 
 TForm1* Form1 = nullptr;
 
@@ -56,15 +58,25 @@ TForm1::TForm1(TComponent* Owner)
 
 void TForm1::FormCreate(TObject*) {
   DragAcceptFiles(Handle(), true);
-  // Stays 1 when the argument is refused, the path cannot be looked at or the conversion fails,
-  // so whoever started the program learns of it.
+  // Stays 1 when an argument is refused, a path cannot be looked at or a conversion fails, so
+  // whoever started the program learns of it.
   Application->ExitCode = 1;
-  const std::string path = unwrap::FirstArgument(Application->argc(), Application->argv());
-  if (path.empty()) {
+  const unwrap::StartRequest start =
+      unwrap::ParseStart(unwrap::CommandLineArguments(Application->argc(), Application->argv()));
+  if (start.files.empty()) {
     Application->ExitCode = 0;
     return;
   }
-  if (unwrap::FileExists(path)) work(path);
+  // All of them wait in the queue before the first starts, so a drop during the runs comes
+  // after the last of them.
+  for (const unwrap::CommandLineArgument& file : start.files) {
+    if (file.error != 0) {
+      queued_.push_back({.refused = file.error});
+    } else if (unwrap::FileExists(file.text)) {
+      queued_.push_back({.path = file.text});
+    }
+  }
+  RunQueue();
   Application->ExitCode = 0;
   Timer1->SetEnabled(true);
 }
@@ -75,26 +87,38 @@ void TForm1::Button1Click(TObject*) {
   // During a run the dialog waits its turn like a drop: a run never waits on the user. Clicks
   // while it waits open it once.
   if (running_) {
-    if (queued_.empty() || !queued_.back().dialog) queued_.push_back({.dialog = true, .path = {}});
+    if (queued_.empty() || !queued_.back().dialog) queued_.push_back({.dialog = true});
     return;
   }
   if (OpenDialog1->Execute()) work(OpenDialog1->FileName());
 }
 
 void TForm1::WMDropFiles(TWMDropFiles& Message) {
-  // Asked for its length first, the path is taken whole, however long the system lets it be.
-  std::string path(DragQueryFileA(Message.Drop, 0, nullptr, 0), '\0');
-  path.resize(DragQueryFileA(Message.Drop, 0, path.data(), static_cast<unsigned>(path.size() + 1)));
-  if (unwrap::FileExists(path)) work(path);
+  // Every file of the set, in its order, each with its own turn in the queue.
+  const unsigned count = DragQueryFileA(Message.Drop, 0xFFFFFFFF, nullptr, 0);
+  for (unsigned i = 0; i < count; ++i) {
+    if (!DroppedNameIsExact(Message.Drop, i)) {
+      queued_.push_back({.refused = unwrap::kInvalidFilename});
+      continue;
+    }
+    // Asked for its length first, the path is taken whole, however long the system lets it be.
+    std::string path(DragQueryFileA(Message.Drop, i, nullptr, 0), '\0');
+    path.resize(
+        DragQueryFileA(Message.Drop, i, path.data(), static_cast<unsigned>(path.size() + 1)));
+    if (unwrap::FileExists(path)) queued_.push_back({.path = std::move(path)});
+  }
+  RunQueue();
 }
 
 void TForm1::work(const std::string& s) {
+  queued_.push_back({.path = s});
+  RunQueue();
+}
+
+void TForm1::RunQueue() {
   // The window is serviced during a run, so a click or a drop can arrive in the middle of one;
   // it waits its turn rather than writing beside the run.
-  if (running_) {
-    queued_.push_back({.dialog = false, .path = s});
-    return;
-  }
+  if (running_) return;
   running_ = true;
   std::exception_ptr failure;
   // The last failure leaves as the error of this call; earlier ones are shown when the next
@@ -107,30 +131,22 @@ void TForm1::work(const std::string& s) {
       Application->ShowException(earlier);
     }
   };
-  for (std::string next = s;;) {
+  while (!queued_.empty()) {
+    Queued q = std::move(queued_.front());
+    queued_.pop_front();
+    if (q.dialog) {
+      show_failure();
+      // While the dialog is open, what arrives queues behind it.
+      if (!OpenDialog1->Execute()) continue;
+      q.path = OpenDialog1->FileName();
+    }
     try {
-      unwrap::work(next, *this);
+      if (q.refused != 0) throw unwrap::IoError(q.refused);
+      unwrap::work(q.path, *this);
     } catch (const std::exception&) {
       show_failure();
       failure = std::current_exception();
     }
-    bool chosen = false;
-    while (!chosen && !queued_.empty()) {
-      Queued q = std::move(queued_.front());
-      queued_.pop_front();
-      if (!q.dialog) {
-        next = std::move(q.path);
-        chosen = true;
-        continue;
-      }
-      show_failure();
-      // While the dialog is open, what arrives queues behind it.
-      if (OpenDialog1->Execute()) {
-        next = OpenDialog1->FileName();
-        chosen = true;
-      }
-    }
-    if (!chosen) break;
   }
   running_ = false;
   if (failure) std::rethrow_exception(failure);

@@ -36,11 +36,17 @@ class TForm1 : public TForm, private unwrap::RunHost {
   void SetProgressPosition(int64_t position) override;
   void ProcessMessages() override;
 
-  // What waits for the run under way: a file to convert, or the open dialog of a click.
+  // What waits for the run under way: a file to convert, a name that cannot be one (its error
+  // is shown in its turn), or the open dialog of a click.
   struct Queued {
-    bool dialog;
-    std::string path;
+    bool dialog = false;
+    std::string path = {};
+    int refused = 0;
   };
+
+  // Unless a run is under way, runs what is queued and whatever queues meanwhile, in order.
+  // Every failure but the last is shown on the way; the last leaves as the error of this call.
+  void RunQueue();
 
   bool running_ = false;
   std::deque<Queued> queued_;

@@ -8,44 +8,49 @@
 #include "runtime/shown_name.h"
 #include "toolkit/application.h"
 #include "ui/Unit1.h"
+#include "ui/start.h"
 
 namespace {
 
-// Without a display the start-up conversion still runs, and nothing waits on a box that
-// nobody could see.
+// Without a display the start-up conversions still run, one after the other, and nothing
+// waits on a box that nobody could see.
 int RunWithoutDisplay(int argc, char** argv) {
-  std::string path;
-  try {
-    path = unwrap::FirstArgument(argc, argv);
-    if (path.empty()) {
-      std::fprintf(stderr, "unwrap: no display to open the window on; give a FILE to convert\n");
-      return 2;
-    }
-    if (!unwrap::FileExists(path)) return 0;
-    unwrap::NullHost host;
-    unwrap::work(path, host);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "unwrap: %s: %s\n", unwrap::ShownName(path).c_str(),
-                 unwrap::MessageText(e.what()).c_str());
-    return 1;
+  const unwrap::StartRequest start = unwrap::ParseStart(unwrap::CommandLineArguments(argc, argv));
+  if (start.files.empty()) {
+    std::fprintf(stderr, "unwrap: no display to open the window on; give a FILE to convert\n");
+    return 2;
   }
-  return 0;
+  int status = 0;
+  for (const unwrap::CommandLineArgument& file : start.files) {
+    try {
+      if (file.error != 0) throw unwrap::IoError(file.error);
+      if (!unwrap::FileExists(file.text)) continue;
+      unwrap::NullHost host;
+      unwrap::work(file.text, host);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "unwrap: %s: %s\n", unwrap::ShownName(file.text).c_str(),
+                   unwrap::MessageText(e.what()).c_str());
+      status = 1;
+    }
+  }
+  return status;
 }
 
 #ifndef _WIN32
 constexpr char kHelp[] =
-    "Usage: unwrap [FILE]\n"
-    "Rejoins the hard-wrapped lines of FILE and writes the result beside it as _FILE, then\n"
-    "closes its window about a second later; when the conversion fails, the window stays with\n"
-    "the error box. Without FILE, the window stays: its button \"Файл\" opens a file to convert,\n"
-    "and a file dropped on it is converted too. Without a display, FILE is converted with no\n"
-    "window, and an error goes to standard error.\n"
+    "Usage: unwrap [FILE]...\n"
+    "Rejoins the hard-wrapped lines of each FILE, in order, and writes the result beside it as\n"
+    "_FILE, then closes its window about a second after the last; when a conversion fails, the\n"
+    "window stays with the error box. Folders and names of no file are passed over. Without\n"
+    "FILE, the window stays: its button \"Файл\" opens a file to convert, and files dropped on it\n"
+    "are converted too. Without a display, each FILE is converted with no window, and an error\n"
+    "goes to standard error.\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
-    "  --         the next argument is FILE, even when it starts with a dash\n"
+    "  --         what follows are files, even those that start with a dash\n"
     "\n"
-    "Exit status: 0; 1 when FILE failed to convert; 2 without a display and without FILE.\n";
+    "Exit status: 0; 1 when a FILE failed to convert; 2 without a display and without FILE.\n";
 
 // What the first argument asks for, when it is a request rather than a path: only these two
 // take the place of a file name, which -- gives back.

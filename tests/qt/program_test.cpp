@@ -88,6 +88,23 @@ TEST_F(UnderXvfb, ConvertsTheArgumentAndEndsAboutASecondLater) {
   EXPECT_EQ(ReadBytes(dir / "book.txt"), kText);
 }
 
+TEST_F(UnderXvfb, ConvertsEveryArgumentInOrderAndEndsAboutASecondAfterTheLast) {
+  TempDir dir;
+  const std::string big = Prose(40 << 20);
+  WriteBytes(dir / "a.txt", big);
+  WriteBytes(dir / "b.txt", kText);
+  const ProgramRun o = RunUnwrap(Env(), {"--", dir / "a.txt", dir / "missing.txt", dir / "b.txt"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(ReadBytes(dir / "_a.txt"), ConvertOracle(big));
+  EXPECT_EQ(ReadBytes(dir / "_b.txt"), ConvertOracle(kText));
+  EXPECT_FALSE(Exists(dir / "_missing.txt"));
+  // b's output came after a's was complete, and the window a second after that.
+  const auto a_done = std::filesystem::last_write_time(dir / "_a.txt");
+  const auto b_done = std::filesystem::last_write_time(dir / "_b.txt");
+  EXPECT_LE(a_done, b_done);
+  EXPECT_GE(std::filesystem::file_time_type::clock::now() - b_done, std::chrono::milliseconds(900));
+}
+
 TEST_F(UnderXvfb, WithoutAnArgumentTheWindowStaysOpen) {
   EXPECT_EQ(RunUnwrap(Env(), {}, 2).status, 124);
 }
@@ -115,9 +132,16 @@ TEST(NoDisplay, ConvertsLikeTheCommandLineAndExitsAtOnce) {
       {kMinimal, {dir / "full.txt"}, 1, "unwrap: " + (dir / "full.txt") + ": Disk full.\n"},
       // A name cannot forge a line or drive the terminal.
       {kNoDisplay, {dir / kEvilName}, 1, "unwrap: " + (dir / kEvilShown) + ": Disk full.\n"},
+      // Every file, one after the other: a failure is said and the rest still convert.
+      {kNoDisplay,
+       {dir / "full.txt", dir / "missing.txt", dir.path(), dir / "book.txt", dir / kEvilName},
+       1,
+       "unwrap: " + (dir / "full.txt") + ": Disk full.\nunwrap: " + (dir / kEvilShown) +
+           ": Disk full.\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Said(c.env) + " " + c.args[0]);
+    SCOPED_TRACE(Said(c.env) + " " + testing::PrintToString(c.args));
+    std::filesystem::remove(dir / "_book.txt");
     const ProgramRun o = RunUnwrap(c.env, c.args);
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.err, c.err);
@@ -192,7 +216,7 @@ TEST(NoDisplay, HelpAndVersionAnswerAndAMarkerMakesThemPaths) {
     std::vector<std::string> args;
     std::string out_starts;
   } cases[] = {
-      {{"--help"}, "Usage: unwrap [FILE]\n"},
+      {{"--help"}, "Usage: unwrap [FILE]...\n"},
       {{"--version"}, "unwrap "},
   };
   for (const Case& c : cases) {
@@ -219,7 +243,8 @@ TEST(Install, PutsTheLauncherAndTheIconInPlace) {
   EXPECT_TRUE(Exists(prefix / "share/icons/hicolor/scalable/apps/unwrap.svg"));
   EXPECT_TRUE(Exists(prefix / "share/icons/hicolor/48x48/apps/unwrap.png"));
   const std::string desktop = ReadBytes(prefix / "share/applications/unwrap.desktop");
-  EXPECT_NE(desktop.find("\nExec=unwrap %f\n"), std::string::npos);
+  // Several files chosen in the file manager reach one window, which converts them all.
+  EXPECT_NE(desktop.find("\nExec=unwrap %F\n"), std::string::npos);
   EXPECT_NE(desktop.find("\nMimeType=text/plain;\n"), std::string::npos);
   EXPECT_NE(desktop.find("\nIcon=unwrap\n"), std::string::npos);
 }

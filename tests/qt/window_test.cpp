@@ -28,6 +28,12 @@ std::string Text(size_t blocks, char fill = 'w') {
   return text.substr(0, blocks * 1000 + 300);
 }
 
+// Long enough that the window is serviced during its run.
+const std::string& LongTextForOrder() {
+  static const std::string text = Text(20000);
+  return text;
+}
+
 QProgressBar* Bar() { return Form1->ProgressBar1->impl()->bar(); }
 QPushButton* Button() { return Form1->Button1->impl()->button(); }
 
@@ -132,13 +138,77 @@ TEST(FormCreate, NoFileToConvertClosesAfterASecond) {
   EXPECT_FALSE(Exists(dir / "_folder"));
 }
 
-TEST(FormCreate, OnlyTheFirstArgumentCountsAndEmptyOnesAreSkipped) {
+TEST(FormCreate, EveryArgumentConvertsInOrderAndEmptyOnesAreSkipped) {
   TempDir dir;
-  WriteBytes(dir / "a.txt", "a\r\n");
-  WriteBytes(dir / "b.txt", "b\r\n");
-  StartedWindow w({"unwrap", "", dir / "a.txt", dir / "b.txt"});
-  EXPECT_TRUE(Exists(dir / "_a.txt"));
-  EXPECT_FALSE(Exists(dir / "_b.txt"));
+  std::filesystem::create_directory(dir / "first");
+  std::filesystem::create_directory(dir / "folder");
+  WriteBytes(dir / "first/a.txt", Text(2));
+  WriteBytes(dir / "b.txt", Text(1));
+  WriteBytes(dir / "-c.txt", Text(3));
+  StartedWindow w({"unwrap", "", "--", dir / "first/a.txt", dir / "folder", dir / "missing.txt", "",
+                   dir / "b.txt", "-c.txt"});
+  EXPECT_EQ(ReadBytes(dir / "first/_a.txt"), ConvertOracle(Text(2)));
+  EXPECT_EQ(ReadBytes(dir / "_b.txt"), ConvertOracle(Text(1)));
+  EXPECT_FALSE(Exists(dir / "_folder"));
+  EXPECT_FALSE(Exists(dir / "_missing.txt"));
+  // A relative name is the working folder's: none there.
+  EXPECT_FALSE(Exists(dir / "_-c.txt"));
+  // The last run left its folder and its size.
+  EXPECT_EQ(Form1->OpenDialog1->InitialDir(), dir.path() + "/");
+  EXPECT_EQ(Form1->ProgressBar1->Max(), static_cast<int64_t>(Text(1).size()));
+  EXPECT_TRUE(Form1->Timer1->Enabled());
+  EXPECT_EQ(w.app().ExitCode, 0);
+}
+
+TEST(FormCreate, OneFailureAmongThreeShowsOneBoxAndKeepsTheWindowOpen) {
+  TempDir dir;
+  WriteBytes(dir / "a.txt", Text(2));
+  WriteBytes(dir / "full.txt", Text(1));
+  WriteBytes(dir / "c.txt", Text(3));
+  std::filesystem::create_symlink("/dev/full", dir / "_full.txt");
+  int boxes = 0;
+  BoxSeen seen;
+  bool c_done_at_box = false;
+  ModalDriver driver;
+  driver.Then<QMessageBox>([&](QMessageBox* box) {
+    ++boxes;
+    c_done_at_box = Exists(dir / "_c.txt") && ReadBytes(dir / "_c.txt") == ConvertOracle(Text(3));
+    ReadAndAccept(seen)(box);
+  });
+  StartedWindow w({"unwrap", dir / "a.txt", dir / "full.txt", dir / "c.txt"});
+  ASSERT_TRUE(driver.Done());
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(seen.text, "Disk full.");
+  // The last failure is shown once the runs after it have ended.
+  EXPECT_TRUE(c_done_at_box);
+  EXPECT_EQ(ReadBytes(dir / "_a.txt"), ConvertOracle(Text(2)));
+  EXPECT_FALSE(Form1->Timer1->Enabled());
+  EXPECT_EQ(w.app().ExitCode, 1);
+  EXPECT_FALSE(w.Run(1500));  // still open
+}
+
+TEST(FormCreate, EachFailureShowsItsBoxInOrder) {
+  TempDir dir;
+  for (const char* name : {"one.txt", "two.txt"}) {
+    WriteBytes(dir / name, Text(1));
+    std::filesystem::create_symlink("/dev/full", dir / (std::string("_") + name));
+  }
+  WriteBytes(dir / "ok.txt", Text(1));
+  std::filesystem::create_symlink(dir / "ok.txt", dir / "_ok.txt");
+  std::vector<std::string> texts;
+  ModalDriver driver;
+  for (int i = 0; i < 3; ++i) {
+    driver.Then<QMessageBox>([&](QMessageBox* box) {
+      texts.push_back(box->text().toStdString());
+      box->button(QMessageBox::Ok)->click();
+    });
+  }
+  StartedWindow w({"unwrap", dir / "one.txt", dir / "ok.txt", dir / "two.txt"});
+  ASSERT_TRUE(driver.Done());
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{
+                "Disk full.", "The output file would overwrite the input file.", "Disk full."}));
+  EXPECT_FALSE(Form1->Timer1->Enabled());
 }
 
 TEST(FormCreate, NoArgumentStaysOpen) {
@@ -169,17 +239,46 @@ TEST(FormCreate, AFailedRunShowsTheBoxAndKeepsTheWindowOpen) {
   EXPECT_EQ(ReadBytes(dir / "full.txt"), std::string(2500, 'x'));
 }
 
-TEST(Drop, OnlyTheFirstFileOfTheSetIsConverted) {
+TEST(Drop, EveryFileOfTheSetConvertsInOrderAndAFolderIsPassedOver) {
   TempDir dir;
-  WriteBytes(dir / "a.txt", Text(2));
+  std::filesystem::create_directory(dir / "first");
+  std::filesystem::create_directory(dir / "sub");
+  WriteBytes(dir / "first/a.txt", LongTextForOrder());
   WriteBytes(dir / "b.txt", Text(1));
   StartedWindow w({"unwrap"});
   Form1->Show();
-  DropFiles(w.widget(), {dir / "a.txt", dir / "b.txt"});
-  EXPECT_EQ(ReadBytes(dir / "_a.txt"), ConvertOracle(Text(2)));
-  EXPECT_FALSE(Exists(dir / "_b.txt"));
+  // When b's output appears, a's is whole: one run after the other.
+  bool a_whole_when_b_began = true;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    std::error_code ec;
+    if (Exists(dir / "_b.txt") && std::filesystem::file_size(dir / "first/_a.txt", ec) !=
+                                      ConvertOracle(LongTextForOrder()).size()) {
+      a_whole_when_b_began = false;
+    }
+  });
+  watch.start();
+  DropFiles(w.widget(), {dir / "first/a.txt", dir / "sub", dir / "b.txt"});
+  watch.stop();
+  EXPECT_EQ(ReadBytes(dir / "first/_a.txt"), ConvertOracle(LongTextForOrder()));
+  EXPECT_EQ(ReadBytes(dir / "_b.txt"), ConvertOracle(Text(1)));
+  EXPECT_FALSE(Exists(dir / "_sub"));
+  EXPECT_TRUE(a_whole_when_b_began);
+  // b ran last: its folder for the dialog, its size on the bar.
   EXPECT_EQ(Form1->OpenDialog1->InitialDir(), dir.path() + "/");
   EXPECT_EQ(Bar()->value(), 0);
+  EXPECT_EQ(Form1->ProgressBar1->Max(), static_cast<int64_t>(Text(1).size()));
+}
+
+TEST(Drop, OneFileConvertsAsBefore) {
+  TempDir dir;
+  WriteBytes(dir / "a.txt", Text(2));
+  StartedWindow w({"unwrap"});
+  Form1->Show();
+  DropFiles(w.widget(), {dir / "a.txt"});
+  EXPECT_EQ(ReadBytes(dir / "_a.txt"), ConvertOracle(Text(2)));
+  EXPECT_EQ(Form1->OpenDialog1->InitialDir(), dir.path() + "/");
   EXPECT_EQ(Form1->ProgressBar1->Max(), static_cast<int64_t>(Text(2).size()));
 }
 
@@ -200,7 +299,7 @@ TEST(Drop, NamesAreTheBytesOfTheUriList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri_name);
     WriteBytes(dir / c.name, Text(2));
-    // Other URIs and comments before it are passed over; only the first file counts.
+    // Other URIs and comments before it are passed over, and so is a file that is not there.
     const QByteArray list = "# from a file manager\r\nhttp://example.org/x.txt\r\nfile://" +
                             QByteArray::fromStdString(dir.path() + "/" + c.uri_name) +
                             "\r\nfile:///nowhere/else.txt\r\n";
@@ -216,15 +315,14 @@ TEST(Drop, NamesAreTheBytesOfTheUriList) {
   EXPECT_EQ(ReadBytes(dir / "_local.txt"), ConvertOracle(Text(1)));
 }
 
-TEST(Drop, AFolderFirstConvertsNothing) {
+TEST(Drop, OnlyFoldersAndMissingNamesConvertNothing) {
   TempDir dir;
   std::filesystem::create_directory(dir / "sub");
-  WriteBytes(dir / "a.txt", "a\r\n");
   StartedWindow w({"unwrap"});
   Form1->Show();
-  DropFiles(w.widget(), {dir / "sub", dir / "a.txt"});
+  DropFiles(w.widget(), {dir / "sub", dir / "missing.txt"});
   EXPECT_FALSE(Exists(dir / "_sub"));
-  EXPECT_FALSE(Exists(dir / "_a.txt"));
+  EXPECT_FALSE(Exists(dir / "_missing.txt"));
   EXPECT_EQ(Form1->OpenDialog1->InitialDir(), "");
 }
 

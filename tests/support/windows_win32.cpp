@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kBoxTextId = 0xFFFF;
 DialogDriver* active_driver = nullptr;
+ThreadTimer* active_timer = nullptr;
 
 std::string TextOf(HWND window) {
   char text[1024] = {};
@@ -114,6 +115,20 @@ void CALLBACK DialogDriver::Tick(HWND, UINT, UINT_PTR, DWORD) {
   d->last_ = dialog;
   ++d->handled_;
   d->done_ = !d->next_(dialog);
+}
+
+ThreadTimer::ThreadTimer(std::function<void()> tick) : tick_(std::move(tick)) {
+  active_timer = this;
+  timer_ = ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, Tick);
+}
+
+ThreadTimer::~ThreadTimer() {
+  ::KillTimer(nullptr, timer_);
+  active_timer = nullptr;
+}
+
+void CALLBACK ThreadTimer::Tick(HWND, UINT, UINT_PTR, DWORD) {
+  if (active_timer != nullptr) active_timer->tick_();
 }
 
 std::string SmallDiskFolder() {

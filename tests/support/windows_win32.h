@@ -56,6 +56,22 @@ class DialogDriver {
   bool timed_out_ = false;
 };
 
+// While it lives, calls `tick` on this thread every few milliseconds, also inside a run's
+// servicing of the window and inside modal loops.
+class ThreadTimer {
+ public:
+  explicit ThreadTimer(std::function<void()> tick);
+  ~ThreadTimer();
+  ThreadTimer(const ThreadTimer&) = delete;
+  ThreadTimer& operator=(const ThreadTimer&) = delete;
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+
+  std::function<void()> tick_;
+  UINT_PTR timer_ = 0;
+};
+
 // The folder of the small disk that the suites' script mounts for the fault tests, or "" when
 // it could not mount one.
 std::string SmallDiskFolder();

@@ -290,6 +290,61 @@ TEST(Program, ConvertsItsArgumentAndClosesASecondLater) {
   EXPECT_EQ(test::ReadBytes(folder + "\\the book.txt"), text);
 }
 
+TEST(Program, ConvertsEveryArgumentInOrderAndClosesASecondAfterTheLast) {
+  test::TempDir dir;
+  const std::string folder = dir.path() + "\\my texts";
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  const std::string a = test::Prose(3 << 20), b = test::Prose(12345);
+  test::WriteBytes(folder + "\\a.txt", a);
+  test::WriteBytes(folder + "\\b.txt", b);
+  Started unwrap(kUnwrap, "-- \"" + folder + "\\a.txt\" \"" + folder + "\" missing.txt \"" +
+                              folder + "\\b.txt\"");
+  ASSERT_TRUE(unwrap.ok());
+  EXPECT_NE(unwrap.WaitForWindow("UnwrapForm", kPatience), nullptr);
+  EXPECT_EQ(unwrap.Wait(kPatience), 0);
+  EXPECT_EQ(test::ReadBytes(folder + "\\_a.txt"), test::ConvertOracle(a));
+  EXPECT_EQ(test::ReadBytes(folder + "\\_b.txt"), test::ConvertOracle(b));
+  EXPECT_FALSE(test::Exists(dir.path() + "\\_my texts"));
+  // b's output was written after a's, and the window lived on for a second after that.
+  const auto written = [](const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    ::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    return (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+           data.ftLastWriteTime.dwLowDateTime;
+  };
+  EXPECT_LE(written(folder + "\\_a.txt"), written(folder + "\\_b.txt"));
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  const uint64_t now_ticks = (uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+  EXPECT_GE(now_ticks - written(folder + "\\_b.txt"), 9000000u);  // in 100 ns
+}
+
+TEST(Program, OneFailureAmongThreeShowsOneBoxAndKeepsTheWindowOpen) {
+  test::TempDir dir;
+  const std::string text = test::Prose(3000);
+  for (const char* name : {"a.txt", "held.txt", "c.txt"})
+    test::WriteBytes(dir.path() + "\\" + name, text);
+  const HANDLE other = test::HeldWithoutWriteSharing(dir.path() + "\\held.txt");
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  Started unwrap(kUnwrap, "\"" + dir.path() + "\\a.txt\" \"" + dir.path() + "\\held.txt\" \"" +
+                              dir.path() + "\\c.txt\"");
+  ASSERT_TRUE(unwrap.ok());
+  const HWND box = unwrap.WaitForWindow("#32770", kPatience);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(test::ReadBox(box).text, "I/O error 32.");
+  // The box of the last failure comes once the runs after it have ended.
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\_c.txt"), test::ConvertOracle(text));
+  test::Press(box, IDOK);
+  const HWND form = unwrap.WaitForWindow("UnwrapForm", kPatience);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(unwrap.Wait(2500), -1);
+  EXPECT_EQ(test::FindWindowOf(unwrap.process(), "#32770"), nullptr);
+  ::PostMessageA(form, WM_CLOSE, 0, 0);
+  EXPECT_EQ(unwrap.Wait(kPatience), 1);
+  ::CloseHandle(other);
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\_a.txt"), test::ConvertOracle(text));
+}
+
 TEST(Program, ArgumentNamingNoFileWritesNothingAndClosesASecondLater) {
   test::TempDir dir;
   const std::string folder = dir.path() + "\\my texts";

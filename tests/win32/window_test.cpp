@@ -348,35 +348,46 @@ TEST_F(Window, ProgressBarScalesLargeRangesAndRepaintsOnlyOnChange) {
   ::SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(bar_procedure));
 }
 
-TEST_F(Window, DropConvertsTheFirstFileOnly) {
+TEST_F(Window, DropConvertsEveryFileInOrderAndPassesOverFolders) {
   test::TempDir dir;
   const std::string folder = dir.path() + "\\in here";
   ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
-  const std::string text = test::Prose(4321);
-  test::WriteBytes(folder + "\\a.txt", text);
+  ASSERT_TRUE(::CreateDirectoryA((dir.path() + "\\sub").c_str(), nullptr));
+  // Long enough that the window is serviced during its run.
+  const std::string big = test::Prose(8 << 20), text = test::Prose(4321);
+  const size_t big_output = test::ConvertOracle(big).size();
+  test::WriteBytes(dir.path() + "\\a.txt", big);
   test::WriteBytes(folder + "\\b.txt", text);
-  Drop({folder + "\\a.txt", folder + "\\b.txt"});
-  EXPECT_EQ(test::ReadBytes(folder + "\\_a.txt"), test::ConvertOracle(text));
-  EXPECT_FALSE(test::Exists(folder + "\\_b.txt"));
-  // The run left its folder for the dialog and its maximum on the bar, and the bar at 0.
+  // When b's output appears, a's is whole: one run after the other.
+  bool a_whole_when_b_began = true;
+  test::ThreadTimer watch([&] {
+    WIN32_FILE_ATTRIBUTE_DATA a = {};
+    ::GetFileAttributesExA((dir.path() + "\\_a.txt").c_str(), GetFileExInfoStandard, &a);
+    if (test::Exists(folder + "\\_b.txt") && a.nFileSizeLow != big_output) {
+      a_whole_when_b_began = false;
+    }
+  });
+  Drop({dir.path() + "\\a.txt", dir.path() + "\\sub", folder + "\\b.txt"});
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\_a.txt"), test::ConvertOracle(big));
+  EXPECT_EQ(test::ReadBytes(folder + "\\_b.txt"), test::ConvertOracle(text));
+  EXPECT_FALSE(test::Exists(dir.path() + "\\_sub"));
+  EXPECT_TRUE(a_whole_when_b_began);
+  // b ran last: it left its folder for the dialog and its maximum on the bar, and the bar at 0.
   EXPECT_EQ(form_->OpenDialog1->InitialDir(), folder + "\\");
   EXPECT_EQ(form_->ProgressBar1->Max(), 4321);
   EXPECT_EQ(::SendMessageW(Child(PROGRESS_CLASSW), PBM_GETPOS, 0, 0), 0);
 
   // A second drop of the same file overwrites the earlier output.
-  test::WriteBytes(folder + "\\_a.txt", "stale");
-  Drop({folder + "\\a.txt"});
-  EXPECT_EQ(test::ReadBytes(folder + "\\_a.txt"), test::ConvertOracle(text));
+  test::WriteBytes(folder + "\\_b.txt", "stale");
+  Drop({folder + "\\b.txt"});
+  EXPECT_EQ(test::ReadBytes(folder + "\\_b.txt"), test::ConvertOracle(text));
 }
 
-TEST_F(Window, DroppedFolderOrMissingFileDoesNothing) {
+TEST_F(Window, DroppedFoldersOrMissingFilesDoNothing) {
   test::TempDir dir;
   ASSERT_TRUE(::CreateDirectoryA((dir.path() + "\\folder").c_str(), nullptr));
-  test::WriteBytes(dir.path() + "\\b.txt", "text");
-  Drop({dir.path() + "\\folder", dir.path() + "\\b.txt"});
-  Drop({dir.path() + "\\missing.txt"});
+  Drop({dir.path() + "\\folder", dir.path() + "\\missing.txt"});
   EXPECT_FALSE(test::Exists(dir.path() + "\\_folder"));
-  EXPECT_FALSE(test::Exists(dir.path() + "\\_b.txt"));
   EXPECT_FALSE(test::Exists(dir.path() + "\\_missing.txt"));
   EXPECT_EQ(form_->OpenDialog1->InitialDir(), "");
 }
