@@ -60,7 +60,7 @@ class IdleHost : public NullHost {
   std::chrono::steady_clock::time_point last_{};
 };
 
-void Convert(benchmark::State& state, int blocks_per_read, std::chrono::microseconds interval) {
+void Convert(benchmark::State& state, const RunPlan& plan, std::chrono::microseconds interval) {
   const TextFile& file = File64MiB();
   IdleHost host(interval);
   for (auto _ : state) {
@@ -69,16 +69,16 @@ void Convert(benchmark::State& state, int blocks_per_read, std::chrono::microsec
     std::remove(file.output().c_str());
     host.StartRun();
     state.ResumeTiming();
-    work(file.path(), host, blocks_per_read);
+    work(file.path(), host, Mode::kJoinEveryLine, plan);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
   state.counters["longest_gap_ms"] =
       std::chrono::duration<double, std::milli>(host.longest_gap).count();
 }
 
-// The read size, in blocks per read.
+// The read size, in blocks per read, on a reader and a writer.
 void BM_Run(benchmark::State& state) {
-  Convert(state, static_cast<int>(state.range(0)), kServiceInterval);
+  Convert(state, {Strategy::kReaderAndWriter, static_cast<int>(state.range(0))}, kServiceInterval);
 }
 BENCHMARK(BM_Run)
     ->Arg(1)
@@ -90,9 +90,16 @@ BENCHMARK(BM_Run)
     ->Arg(kBlocksPerRead)
     ->Unit(benchmark::kMillisecond);
 
+// Each strategy at full reads.
+void BM_RunOn(benchmark::State& state) {
+  Convert(state, {kStrategies[state.range(0)]}, kServiceInterval);
+  state.SetLabel(StrategyName(kStrategies[state.range(0)]));
+}
+BENCHMARK(BM_RunOn)->DenseRange(0, std::size(kStrategies) - 1)->Unit(benchmark::kMillisecond);
+
 // Servicing before every block, even when servicing itself is free.
 void BM_RunServicedPerBlock(benchmark::State& state) {
-  Convert(state, kBlocksPerRead, std::chrono::microseconds(0));
+  Convert(state, {Strategy::kReaderAndWriter}, std::chrono::microseconds(0));
 }
 BENCHMARK(BM_RunServicedPerBlock)->Unit(benchmark::kMillisecond);
 

@@ -18,7 +18,6 @@
 namespace unwrap {
 namespace {
 
-constexpr size_t kReadSize = static_cast<size_t>(kBlocksPerRead) * kBlockSize;
 constexpr int kMostWorkers = 4;  // the four buffers of a run
 
 // A wait for the write turn is mostly shorter than a thread's sleep and wake; a short spin
@@ -33,8 +32,14 @@ inline void Pause() {
 
 class ChunkRun {
  public:
-  ChunkRun(File& in, File& out, RunHost& host, int workers)
-      : in_(in), out_(out), host_(host), servicing_(host), buffers_(BorrowRunBuffers()) {
+  ChunkRun(File& in, File& out, RunHost& host, BlockPass join, size_t want, int workers)
+      : in_(in),
+        out_(out),
+        host_(host),
+        join_(join),
+        want_(want),
+        servicing_(host),
+        buffers_(BorrowRunBuffers()) {
     unsigned char* const all[kMostWorkers] = {buffers_->inputs[0].get(), buffers_->inputs[1].get(),
                                               buffers_->batches[0].bytes.get(),
                                               buffers_->batches[1].bytes.get()};
@@ -45,6 +50,8 @@ class ChunkRun {
   ChunkRun& operator=(const ChunkRun&) = delete;
 
   void Run() {
+    // Before the first read, as every run.
+    servicing_.BeforeRead();
     std::vector<std::thread> helpers;
     for (unsigned char* const slot : slots_) {
       try {
@@ -67,14 +74,8 @@ class ChunkRun {
     const int64_t position = host_.ProgressPosition();
     if (!error_) return;
     if (failed_write_ && failed_.blocks > 0) {
-      int64_t stored = 0;
-      try {
-        stored = out_.Size() - failed_.written_before;
-      } catch (const IoError&) {
-        // The first error is the one to report; the bar then stays at the write's first block.
-      }
-      host_.SetProgressPosition(
-          FailedBlockPosition(position + kBlockSize, failed_.ends, failed_.blocks, stored));
+      failed_.first_block_at = position + kBlockSize;
+      host_.SetProgressPosition(BarAfterFailedWrite(out_, failed_));
     } else {
       host_.SetProgressPosition(position);
     }
@@ -112,10 +113,10 @@ class ChunkRun {
       size_t full = 0;
       std::exception_ptr read_error;
       try {
-        got = in_.ReadAt(bytes, kReadSize, static_cast<int64_t>(index * kReadSize));
+        got = in_.ReadAt(bytes, want_, static_cast<int64_t>(index * want_));
         full = got / kBlockSize;
         for (size_t b = 0; b < full; ++b) {
-          n += static_cast<size_t>(JoinBlock(bytes + b * kBlockSize, bytes + n));
+          n += static_cast<size_t>(join_(bytes + b * kBlockSize, bytes + n));
           ends[b] = n;
         }
         const size_t rest = got - full * kBlockSize;
@@ -159,7 +160,7 @@ class ChunkRun {
     }
     written_ += static_cast<int64_t>(n);
     blocks_done_.fetch_add(static_cast<int64_t>(full), std::memory_order_relaxed);
-    if (got < kReadSize) {
+    if (got < want_) {
       ended_.store(true, std::memory_order_release);
       return false;
     }
@@ -180,7 +181,8 @@ class ChunkRun {
   bool ServeHost() {
     try {
       MoveBar();
-      servicing_.BeforeRead();
+      // Serviced every block, the window was serviced as the bar moved.
+      if (!servicing_.every_block()) servicing_.BeforeRead();
       return true;
     } catch (...) {
       host_error_ = std::current_exception();
@@ -190,11 +192,13 @@ class ChunkRun {
   }
 
   // The caller's: moves the bar over each block written since, one block at a time, as a run
-  // on one thread moves it.
+  // on one thread moves it, and services a window that asks for it after each.
   void MoveBar() {
     const int64_t done = blocks_done_.load(std::memory_order_relaxed);
-    for (; shown_ < done; ++shown_)
+    for (; shown_ < done; ++shown_) {
       host_.SetProgressPosition(host_.ProgressPosition() + kBlockSize);
+      if (servicing_.every_block()) servicing_.BeforeRead();
+    }
   }
 
   void WaitForTurn(uint64_t index) {
@@ -217,6 +221,8 @@ class ChunkRun {
   File& in_;
   File& out_;
   RunHost& host_;
+  const BlockPass join_;
+  const size_t want_;
   Servicing servicing_;
   std::unique_ptr<RunBuffers> buffers_;
   std::vector<unsigned char*> slots_;
@@ -233,11 +239,7 @@ class ChunkRun {
   int64_t written_ = 0;
   std::exception_ptr error_;
   bool failed_write_ = false;
-  struct {
-    size_t blocks = 0;
-    int64_t written_before = 0;
-    size_t ends[kBlocksPerRead];
-  } failed_;
+  BlockEnds failed_;
 };
 
 }  // namespace
@@ -249,8 +251,8 @@ int ChunkWorkers() {
   return workers;
 }
 
-void JoinInChunks(File& in, File& out, RunHost& host, int workers) {
-  ChunkRun(in, out, host, workers).Run();
+void JoinInChunks(File& in, File& out, RunHost& host, BlockPass join, size_t want) {
+  ChunkRun(in, out, host, join, want, ChunkWorkers()).Run();
 }
 
 }  // namespace unwrap

@@ -3,55 +3,7 @@
 #include <system_error>
 #include <utility>
 
-#include "conversion/join.h"
-
 namespace unwrap {
-namespace {
-
-constexpr size_t kReadSize = static_cast<size_t>(kBlocksPerRead) * kBlockSize;
-
-// The buffers no run holds: one set at most, so memory stays that of one run.
-class SpareBuffers {
- public:
-  std::unique_ptr<RunBuffers> Borrow() {
-    {
-      const std::lock_guard lock(mutex_);
-      if (spare_) return std::move(spare_);
-    }
-    return std::make_unique<RunBuffers>();
-  }
-  void GiveBack(std::unique_ptr<RunBuffers> buffers) {
-    const std::lock_guard lock(mutex_);
-    if (!spare_) spare_ = std::move(buffers);
-  }
-
- private:
-  std::mutex mutex_;
-  std::unique_ptr<RunBuffers> spare_;
-};
-
-SpareBuffers& Spares() {
-  static SpareBuffers spares;
-  return spares;
-}
-
-}  // namespace
-
-std::unique_ptr<RunBuffers> BorrowRunBuffers() { return Spares().Borrow(); }
-void GiveBackRunBuffers(std::unique_ptr<RunBuffers> buffers) {
-  Spares().GiveBack(std::move(buffers));
-}
-
-int64_t FailedBlockPosition(int64_t first_block_at, const size_t* ends, size_t blocks,
-                            int64_t stored) {
-  size_t b = 0;
-  while (stored > 0 && b + 1 < blocks && ends[b] <= static_cast<size_t>(stored)) ++b;
-  return first_block_at + static_cast<int64_t>(b) * kBlockSize;
-}
-
-RunBuffers::RunBuffers()
-    : inputs{PageBuffer(kReadSize), PageBuffer(kReadSize)},
-      batches{Batch(kReadSize), Batch(kReadSize)} {}
 
 Pipeline::Pipeline(File& in, File& out, size_t want, bool overlap, bool pipe)
     : in_(in),
@@ -64,10 +16,9 @@ Pipeline::Pipeline(File& in, File& out, size_t want, bool overlap, bool pipe)
   if (!pipe) return;
   // Without a waker, a read that waits could outlast a failed write: one thread then.
   waker_.emplace();
-  if (waker_->usable()) {
-    overlap_ = true;
-  } else {
+  if (!waker_->usable()) {
     waker_.reset();
+    overlap_ = false;
   }
 }
 

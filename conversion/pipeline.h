@@ -7,62 +7,14 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <thread>
 
-#include "conversion/read_size.h"
+#include "conversion/run_buffers.h"
 #include "runtime/files.h"
 #include "runtime/monitor.h"
 
 namespace unwrap {
-
-// A buffer that starts on a page: the system copies to and from such a buffer markedly faster
-// (a run with buffers 16 bytes off a page took 14 % longer).
-class PageBuffer {
- public:
-  explicit PageBuffer(size_t size)
-      : bytes_(static_cast<unsigned char*>(::operator new(size, kPage))) {}
-  ~PageBuffer() { ::operator delete(bytes_, kPage); }
-  PageBuffer(const PageBuffer&) = delete;
-  PageBuffer& operator=(const PageBuffer&) = delete;
-  unsigned char* get() const { return bytes_; }
-
- private:
-  static constexpr std::align_val_t kPage{4096};
-  unsigned char* bytes_;
-};
-
-// The joined bytes of one read, and what a failed write of them needs to put the bar back.
-struct Batch {
-  explicit Batch(size_t capacity) : bytes(capacity) {}
-  PageBuffer bytes;
-  size_t size = 0;
-  size_t blocks = 0;            // the full blocks joined into it
-  int64_t first_block_at = -1;  // where the bar stood after its first block; -1 without one
-  int64_t written_before = 0;   // the output's length before it
-  size_t ends[kBlocksPerRead];  // where the bytes of each block end
-};
-
-// Where the bar would have stood when a write failed, had each block been written on its own:
-// at the first block of the failed write whose bytes the output did not take in full.
-// `ends[b]` is where the output of block b of that write ends, `stored` how much of the write
-// the output took as far as its size tells (0 when it cannot tell).
-int64_t FailedBlockPosition(int64_t first_block_at, const size_t* ends, size_t blocks,
-                            int64_t stored);
-
-// The buffers of a run, each of a full read. Made once per process and lent to one run after
-// the other, so that a batch of small files pays for their pages once.
-struct RunBuffers {
-  RunBuffers();
-  PageBuffer inputs[2];
-  Batch batches[2];
-};
-
-// Lends the process's buffers to a run, or makes a set when another run holds them; they go
-// back when the run ends. At most one spare set is kept, so memory stays that of one run.
-std::unique_ptr<RunBuffers> BorrowRunBuffers();
-void GiveBackRunBuffers(std::unique_ptr<RunBuffers> buffers);
 
 // Reads `in` and writes `out` in pieces of `want` bytes, two buffers ahead of and behind the
 // caller, which joins. The system's copies into and out of the run then overlap the join and
@@ -80,11 +32,10 @@ void GiveBackRunBuffers(std::unique_ptr<RunBuffers> buffers);
 // then Drain() once; after an IoError from any of them, failed_write() says which batch failed.
 class Pipeline {
  public:
-  // `overlap` false keeps every read and write on the caller's thread, one after the other: for
-  // inputs such as terminals, where a read can wait for the writer on the other side without
-  // end, and a write that fails meanwhile must still end the run. `pipe` overlaps them on a pipe
-  // all the same, whose waiting reads a failed write wakes.
-  Pipeline(File& in, File& out, size_t want, bool overlap, bool pipe = false);
+  // `overlap` false keeps every read and write on the caller's thread, one after the other.
+  // On a pipe (`pipe`) the reader waits on a ReadWaker, which a failed write wakes; where the
+  // system has none to give, the run keeps to the caller's thread.
+  Pipeline(File& in, File& out, size_t want, bool overlap, bool pipe);
   // Lets a read in flight end and makes the writes queued, unless one failed.
   ~Pipeline();
   Pipeline(const Pipeline&) = delete;

@@ -15,18 +15,10 @@
 namespace unwrap {
 namespace {
 
-constexpr int64_t kReadSize = int64_t{kBlocksPerRead} * kBlockSize;
-
-// JoinStream on an input of `size` bytes, -1 when it has none.
-void JoinStreamOfSize(File& in, File& out, RunHost& host, int blocks_per_read, int64_t size) {
-  const size_t want = static_cast<size_t>(std::clamp(blocks_per_read, 1, kBlocksPerRead)) *
-                      static_cast<size_t>(kBlockSize);
-  // Reads and writes overlap on a file of more than one read, and on a pipe, whose waiting read
-  // a failed write can wake. On a terminal, a write that fails must end the run even while the
-  // next read waits. A pipe has no size here, nor on Windows.
-  const bool overlap = size > static_cast<int64_t>(want);
-  const bool pipe = size <= 0 && in.IsPipe();
-  Pipeline pipeline(in, out, want, overlap, pipe);
+// The block loop of the strategies that read and write in order: on the caller's thread alone,
+// or (`overlap`) with a reader and a writer beside it.
+void JoinInOrder(File& in, File& out, RunHost& host, BlockPass join, size_t want, bool overlap) {
+  Pipeline pipeline(in, out, want, overlap, overlap && in.IsPipe());
   Servicing servicing(host);
   int64_t written = 0;
   try {
@@ -42,7 +34,7 @@ void JoinStreamOfSize(File& in, File& out, RunHost& host, int blocks_per_read, i
       for (size_t b = 0; b < full; ++b) {
         if (b > 0) servicing.BeforeNextBlock();
         host.SetProgressPosition(host.ProgressPosition() + kBlockSize);
-        const int count = JoinBlock(input + b * kBlockSize, batch.bytes.get() + n);
+        const int count = join(input + b * kBlockSize, batch.bytes.get() + n);
         if (b == 0) batch.first_block_at = host.ProgressPosition();
         n += static_cast<size_t>(count);
         batch.ends[b] = n;
@@ -62,17 +54,21 @@ void JoinStreamOfSize(File& in, File& out, RunHost& host, int blocks_per_read, i
     pipeline.Drain();
   } catch (const IoError&) {
     const Batch* const failed = pipeline.failed_write();
-    if (failed != nullptr && failed->first_block_at >= 0) {
-      int64_t stored = 0;
-      try {
-        stored = out.Size() - failed->written_before;
-      } catch (const IoError&) {
-        // The first error is the one to report; the bar then stays at the write's first block.
-      }
-      host.SetProgressPosition(
-          FailedBlockPosition(failed->first_block_at, failed->ends, failed->blocks, stored));
-    }
+    if (failed != nullptr && failed->first_block_at >= 0)
+      host.SetProgressPosition(BarAfterFailedWrite(out, *failed));
     throw;
+  }
+}
+
+// Moves the bytes of a run as `plan` says.
+void Carry(File& in, File& out, RunHost& host, Mode mode, const RunPlan& plan) {
+  const BlockPass join = BlockPassOf(mode);
+  const size_t want = static_cast<size_t>(std::clamp(plan.blocks_per_read, 1, kBlocksPerRead)) *
+                      static_cast<size_t>(kBlockSize);
+  switch (plan.strategy) {
+    case Strategy::kOneThread: return JoinInOrder(in, out, host, join, want, false);
+    case Strategy::kReaderAndWriter: return JoinInOrder(in, out, host, join, want, true);
+    case Strategy::kThreadsAtOffsets: return JoinInChunks(in, out, host, join, want);
   }
 }
 
@@ -88,18 +84,8 @@ class Reservation {
   File& out_;
 };
 
-}  // namespace
-
-void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read) {
-  int64_t size = -1;
-  try {
-    size = in.Size();
-  } catch (const IoError&) {
-  }
-  JoinStreamOfSize(in, out, host, blocks_per_read, size);
-}
-
-void work(const std::string& s, RunHost& host, int blocks_per_read) {
+// A run from the files' start: `plan` says how, or, when empty, ChooseStrategy.
+void RunFiles(const std::string& s, RunHost& host, Mode mode, std::optional<RunPlan> plan) {
   host.SetInitialDir(ExtractFilePath(s));
   const std::string output = OutputPath(s);
   File out = File::CreateOutput(output, s);
@@ -110,25 +96,50 @@ void work(const std::string& s, RunHost& host, int blocks_per_read) {
   const int64_t size = in.SizeWhenOpened();
   host.SetProgressMax(size);
   host.SetProgressPosition(0);
+  if (!plan) plan = RunPlan{ChooseStrategy(FactsOf(in, out, host, mode, true))};
   {
     // The output is never longer than the input. Setting its room aside up front spares the
     // file system finding room write by write; an output of one write gains nothing by it.
     std::optional<Reservation> reservation;
-    if (size > kReadSize) reservation.emplace(out, size);
-    // Threads that each read, join and write a whole read of their own keep its bytes in one
-    // core's cache, where three threads handing them on would move them twice. They write at
-    // places in the output, which a file whose room was set aside has; a window that asks to be
-    // serviced every block keeps the run on one thread of reads.
-    if (out.Reserved() && blocks_per_read == kBlocksPerRead && host.ServiceInterval().count() > 0 &&
-        ChunkWorkers() > 1) {
-      JoinInChunks(in, out, host, ChunkWorkers());
-    } else {
-      JoinStreamOfSize(in, out, host, blocks_per_read, size);
-    }
+    if (size > static_cast<int64_t>(kReadSize)) reservation.emplace(out, size);
+    Carry(in, out, host, mode, *plan);
   }
   in.Close();
   out.Close();
   host.SetProgressPosition(0);
+}
+
+}  // namespace
+
+RunFacts FactsOf(File& in, File& out, const RunHost& host, Mode mode, bool at_offsets) {
+  RunFacts facts;
+  if (in.IsRegularFile()) {
+    try {
+      facts.input_size = in.SizeWhenOpened();
+    } catch (const IoError&) {
+      // A size that cannot be known is no size: the run reads until the end comes.
+    }
+  }
+  facts.input_is_pipe = in.IsPipe();
+  facts.at_offsets = at_offsets && in.AtOffsets() && out.AtOffsets();
+  facts.serviced_every_block = host.ServiceInterval().count() <= 0;
+  facts.processors = ChunkWorkers();
+  facts.pieces = PiecesOf(mode);
+  return facts;
+}
+
+void JoinStream(File& in, File& out, RunHost& host, Mode mode) {
+  JoinStream(in, out, host, mode, RunPlan{ChooseStrategy(FactsOf(in, out, host, mode, false))});
+}
+
+void JoinStream(File& in, File& out, RunHost& host, Mode mode, const RunPlan& plan) {
+  Carry(in, out, host, mode, plan);
+}
+
+void work(const std::string& s, RunHost& host, Mode mode) { RunFiles(s, host, mode, {}); }
+
+void work(const std::string& s, RunHost& host, Mode mode, const RunPlan& plan) {
+  RunFiles(s, host, mode, plan);
 }
 
 }  // namespace unwrap

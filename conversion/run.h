@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "conversion/read_size.h"
+#include "conversion/mode.h"
+#include "conversion/strategy.h"
 
 namespace unwrap {
 
@@ -51,17 +52,26 @@ class NullHost : public RunHost {
   int64_t position_ = 0;
 };
 
-// Converts the file `s` into OutputPath(s). On failure throws IoError; both files are closed,
-// the output stays with what was written (empty when the input could not be opened) and the
-// progress position stays where it was. `blocks_per_read` as for JoinStream.
-void work(const std::string& s, RunHost& host, int blocks_per_read = kBlocksPerRead);
+// Converts the file `s` into OutputPath(s), joined as `mode` says. On failure throws IoError;
+// both files are closed, the output stays with what was written (empty when the input could not
+// be opened) and the progress position stays where it was.
+void work(const std::string& s, RunHost& host, Mode mode = Mode::kJoinEveryLine);
 
 // The block loop of a run, also used on standard input: joins every full block of `in` into
-// `out` and copies the final short block as read. Reads and writes `blocks_per_read` blocks at
-// a time (1 to kBlocksPerRead; tests vary it, the bytes written never depend on it). Moves the
-// progress position by 1000 per block. When a write fails, the position is put back to where a
-// run writing each block on its own would have stopped (the first block whose bytes the output
-// did not take in full, as far as the output's size tells), and the error leaves.
-void JoinStream(File& in, File& out, RunHost& host, int blocks_per_read = kBlocksPerRead);
+// `out` and copies the final short block as read. Moves the progress position by 1000 per
+// block. When a write fails, the position is put back to where a run writing each block on its
+// own would have stopped (the first block whose bytes the output did not take in full, as far as
+// the output's size tells), and the error leaves. The files keep their positions: the run never
+// reads or writes them at offsets.
+void JoinStream(File& in, File& out, RunHost& host, Mode mode = Mode::kJoinEveryLine);
+
+// Both, laid down by `plan` instead of ChooseStrategy. kThreadsAtOffsets reads and writes the
+// files from their start.
+void work(const std::string& s, RunHost& host, Mode mode, const RunPlan& plan);
+void JoinStream(File& in, File& out, RunHost& host, Mode mode, const RunPlan& plan);
+
+// What ChooseStrategy looks at for a run from `in` into `out`; `at_offsets` false for files
+// whose positions the run must keep.
+RunFacts FactsOf(File& in, File& out, const RunHost& host, Mode mode, bool at_offsets);
 
 }  // namespace unwrap

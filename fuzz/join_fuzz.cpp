@@ -1,5 +1,5 @@
 // Random bytes through the line-joining pass (on bytes and on UTF-16 units) and through the block
-// loop of a run, compared with the plain rules and with one another under different read sizes.
+// loop of a run on each of its strategies, compared with the plain rules and with one another.
 //
 // The first four bytes choose how a pipe hands the rest to the reader; the rest is the text.
 #include <fcntl.h>
@@ -68,12 +68,12 @@ std::string Contents(int fd) {
   return bytes;
 }
 
-// The block loop from `in` into a fresh memory file; returns what it wrote.
-std::string JoinFrom(unwrap::File& in) {
+// The block loop from `in` into a fresh memory file on `strategy`; returns what it wrote.
+std::string JoinFrom(unwrap::File& in, unwrap::Strategy strategy) {
   const int view = MemoryFile();
   unwrap::File out = unwrap::File::Adopt(::dup(view), "out");
   unwrap::NullHost host;
-  unwrap::JoinStream(in, out, host);
+  unwrap::JoinStream(in, out, host, unwrap::Mode::kJoinEveryLine, {strategy});
   in.Close();
   out.Close();
   std::string joined = Contents(view);
@@ -81,19 +81,19 @@ std::string JoinFrom(unwrap::File& in) {
   return joined;
 }
 
-std::string JoinFromFile(const std::string& text) {
+std::string JoinFromFile(const std::string& text, unwrap::Strategy strategy) {
   const int fd = MemoryFile();
   if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
       ::lseek(fd, 0, SEEK_SET) != 0) {
     Fail("cannot fill a memory file");
   }
   unwrap::File in = unwrap::File::Adopt(fd, "file");
-  return JoinFrom(in);
+  return JoinFrom(in, strategy);
 }
 
 // The text trickles through a pipe in chunks of random sizes, each one taken by the reader
 // before the next is written, so that the reader's reads come back short where the chunks end.
-std::string JoinFromPipe(const std::string& text, uint32_t seed) {
+std::string JoinFromPipe(const std::string& text, uint32_t seed, unwrap::Strategy strategy) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) Fail("pipe2 failed");
   std::atomic<bool> reader_done{false};
@@ -117,7 +117,7 @@ std::string JoinFromPipe(const std::string& text, uint32_t seed) {
     ::close(fds[1]);
   });
   unwrap::File in = unwrap::File::Adopt(fds[0], "pipe");
-  std::string joined = JoinFrom(in);
+  std::string joined = JoinFrom(in, strategy);
   reader_done = true;
   writer.join();
   return joined;
@@ -143,11 +143,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckBlock(block.substr(0, unwrap::kBlockSize));
   }
 
-  // The run's block loop, over a file and over a pipe that hands the bytes over in pieces.
+  // The run's block loop on every strategy, over a file and, where the strategy reads in order,
+  // over a pipe that hands the bytes over in pieces.
   const std::string expected = unwrap::test::ConvertOracle(text);
-  const std::string from_file = JoinFromFile(text);
-  if (from_file != expected) Fail("the run over a file differs from the byte rule");
-  const std::string from_pipe = JoinFromPipe(text, seed);
-  if (from_pipe != from_file) Fail("the run over a pipe differs from the run over a file");
+  for (const unwrap::Strategy strategy : unwrap::kStrategies) {
+    const char* const name = unwrap::StrategyName(strategy);
+    if (JoinFromFile(text, strategy) != expected) {
+      std::fprintf(stderr, "%s: ", name);
+      Fail("the run over a file differs from the byte rule");
+    }
+    if (strategy != unwrap::Strategy::kThreadsAtOffsets &&
+        JoinFromPipe(text, seed, strategy) != expected) {
+      std::fprintf(stderr, "%s: ", name);
+      Fail("the run over a pipe differs from the byte rule");
+    }
+  }
   return 0;
 }

@@ -56,7 +56,7 @@ class File {
   // fewer bytes throws IoError(kDiskFull).
   void Write(const void* buffer, size_t n);
   // As Read and Write, at `offset` bytes into a file on a disk, without moving or minding its
-  // position: for threads that share one file.
+  // position: for threads that share one file (where AtOffsets is true).
   size_t ReadAt(void* buffer, size_t n, int64_t offset);
   void WriteAt(const void* buffer, size_t n, int64_t offset);
   // True for a pipe or FIFO, whose reads may wait without end for the writer on the other side
@@ -79,6 +79,9 @@ class File {
   bool SameFileAs(const File& other) const;
   // True for a file on a disk; false for a pipe, a terminal or another device.
   bool IsRegularFile() const;
+  // True for a file whose ReadAt and WriteAt may go on several threads at once: a file on a
+  // disk, on a host where that was measured to pay.
+  bool AtOffsets() const;
   // True for an output whose path names the regular file written itself, not a link to it nor
   // a device: removing the path then removes this output and nothing else. False where unknown.
   bool NamedByItsPath() const { return named_by_its_path_; }
@@ -101,8 +104,12 @@ class File {
     uint64_t volume = 0;
     uint64_t number = 0;
     int64_t size = -1;  // a regular file's size at the open; -1: ask the file
+    // What the open found the file to be, which never changes while it is open.
+    enum class Kind : uint8_t { kAsk, kRegular, kPipe, kOther } kind = Kind::kAsk;
   };
   Identity identity_;
+  // The kind of a file of the system's `mode` (st_mode).
+  static Identity::Kind KindOf(unsigned mode);
 };
 
 // True when `path` names something that exists and is not a folder; false when nothing is

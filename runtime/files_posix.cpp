@@ -71,6 +71,12 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
+File::Identity::Kind File::KindOf(unsigned mode) {
+  return S_ISREG(mode)    ? Identity::Kind::kRegular
+         : S_ISFIFO(mode) ? Identity::Kind::kPipe
+                          : Identity::Kind::kOther;
+}
+
 File File::CreateOutput(const std::string& path, const std::string& input) {
   // An output that leads back to the input is refused before it is opened: even an open for
   // writing that writes nothing copies a file up on overlayfs and tells watchers it changed.
@@ -115,7 +121,10 @@ File File::CreateOutput(const std::string& path, const std::string& input) {
   if (!S_ISREG(st_out.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     Fail(path);
   if (S_ISREG(st_out.st_mode) && st_out.st_size != 0 && ::ftruncate(fd, 0) != 0) Fail(path);
-  out.identity_ = {.known = true, .volume = st_out.st_dev, .number = st_out.st_ino};
+  out.identity_ = {.known = true,
+                   .volume = st_out.st_dev,
+                   .number = st_out.st_ino,
+                   .kind = KindOf(st_out.st_mode)};
   return out;
 }
 
@@ -132,7 +141,8 @@ File File::OpenInput(const std::string& path) {
   in.identity_ = {.known = true,
                   .volume = st.st_dev,
                   .number = st.st_ino,
-                  .size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1};
+                  .size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1,
+                  .kind = KindOf(st.st_mode)};
   return in;
 }
 
@@ -188,6 +198,7 @@ void ReadWaker::Wake() {
 }
 
 bool File::IsPipe() {
+  if (identity_.kind != Identity::Kind::kAsk) return identity_.kind == Identity::Kind::kPipe;
   struct stat st;
   return ::fstat(static_cast<int>(handle_), &st) == 0 && S_ISFIFO(st.st_mode);
 }
@@ -334,9 +345,12 @@ bool File::SameFileAs(const File& other) const {
 }
 
 bool File::IsRegularFile() const {
+  if (identity_.kind != Identity::Kind::kAsk) return identity_.kind == Identity::Kind::kRegular;
   struct stat st;
   return ::fstat(static_cast<int>(handle_), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+bool File::AtOffsets() const { return IsRegularFile(); }
 
 bool FileExists(const std::string& path) {
   struct stat st;

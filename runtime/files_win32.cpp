@@ -218,6 +218,10 @@ bool File::SameFileAs(const File& other) const {
 
 bool File::IsRegularFile() const { return ::GetFileType(Native(handle_)) == FILE_TYPE_DISK; }
 
+// Reads and writes at offsets on threads side by side were never measured under Wine: a run
+// here keeps to its reader and writer.
+bool File::AtOffsets() const { return false; }
+
 bool FileExists(const std::string& path) {
   // Asked about a longer path the system answers "no such file", which would hide the reason.
   CheckLength(path);

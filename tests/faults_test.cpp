@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "conversion/run.h"
 #include "runtime/errors.h"
@@ -27,10 +28,12 @@ using test::NameCase;
 using test::Prose;
 using test::RecordingHost;
 
-class WorkFaults : public testing::TestWithParam<FaultCase> {};
+// Each fault on each strategy: most faults come before a run's strategy matters, and those that
+// come later must be met the same way on every one.
+class WorkFaults : public testing::TestWithParam<std::tuple<FaultCase, Strategy>> {};
 
 TEST_P(WorkFaults, FailsWithItsCodeAndChangesNothing) {
-  const FaultCase& c = GetParam();
+  const FaultCase& c = std::get<0>(GetParam());
   test::PreparedFault fault(c);
   if (!fault.skip().empty()) GTEST_SKIP() << fault.skip();
   const int descriptors = test::OpenDescriptorCount();
@@ -41,7 +44,7 @@ TEST_P(WorkFaults, FailsWithItsCodeAndChangesNothing) {
     if (c.needs.without_file_mode_bypass) no_bypass.emplace();
     std::optional<test::DescriptorLimit> limit;
     if (c.needs.few_descriptors) limit.emplace(1);
-    code = CodeOf(fault.input(), host);
+    code = CodeOf(fault.input(), host, RunPlan{std::get<1>(GetParam())});
   }
   EXPECT_EQ(code, c.code) << IoMessage(code);
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors) << "a failed run left a file open";
@@ -50,9 +53,14 @@ TEST_P(WorkFaults, FailsWithItsCodeAndChangesNothing) {
   EXPECT_EQ(host.initial_dir, ExtractFilePath(fault.input()));
 }
 
-std::string CaseName(const testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
+std::string CaseName(const testing::TestParamInfo<std::tuple<FaultCase, Strategy>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + StrategyName(std::get<1>(info.param));
+}
 
-INSTANTIATE_TEST_SUITE_P(Real, WorkFaults, testing::ValuesIn(test::FaultCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Real, WorkFaults,
+                         testing::Combine(testing::ValuesIn(test::FaultCases()),
+                                          testing::ValuesIn(kStrategies)),
+                         CaseName);
 
 // The working folder of the process, changed while this lives.
 class InFolder {

@@ -1,13 +1,21 @@
-// The run's large reads and writes against a pipe and a full device.
+// The run's strategies against pipes, full devices, file size limits and a file system that
+// refuses to set room aside; and which strategy the files call for.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -15,17 +23,24 @@
 #include "conversion/run.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
+#include "tests/support/run_host.h"
 #include "tests/support/text.h"
 
 namespace unwrap {
 namespace {
 
-TEST(Stream, InputFromAPipeEndsOnlyAtItsEnd) {
+// Reads at offsets need a file: a pipe goes in order.
+constexpr Strategy kInOrder[] = {Strategy::kOneThread, Strategy::kReaderAndWriter};
+
+class StreamFromPipe : public testing::TestWithParam<Strategy> {};
+
+TEST_P(StreamFromPipe, InputEndsOnlyAtItsEnd) {
   // The writer hands the bytes over in pieces that end inside blocks, pausing now and then, so
   // the reads meet a pipe that holds less than they ask for.
-  const std::string input = test::WrappedProse(3 * kBlocksPerRead * size_t{kBlockSize} + 777, 5);
+  const std::string input = test::WrappedProse(3 * kReadSize + 777, 5);
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
   std::thread writer([&] {
@@ -50,11 +65,14 @@ TEST(Stream, InputFromAPipeEndsOnlyAtItsEnd) {
     ::close(saved_stdin);
     File out = File::CreateOutput(dir / "out", dir / "in");
     NullHost host;
-    JoinStream(in, out, host);
+    JoinStream(in, out, host, Mode::kJoinEveryLine, {GetParam()});
   }
   writer.join();
-  EXPECT_EQ(test::ReadBytes(dir / "out"), test::ConvertOracle(input));
+  EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "out"), test::ConvertOracle(input)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Every, StreamFromPipe, testing::ValuesIn(kInOrder),
+                         test::StrategyTestName);
 
 // The file that standard input (0) or output (1) would be while `fd` stands in for it.
 File StandardStreamOf(int number, int fd) {
@@ -92,7 +110,7 @@ TEST(Stream, StandardStreamsThatArePipesGetTheLargestBufferAllowed) {
 TEST(Stream, APipesReadsGoOnWhileAWriteWaits) {
   // Nobody reads the output pipe while the input flows: its first write waits, and the reads
   // ahead of it must still empty the input pipe, as far as the run's buffers hold.
-  const std::string input = test::WrappedProse(4 * kBlocksPerRead * size_t{kBlockSize}, 7);
+  const std::string input = test::WrappedProse(4 * kReadSize, 7);
   int in_ends[2], out_ends[2];
   ASSERT_EQ(::pipe(in_ends), 0);
   ASSERT_EQ(::pipe(out_ends), 0);
@@ -124,10 +142,12 @@ TEST(Stream, APipesReadsGoOnWhileAWriteWaits) {
   feeder.join();
   run.join();
   ::close(out_ends[0]);
-  EXPECT_TRUE(output == test::ConvertOracle(input));
+  EXPECT_TRUE(test::SameBytes(output, test::ConvertOracle(input)));
 }
 
-TEST(Stream, FullDiskKeepsThePositionOfTheBlockThatFailed) {
+class StreamFaults : public testing::TestWithParam<Strategy> {};
+
+TEST_P(StreamFaults, FullDiskKeepsThePositionOfTheBlockThatFailed) {
   struct DiskFullCase {
     const char* name;
     std::string input;
@@ -148,7 +168,7 @@ TEST(Stream, FullDiskKeepsThePositionOfTheBlockThatFailed) {
       ASSERT_EQ(::symlink("/dev/full", (dir / "_a.txt").c_str()), 0);
       NullHost host;
       try {
-        work(dir / "a.txt", host, blocks_per_read);
+        work(dir / "a.txt", host, Mode::kJoinEveryLine, {GetParam(), blocks_per_read});
         ADD_FAILURE() << "no error";
       } catch (const IoError& e) {
         EXPECT_EQ(e.code(), kDiskFull);
@@ -159,7 +179,7 @@ TEST(Stream, FullDiskKeepsThePositionOfTheBlockThatFailed) {
   }
 }
 
-TEST(Stream, FileSizeLimitMidFileKeepsThePositionOfTheBlockThatFailed) {
+TEST_P(StreamFaults, FileSizeLimitMidFileKeepsThePositionOfTheBlockThatFailed) {
   struct LimitCase {
     const char* name;
     std::string input;
@@ -191,7 +211,7 @@ TEST(Stream, FileSizeLimitMidFileKeepsThePositionOfTheBlockThatFailed) {
       ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
       bool failed = false;
       try {
-        work(dir / "a.txt", host, blocks_per_read);
+        work(dir / "a.txt", host, Mode::kJoinEveryLine, {GetParam(), blocks_per_read});
       } catch (const IoError&) {
         failed = true;
       }
@@ -200,10 +220,121 @@ TEST(Stream, FileSizeLimitMidFileKeepsThePositionOfTheBlockThatFailed) {
       EXPECT_EQ(host.ProgressPosition(), c.position);
       const std::string output = test::ReadBytes(dir / "_a.txt");
       EXPECT_EQ(output.size(), c.limit);
-      EXPECT_EQ(output, test::ConvertOracle(c.input).substr(0, output.size()));
+      EXPECT_TRUE(test::SameBytes(output, test::ConvertOracle(c.input).substr(0, output.size())));
     }
   }
   std::signal(SIGXFSZ, saved_handler);
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, StreamFaults, testing::ValuesIn(kStrategies),
+                         test::StrategyTestName);
+
+// Makes the calling thread, and the threads that it starts from now on, meet a file system
+// that cannot set room aside: fallocate fails with EOPNOTSUPP. Returns why it could not, or "".
+std::string RefuseReservations() {
+  sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fallocate, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program = {static_cast<unsigned short>(std::size(code)), code};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return "no PR_SET_NO_NEW_PRIVS";
+  if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) return "no seccomp filter";
+  return "";
+}
+
+// A file of more than one read, and its output, opened as a run opens them.
+struct OpenRun {
+  explicit OpenRun(const test::TempDir& dir)
+      : input((test::WriteBytes(dir / "a.txt", test::Prose(2 * kReadSize + 1)), dir / "a.txt")),
+        out(File::CreateOutput(dir / "_a.txt", input)),
+        in(File::OpenInput(input)) {}
+  std::string input;
+  File out;
+  File in;
+};
+
+TEST(Strategy, EachIsTakenWhereTheFilesCallForIt) {
+  test::TempDir dir;
+  NullHost usual;
+  test::RecordingHost every_block;
+  std::set<Strategy> taken;
+  auto expect = [&](const char* situation, RunFacts facts, Strategy strategy) {
+    SCOPED_TRACE(situation);
+    EXPECT_EQ(StrategyName(ChooseStrategy(facts)), std::string(StrategyName(strategy)));
+    taken.insert(ChooseStrategy(facts));
+  };
+  {
+    test::WriteBytes(dir / "small.txt", test::Prose(kReadSize));
+    File out = File::CreateOutput(dir / "_small.txt", dir / "small.txt");
+    File in = File::OpenInput(dir / "small.txt");
+    expect("a file of one read", FactsOf(in, out, usual, Mode::kJoinEveryLine, true),
+           Strategy::kOneThread);
+  }
+  {
+    OpenRun run(dir);
+    RunFacts facts = FactsOf(run.in, run.out, usual, Mode::kJoinEveryLine, true);
+    facts.processors = 4;
+    expect("a file of more reads, four processors", facts, Strategy::kThreadsAtOffsets);
+    facts.processors = 1;
+    expect("a file of more reads, one processor", facts, Strategy::kReaderAndWriter);
+    RunFacts serviced = FactsOf(run.in, run.out, every_block, Mode::kJoinEveryLine, true);
+    serviced.processors = 4;
+    expect("a file of more reads, a window serviced every block", serviced,
+           Strategy::kReaderAndWriter);
+    RunFacts streams = FactsOf(run.in, run.out, usual, Mode::kJoinEveryLine, false);
+    streams.processors = 4;
+    expect("standard streams on files, whose positions stay", streams, Strategy::kReaderAndWriter);
+  }
+  {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    File in = File::Adopt(ends[0], "pipe");
+    File writer = File::Adopt(ends[1], "pipe");
+    File out = File::CreateOutput(dir / "out", dir / "in");
+    expect("a pipe", FactsOf(in, out, usual, Mode::kJoinEveryLine, false),
+           Strategy::kReaderAndWriter);
+  }
+  {
+    File in = File::OpenInput("/dev/null");
+    File out = File::CreateOutput(dir / "out", dir / "in");
+    expect("a device", FactsOf(in, out, usual, Mode::kJoinEveryLine, false), Strategy::kOneThread);
+  }
+  for (const Strategy strategy : kStrategies)
+    EXPECT_EQ(taken.count(strategy), 1u) << StrategyName(strategy) << " is never taken";
+}
+
+TEST(Strategy, AFileSystemThatCannotSetRoomAsideStillGetsWritesAtOffsets) {
+  test::TempDir dir;
+  std::string skip;
+  bool reserved = true;
+  RunFacts facts;
+  std::thread refused([&] {
+    skip = RefuseReservations();
+    if (!skip.empty()) return;
+    OpenRun run(dir);
+    run.out.Reserve(static_cast<int64_t>(2 * kReadSize + 1));
+    reserved = run.out.Reserved();
+    NullHost host;
+    facts = FactsOf(run.in, run.out, host, Mode::kJoinEveryLine, true);
+    run.out.ReleaseReserve();
+  });
+  refused.join();
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  EXPECT_FALSE(reserved);
+  facts.processors = 4;
+  EXPECT_EQ(ChooseStrategy(facts), Strategy::kThreadsAtOffsets);
+  // And a whole run there, on its threads.
+  const std::string input = test::Prose(5 * kReadSize + 7);
+  test::WriteBytes(dir / "b.txt", input);
+  std::thread run([&] {
+    if (!RefuseReservations().empty()) return;
+    NullHost host;
+    work(dir / "b.txt", host);
+  });
+  run.join();
+  EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "_b.txt"), test::ConvertOracle(input)));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The run's reads of many blocks at once: the bytes, the steps of the bar and the servicing of
-// the window stay those of a run that reads one block at a time.
+// The ways a run goes, each taken on purpose: the bytes, the steps of the bar and the servicing
+// of the window are the same on every strategy and every read size.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +9,7 @@
 
 #include "conversion/join.h"
 #include "conversion/run.h"
+#include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
 #include "tests/support/run_host.h"
@@ -18,60 +19,84 @@ namespace unwrap {
 namespace {
 
 using test::RecordingHost;
+using test::SameBytes;
 
-// Running text with CR LF and LF line ends, a CR alone now and then.
-std::string Text(size_t size) {
-  std::string text = test::WrappedProse(size, static_cast<unsigned>(size), 50);
-  for (size_t i = 333; i < text.size(); i += 777) text[i] = '\r';
-  for (size_t i = 555; i < text.size(); i += 1111) text[i] = '\n';
-  return text;
+// 0, then one step of 1000 per full block of `size` bytes, then 0 again.
+std::vector<int64_t> StepsOver(size_t size) {
+  std::vector<int64_t> positions = {0};
+  for (size_t done = 1000; done <= size; done += 1000) positions.push_back(done);
+  positions.push_back(0);
+  return positions;
 }
 
-TEST(Stream, EveryReadSizeGivesTheSameBytesAndSteps) {
+class Stream : public testing::TestWithParam<Strategy> {};
+
+TEST_P(Stream, EveryReadSizeGivesTheSameBytesAndSteps) {
   test::TempDir dir;
   for (int blocks_per_read : {1, 2, 3, 7, kBlocksPerRead}) {
-    for (size_t size : {size_t{0}, size_t{999}, size_t{1000}, size_t{2500}, size_t{7000},
-                        size_t{7001}, 2 * kBlocksPerRead * size_t{kBlockSize} + 1999}) {
+    for (size_t size : {size_t{0}, size_t{1}, size_t{999}, size_t{1000}, size_t{1001}, size_t{2500},
+                        size_t{7000}, size_t{7001}, 2 * kReadSize + 1999}) {
       SCOPED_TRACE(testing::Message() << size << " bytes, " << blocks_per_read << " per read");
-      const std::string input = Text(size);
+      const std::string input = test::Prose(size);
       test::WriteBytes(dir / "book.txt", input);
       RecordingHost log;
-      work(dir / "book.txt", log, blocks_per_read);
+      work(dir / "book.txt", log, Mode::kJoinEveryLine, {GetParam(), blocks_per_read});
 
-      EXPECT_EQ(test::ReadBytes(dir / "_book.txt"), test::ConvertOracle(input));
-      std::vector<int64_t> positions = {0}, serviced_at;
-      for (size_t done = 1000; done <= size; done += 1000) positions.push_back(done);
-      positions.push_back(0);
-      EXPECT_EQ(log.positions, positions);
+      EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "_book.txt"), test::ConvertOracle(input)));
+      EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "book.txt"), input));
+      EXPECT_EQ(log.initial_dir, dir.path() + "/");
+      EXPECT_EQ(log.max, static_cast<int64_t>(size));
+      EXPECT_EQ(log.positions, StepsOver(size));
       // Asked to, the run services the window before every block and before the read that
       // finds the end, where the bar stands then.
+      std::vector<int64_t> serviced_at;
       for (size_t done = 0; done <= size; done += 1000) serviced_at.push_back(done);
       EXPECT_EQ(log.serviced_at, serviced_at);
     }
   }
 }
 
-TEST(Stream, ServicesTheWindowByTheClockNotByTheBlock) {
+TEST_P(Stream, ServicesTheWindowByTheClockNotByTheBlock) {
   test::TempDir dir;
-  const std::string input = Text(10 * kBlocksPerRead * size_t{kBlockSize} + 500);
+  const std::string input = test::Prose(10 * kReadSize + 500);
   test::WriteBytes(dir / "a.txt", input);
   // An interval longer than any run: only the call before the first read is left.
   RecordingHost patient(std::chrono::hours(1));
-  work(dir / "a.txt", patient);
+  work(dir / "a.txt", patient, Mode::kJoinEveryLine, {GetParam()});
   EXPECT_EQ(patient.serviced_at, std::vector<int64_t>{0});
-  EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), test::ConvertOracle(input));
+  EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "_a.txt"), test::ConvertOracle(input)));
   // The usual interval: whatever the speed of the machine, at most once per read, first at 0.
   RecordingHost usual(kServiceInterval);
-  work(dir / "a.txt", usual);
+  work(dir / "a.txt", usual, Mode::kJoinEveryLine, {GetParam()});
   ASSERT_FALSE(usual.serviced_at.empty());
   EXPECT_EQ(usual.serviced_at.front(), 0);
   EXPECT_LE(usual.serviced_at.size(), 11u);
   // The bar still moves over each block on its own, from 0 back to 0.
-  std::vector<int64_t> positions = {0};
-  for (size_t done = 1000; done <= input.size(); done += 1000) positions.push_back(done);
-  positions.push_back(0);
-  EXPECT_EQ(usual.positions, positions);
+  EXPECT_EQ(usual.positions, StepsOver(input.size()));
 }
+
+TEST_P(Stream, BlockThatJoinsToNothingStillContinues) {
+  test::TempDir dir;
+  const std::string input = std::string(1000, '\r') + "tail.\r\n";
+  test::WriteBytes(dir / "a.txt", input);
+  NullHost host;
+  work(dir / "a.txt", host, Mode::kJoinEveryLine, {GetParam()});
+  EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), "tail.\r\n");
+}
+
+TEST_P(Stream, OverwritesAnEarlierOutputAndConvertsItsOwnOutput) {
+  test::TempDir dir;
+  const std::string input = test::Prose(1500);
+  test::WriteBytes(dir / "a.txt", input);
+  test::WriteBytes(dir / "_a.txt", std::string(5000, 'z'));
+  NullHost host;
+  work(dir / "a.txt", host, Mode::kJoinEveryLine, {GetParam()});
+  EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "_a.txt"), test::ConvertOracle(input)));
+  work(dir / "_a.txt", host, Mode::kJoinEveryLine, {GetParam()});
+  EXPECT_TRUE(test::Exists(dir / "__a.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, Stream, testing::ValuesIn(kStrategies), test::StrategyTestName);
 
 }  // namespace
 }  // namespace unwrap

@@ -1,13 +1,21 @@
 // A window stand-in that records what a run asks of it, and a run that reports its code.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "conversion/run.h"
 #include "runtime/errors.h"
+
+namespace unwrap {
+inline void PrintTo(Strategy strategy, std::ostream* os) { *os << StrategyName(strategy); }
+}  // namespace unwrap
 
 namespace unwrap::test {
 
@@ -40,14 +48,24 @@ class RecordingHost : public RunHost {
   std::chrono::microseconds interval_;
 };
 
-// Runs `work` and returns the code of the IoError that left it, or 0.
-inline int CodeOf(const std::string& path, RunHost& host) {
+// Runs `work`, on `plan` when given one, and returns the code of the IoError that left it,
+// or 0.
+inline int CodeOf(const std::string& path, RunHost& host, std::optional<RunPlan> plan = {}) {
   try {
-    work(path, host);
+    if (plan) {
+      work(path, host, Mode::kJoinEveryLine, *plan);
+    } else {
+      work(path, host);
+    }
   } catch (const IoError& e) {
     return e.code();
   }
   return 0;
+}
+
+// Names a test of a table run over every strategy.
+inline std::string StrategyTestName(const testing::TestParamInfo<Strategy>& info) {
+  return StrategyName(info.param);
 }
 
 }  // namespace unwrap::test

@@ -1,0 +1,58 @@
+// How a run moves its bytes, chosen once per run from what its files are.
+#pragma once
+
+#include <cstdint>
+
+#include "conversion/mode.h"
+#include "conversion/read_size.h"
+
+namespace unwrap {
+
+// The ways a run goes. Each gives the same output, the same steps of the bar and the same
+// error; they differ only in what they overlap.
+enum class Strategy {
+  // Every read, join and write on the caller's thread, one after the other.
+  kOneThread,
+  // A reader and a writer thread around the caller's, which joins: the system's copies into
+  // and out of the run overlap the join and each other.
+  kReaderAndWriter,
+  // Threads that each read, join and write a whole piece of their own at its place in the
+  // files, the writes in order: a piece's bytes stay in one core's cache.
+  kThreadsAtOffsets,
+};
+
+inline constexpr Strategy kStrategies[] = {Strategy::kOneThread, Strategy::kReaderAndWriter,
+                                           Strategy::kThreadsAtOffsets};
+const char* StrategyName(Strategy strategy);
+
+// What the choice looks at.
+struct RunFacts {
+  int64_t input_size = -1;  // a file's size on a disk; -1 for a pipe, a terminal, a device
+  bool input_is_pipe = false;
+  bool at_offsets = false;            // both files on a disk, read and written from their start
+  bool serviced_every_block = false;  // the host's ServiceInterval is zero
+  int processors = 1;                 // that the process may use
+  Pieces pieces = Pieces::kIndependentBlocks;
+};
+
+// The run's strategy, and why:
+// - a file of one read or less has nothing to overlap: one thread;
+// - a file of more reads goes on threads at offsets when both files have places to read and
+//   write at, the mode's blocks join on their own, there is more than one processor, and the
+//   window does not ask to be serviced every block (only the caller's thread services it, and
+//   only between writes); otherwise on a reader and a writer;
+// - a pipe goes on a reader and a writer, whose waiting read a failed write can wake;
+// - anything else (a terminal, a device) on one thread: a read there can wait without end for
+//   the writer on the other side, and a failed write must end the run meanwhile.
+// Room set aside for the output is only a speed-up: the choice never asks for it.
+Strategy ChooseStrategy(const RunFacts& facts);
+
+// A run as its caller lays it down instead of the choice: tests and benchmarks take every
+// strategy, and pieces smaller than a full read, on purpose. The bytes written never depend on
+// either.
+struct RunPlan {
+  Strategy strategy;
+  int blocks_per_read = kBlocksPerRead;  // 1 to kBlocksPerRead
+};
+
+}  // namespace unwrap
