@@ -1,0 +1,734 @@
+#include "conversion/paragraphs.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "conversion/unicode.h"
+
+namespace unwrap {
+namespace {
+
+constexpr uint32_t kTab = 9;
+constexpr uint32_t kLf = 10;
+constexpr uint32_t kVt = 11;
+constexpr uint32_t kFf = 12;
+constexpr uint32_t kCr = 13;
+constexpr uint32_t kSpace = 32;
+constexpr uint32_t kByteOrderMark = 0xFEFF;
+// Where a line's start is looked at: past its content, and past the piece that has come so far.
+constexpr uint32_t kEnd = 0x110000;
+constexpr uint32_t kMore = 0x110001;
+// The longest start that decides a line: "(" nine digits ")" and a blank.
+constexpr size_t kLongestStart = 12;
+
+constexpr bool IsSpaceOrTab(uint32_t u) { return u == kSpace || u == kTab; }
+constexpr bool IsBlank(uint32_t u) { return IsSpaceOrTab(u) || u == kVt || u == kFf; }
+constexpr bool IsLineEnd(uint32_t u) { return u == kCr || u == kLf; }
+constexpr bool IsRuleUnit(uint32_t u) {
+  return u == '=' || u == '-' || u == '*' || u == '_' || u == '~' || u == '#';
+}
+constexpr bool IsDigit(uint32_t u) { return u >= '0' && u <= '9'; }
+constexpr bool IsAsciiLetter(uint32_t u) { return (u | 0x20) >= 'a' && (u | 0x20) <= 'z'; }
+constexpr bool IsContinuation(uint32_t u) { return u >= 0x80 && u <= 0xBF; }
+// Bullet, en dash, em dash.
+constexpr bool IsMarkerChar(char32_t c) { return c == 0x2022 || c == 0x2013 || c == 0x2014; }
+
+// The bytes that a well-formed UTF-8 sequence with this first byte has; 0 for any other byte.
+constexpr size_t Utf8Length(uint32_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The character of exactly the `n` bytes at `s` when they are one well-formed UTF-8 sequence.
+char32_t DecodeUtf8(const uint32_t* s, size_t n) {
+  if (n == 0 || Utf8Length(s[0]) != n) return kNoChar;
+  if (n == 1) return s[0];
+  // The second byte's range excludes overlong forms, surrogates and code points past U+10FFFF.
+  uint32_t low = 0x80;
+  uint32_t high = 0xBF;
+  if (s[0] == 0xE0) low = 0xA0;
+  if (s[0] == 0xED) high = 0x9F;
+  if (s[0] == 0xF0) low = 0x90;
+  if (s[0] == 0xF4) high = 0x8F;
+  if (s[1] < low || s[1] > high) return kNoChar;
+  char32_t c = s[0] & (0x7F >> n);
+  for (size_t i = 1; i < n; ++i) {
+    if (!IsContinuation(s[i])) return kNoChar;
+    c = (c << 6) | (s[i] & 0x3F);
+  }
+  return c;
+}
+
+// How each kind of text stores its units.
+struct Bytes {
+  static constexpr size_t kSize = 1;
+  static constexpr bool kUtf8 = true;
+  static uint32_t Load(const unsigned char* p) { return *p; }
+  static void Store(unsigned char* p, uint32_t u) { *p = static_cast<unsigned char>(u); }
+};
+struct Utf16Le {
+  static constexpr size_t kSize = 2;
+  static constexpr bool kUtf8 = false;
+  static uint32_t Load(const unsigned char* p) { return p[0] | uint32_t{p[1]} << 8; }
+  static void Store(unsigned char* p, uint32_t u) {
+    p[0] = static_cast<unsigned char>(u);
+    p[1] = static_cast<unsigned char>(u >> 8);
+  }
+};
+struct Utf16Be {
+  static constexpr size_t kSize = 2;
+  static constexpr bool kUtf8 = false;
+  static uint32_t Load(const unsigned char* p) { return uint32_t{p[0]} << 8 | p[1]; }
+  static void Store(unsigned char* p, uint32_t u) {
+    p[0] = static_cast<unsigned char>(u >> 8);
+    p[1] = static_cast<unsigned char>(u);
+  }
+};
+
+// The first CR or LF among the `units` at `s`, or `units`: compares 16 bytes at a time.
+template <class Units>
+size_t FindLineEnd(const unsigned char* s, size_t units) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (Units::kSize == 1) {
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+    for (; i + 32 <= units; i += 32) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+      const uint32_t found =
+          static_cast<uint32_t>(
+              _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, cr), _mm_cmpeq_epi8(a, lf)))) |
+          static_cast<uint32_t>(
+              _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf))))
+              << 16;
+      if (found != 0) return i + static_cast<size_t>(std::countr_zero(found));
+    }
+  } else {
+    // Each unit as a little-endian load of its two bytes sees it.
+    unsigned char cr_bytes[2], lf_bytes[2];
+    Units::Store(cr_bytes, kCr);
+    Units::Store(lf_bytes, kLf);
+    const __m128i cr = _mm_set1_epi16(static_cast<short>(cr_bytes[0] | cr_bytes[1] << 8));
+    const __m128i lf = _mm_set1_epi16(static_cast<short>(lf_bytes[0] | lf_bytes[1] << 8));
+    for (; i + 8 <= units; i += 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i));
+      const uint32_t found = static_cast<uint32_t>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(a, lf))));
+      if (found != 0) return i + static_cast<size_t>(std::countr_zero(found)) / 2;
+    }
+  }
+#endif
+  for (; i < units; ++i) {
+    if (IsLineEnd(Units::Load(s + i * Units::kSize))) return i;
+  }
+  return units;
+}
+
+// What the start of a line says about its place.
+struct LineStart {
+  bool decided;
+  bool begins;  // indented, a list item, or a line of its own: never joined to the line before
+  bool own;     // a quoted line, a heading or a rule line: never joined to either side
+  char32_t first;
+};
+constexpr LineStart kUndecided{false, false, false, kNoChar};
+constexpr LineStart Text(char32_t first) { return {true, false, false, first}; }
+constexpr LineStart kListItem{true, true, false, kNoChar};
+constexpr LineStart kOwnLine{true, true, true, kNoChar};
+
+// How the text of a line ends, as far as a joined line end cares.
+enum class Ending { kOther, kSoftHyphen, kHyphen, kHyphenAfterLetter, kCjk };
+
+template <class Units>
+class Pass final : public ParagraphPass {
+  static constexpr size_t kS = Units::kSize;
+
+ public:
+  explicit Pass(bool dehyphenate) : dehyphenate_(dehyphenate) {}
+
+  size_t Feed(const unsigned char* in, size_t n, unsigned char* out) override {
+    out_ = out;
+    if constexpr (kS == 2) {
+      if (n > 0 && has_odd_) {
+        const unsigned char unit[2] = {odd_, in[0]};
+        has_odd_ = false;
+        Process(unit, 1);
+        ++in;
+        --n;
+      }
+      Process(in, n / 2);
+      if (n % 2 != 0) {
+        odd_ = in[n - 1];
+        has_odd_ = true;
+      }
+    } else {
+      Process(in, n);
+    }
+    return static_cast<size_t>(out_ - out);
+  }
+
+  size_t Finish(unsigned char* out) override {
+    out_ = out;
+    if (phase_ == Phase::kMark) ReplayMark();
+    if (after_cr_) {
+      after_cr_ = false;
+      unsigned char cr[kS];
+      Units::Store(cr, kCr);
+      EndLine(cr, 1);
+    } else if (phase_ != Phase::kStart) {
+      static constexpr unsigned char kNoLineEnd[1] = {};
+      EndLine(kNoLineEnd, 0);
+    }
+    if (pending_) Decide(false, kNoChar);
+    // An odd last byte of a text in 16-bit units is no unit: it stays as it is.
+    if (has_odd_) *out_++ = odd_;
+    has_odd_ = false;
+    return static_cast<size_t>(out_ - out);
+  }
+
+ private:
+  enum class Phase {
+    kMark,        // the text's first bytes, which may be a byte-order mark
+    kStart,       // nothing of the line yet
+    kLeading,     // only blanks so far
+    kRule,        // a run of one rule character so far
+    kRuleBlanks,  // that run, then spaces and tabs
+    kHead,        // a start that may still be a list marker; its units in head_ if any
+    kBody,        // the rest of the line: only its end still matters
+  };
+
+  // A run of spaces and tabs held back, oldest first, at most kMaxTrailingBlanks.
+  class BlankRun {
+   public:
+    size_t units() const { return (end_ - begin_) / kS; }
+    const unsigned char* data() const { return bytes_ + begin_; }
+    void Clear() { begin_ = end_ = 0; }
+    void DropOldest(size_t n) { begin_ += n * kS; }
+    void Append(const unsigned char* s, size_t n) {
+      if (end_ + n * kS > sizeof bytes_) {
+        std::memmove(bytes_, bytes_ + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+      }
+      std::memcpy(bytes_ + end_, s, n * kS);
+      end_ += n * kS;
+    }
+
+   private:
+    unsigned char bytes_[2 * kMaxTrailingBlanks * kS];
+    size_t begin_ = 0;
+    size_t end_ = 0;
+  };
+
+  static uint32_t Unit(const unsigned char* s, size_t i) { return Units::Load(s + i * kS); }
+
+  // A unit as a character: in 16-bit text every unit but a surrogate is one.
+  static char32_t CharOfUnit(uint32_t u) { return u >= 0xD800 && u <= 0xDFFF ? kNoChar : u; }
+
+  // The last character of the `n` units at `s`.
+  static char32_t LastChar(const unsigned char* s, size_t n) {
+    if (n == 0) return kNoChar;
+    if constexpr (!Units::kUtf8) {
+      return CharOfUnit(Unit(s, n - 1));
+    } else {
+      size_t lead = n - 1;
+      while (lead > 0 && n - lead < 4 && IsContinuation(Unit(s, lead))) --lead;
+      uint32_t bytes[4];
+      for (size_t i = lead; i < n; ++i) bytes[i - lead] = Unit(s, i);
+      return DecodeUtf8(bytes, n - lead);
+    }
+  }
+
+  // What the `n` units at `s` say about the line they start, whose first unit is neither a
+  // blank nor a rule character. A CR or LF among them ends the line; past them the line
+  // `complete`s there or goes on unseen.
+  static LineStart Classify(const unsigned char* s, size_t n, bool complete) {
+    const auto at = [&](size_t i) -> uint32_t {
+      if (i >= n) return complete ? kEnd : kMore;
+      const uint32_t u = Unit(s, i);
+      return IsLineEnd(u) ? kEnd : u;
+    };
+    // Whether unit i is the blank after a marker.
+    const auto blank_after = [&](size_t i, char32_t first) -> LineStart {
+      const uint32_t u = at(i);
+      if (u == kMore) return kUndecided;
+      return IsSpaceOrTab(u) ? kListItem : Text(first);
+    };
+    const uint32_t u0 = at(0);
+    if (u0 == '>') return kOwnLine;
+    if (u0 == '+') return blank_after(1, u0);
+    if (IsDigit(u0) || u0 == '(') {
+      const size_t first_digit = u0 == '(' ? 1 : 0;
+      size_t i = first_digit;
+      for (;; ++i) {
+        const uint32_t u = at(i);
+        if (u == kMore) return kUndecided;
+        if (!IsDigit(u)) break;
+        if (i - first_digit == 9) return Text(u0);
+      }
+      if (i == first_digit) return Text(u0);
+      const uint32_t close = at(i);
+      if (close == kMore) return kUndecided;
+      if (close != ')' && (u0 == '(' || close != '.')) return Text(u0);
+      return blank_after(i + 1, u0);
+    }
+    if (IsAsciiLetter(u0)) {
+      const uint32_t u1 = at(1);
+      if (u1 == kMore) return kUndecided;
+      if (u1 != ')') return Text(u0);
+      return blank_after(2, u0);
+    }
+    size_t length = 1;
+    char32_t first;
+    if constexpr (Units::kUtf8) {
+      length = Utf8Length(u0);
+      if (length == 0) return Text(kNoChar);
+      uint32_t bytes[4] = {u0};
+      for (size_t i = 1; i < length; ++i) {
+        bytes[i] = at(i);
+        if (bytes[i] == kMore) return kUndecided;
+        if (!IsContinuation(bytes[i])) return Text(kNoChar);
+      }
+      first = DecodeUtf8(bytes, length);
+    } else {
+      first = CharOfUnit(u0);
+    }
+    return IsMarkerChar(first) ? blank_after(length, first) : Text(first);
+  }
+
+  void Put(const unsigned char* s, size_t n) {
+    std::memcpy(out_, s, n * kS);
+    out_ += n * kS;
+  }
+
+  void PutRun(uint32_t u, size_t n) {
+    if constexpr (kS == 1) {
+      std::memset(out_, static_cast<int>(u), n);
+      out_ += n;
+    } else {
+      for (size_t i = 0; i < n; ++i, out_ += kS) Units::Store(out_, u);
+    }
+  }
+
+  // The last units of the line's text so far, for how it ends.
+  void PushWindow(const unsigned char* s, size_t n) {
+    constexpr size_t kWindow = sizeof window_ / kS;
+    if (n >= kWindow) {
+      std::memcpy(window_, s + (n - kWindow) * kS, sizeof window_);
+      window_n_ = kWindow;
+      return;
+    }
+    const size_t keep = std::min(window_n_, kWindow - n);
+    std::memmove(window_, window_ + (window_n_ - keep) * kS, keep * kS);
+    std::memcpy(window_ + keep * kS, s, n * kS);
+    window_n_ = keep + n;
+  }
+
+  void PutUnwritten() {
+    Put(window_ + (window_n_ - unwritten_) * kS, unwritten_);
+    unwritten_ = 0;
+  }
+
+  // `n` units of text follow; the last two of the line's text stay unwritten, for a joined line
+  // end may drop a soft hyphen or a hyphen.
+  void AddText(const unsigned char* s, size_t n) {
+    const size_t keep = std::min<size_t>(2, unwritten_ + n);
+    const size_t now = unwritten_ + n - keep;
+    const size_t from_window = std::min(now, unwritten_);
+    Put(window_ + (window_n_ - unwritten_) * kS, from_window);
+    Put(s, now - from_window);
+    PushWindow(s, n);
+    unwritten_ = keep;
+  }
+
+  // Spaces and tabs that may end the line. Past kMaxTrailingBlanks the oldest become text.
+  void AddBlanks(const unsigned char* s, size_t n) {
+    BlankRun& run = blanks_[line_];
+    const size_t held = run.units();
+    if (held + n > kMaxTrailingBlanks) {
+      const size_t over = held + n - kMaxTrailingBlanks;
+      PutUnwritten();
+      const size_t from_run = std::min(over, held);
+      Put(run.data(), from_run);
+      PushWindow(run.data(), from_run);
+      run.DropOldest(from_run);
+      Put(s, over - from_run);
+      PushWindow(s, over - from_run);
+      s += (over - from_run) * kS;
+      n -= over - from_run;
+    }
+    run.Append(s, n);
+  }
+
+  // `n` units of a line's content, no line end among them.
+  void Body(const unsigned char* s, size_t n) {
+    size_t text = n;
+    while (text > 0 && IsSpaceOrTab(Unit(s, text - 1))) --text;
+    if (text > 0) {
+      BlankRun& run = blanks_[line_];
+      if (run.units() > 0) {
+        PutUnwritten();
+        Put(run.data(), run.units());
+        PushWindow(run.data(), run.units());
+        run.Clear();
+      }
+      AddText(s, text);
+    }
+    AddBlanks(s + text * kS, n - text);
+  }
+
+  // The line starts with `n` units of `u`, its window still empty.
+  void StartWithRun(uint32_t u, size_t n) {
+    unsigned char run[8 * kS];
+    const size_t shown = std::min<size_t>(8, n);
+    for (size_t i = 0; i < shown; ++i) Units::Store(run + i * kS, u);
+    const size_t keep = std::min<size_t>(2, n);
+    PutRun(u, n - keep);
+    PushWindow(run, shown);
+    unwritten_ = keep;
+  }
+
+  // The current line's start is known; so is whether the line end before it is joined.
+  void Begin(const LineStart& start) {
+    own_ = start.own;
+    if (pending_) Decide(!start.begins && !start.own, start.first);
+  }
+
+  // A run of a rule character turned out to be text.
+  void RunIsText() {
+    Begin(Text(rule_unit_));
+    StartWithRun(rule_unit_, rule_n_);
+    phase_ = Phase::kBody;
+  }
+
+  Ending EndingOfLine() const {
+    const size_t n = window_n_;
+    if (n == 0) return Ending::kOther;
+    const uint32_t last = Unit(window_, n - 1);
+    if constexpr (Units::kUtf8) {
+      if (n >= 2 && last == 0xAD && Unit(window_, n - 2) == 0xC2) return Ending::kSoftHyphen;
+    } else {
+      if (last == 0xAD) return Ending::kSoftHyphen;
+    }
+    if (last == '-') {
+      if (n < 2 || IsBlank(Unit(window_, n - 2))) return Ending::kOther;
+      return IsLetter(LastChar(window_, n - 1)) ? Ending::kHyphenAfterLetter : Ending::kHyphen;
+    }
+    return IsCjk(LastChar(window_, n)) ? Ending::kCjk : Ending::kOther;
+  }
+
+  // The line end held back is joined or kept.
+  void Decide(bool joined, char32_t next_first) {
+    pending_ = false;
+    size_t keep = held_tail_n_;
+    bool space = false;
+    if (joined) {
+      switch (held_ending_) {
+        case Ending::kSoftHyphen: keep -= Units::kUtf8 ? 2 : 1; break;
+        case Ending::kHyphenAfterLetter:
+          if (dehyphenate_ && IsLowercase(next_first)) keep -= 1;
+          break;
+        case Ending::kHyphen: break;
+        case Ending::kCjk: space = !IsCjk(next_first); break;
+        case Ending::kOther: space = true; break;
+      }
+    }
+    Put(held_tail_, keep);
+    BlankRun& held_blanks = blanks_[line_ ^ 1];
+    if (!joined) {
+      Put(held_blanks.data(), held_blanks.units());
+      Put(held_end_, held_end_n_);
+    } else if (space) {
+      PutRun(kSpace, 1);
+    }
+    held_blanks.Clear();
+  }
+
+  // The line ends with the `n` units at `end` (none at the end of the text).
+  void EndLine(const unsigned char* end, size_t n) {
+    switch (phase_) {
+      case Phase::kStart: Begin(kListItem); break;  // empty: blank, never joined
+      case Phase::kHead:
+        Begin(Classify(head_, head_n_, true));
+        Body(head_, head_n_);
+        head_n_ = 0;
+        break;
+      case Phase::kRule:
+      case Phase::kRuleBlanks:
+        Begin(rule_n_ >= 3 ? kOwnLine : Text(rule_unit_));
+        StartWithRun(rule_unit_, rule_n_);
+        break;
+      default: break;
+    }
+    BlankRun& run = blanks_[line_];
+    if (blank_ || own_) {
+      PutUnwritten();
+      Put(run.data(), run.units());
+      run.Clear();
+      Put(end, n);
+    } else {
+      pending_ = true;
+      held_ending_ = EndingOfLine();
+      held_tail_n_ = unwritten_;
+      std::memcpy(held_tail_, window_ + (window_n_ - unwritten_) * kS, unwritten_ * kS);
+      if (n > 0) std::memcpy(held_end_, end, n * kS);
+      held_end_n_ = n;
+      line_ ^= 1;
+    }
+    phase_ = Phase::kStart;
+    own_ = false;
+    blank_ = true;
+    window_n_ = 0;
+    unwritten_ = 0;
+  }
+
+  // The first bytes were no byte-order mark after all: they are text.
+  void ReplayMark() {
+    unsigned char gathered[3];
+    const size_t n = head_n_;
+    std::memcpy(gathered, head_, n);
+    head_n_ = 0;
+    phase_ = Phase::kStart;
+    Process(gathered, n);
+  }
+
+  void Process(const unsigned char* s, size_t units) {
+    size_t p = 0;
+    while (p < units) {
+      const unsigned char* const at = s + p * kS;
+      const uint32_t u = Units::Load(at);
+      if (phase_ == Phase::kMark) {
+        // The mark is copied and the first line read as if it started after it.
+        if constexpr (Units::kUtf8) {
+          static constexpr unsigned char kMark[3] = {0xEF, 0xBB, 0xBF};
+          if (u != kMark[head_n_]) {
+            ReplayMark();
+            continue;
+          }
+          head_[head_n_] = kMark[head_n_];
+          ++head_n_;
+          ++p;
+          if (head_n_ == 3) {
+            Put(head_, 3);
+            head_n_ = 0;
+            phase_ = Phase::kStart;
+          }
+        } else {
+          if (u == kByteOrderMark) {
+            Put(at, 1);
+            ++p;
+          }
+          phase_ = Phase::kStart;
+        }
+        continue;
+      }
+      if (after_cr_) {
+        after_cr_ = false;
+        unsigned char cr_lf[2 * kS];
+        Units::Store(cr_lf, kCr);
+        Units::Store(cr_lf + kS, kLf);
+        if (u == kLf) {
+          EndLine(cr_lf, 2);
+          ++p;
+        } else {
+          EndLine(cr_lf, 1);
+        }
+        continue;
+      }
+      if (IsLineEnd(u)) {
+        if (u == kLf) {
+          EndLine(at, 1);
+          ++p;
+        } else if (p + 1 == units) {
+          after_cr_ = true;
+          ++p;
+        } else {
+          const size_t n = Unit(at, 1) == kLf ? 2 : 1;
+          EndLine(at, n);
+          p += n;
+        }
+        continue;
+      }
+      switch (phase_) {
+        case Phase::kMark: break;
+        case Phase::kStart:
+          if (IsBlank(u)) {
+            Begin(kListItem);
+            phase_ = Phase::kLeading;
+          } else if (IsRuleUnit(u)) {
+            blank_ = false;
+            rule_unit_ = u;
+            rule_n_ = 0;
+            phase_ = Phase::kRule;
+          } else {
+            blank_ = false;
+            phase_ = Phase::kHead;
+          }
+          break;
+        case Phase::kLeading: {
+          size_t k = p;
+          while (k < units && IsBlank(Unit(s, k))) ++k;
+          Body(at, k - p);
+          p = k;
+          if (p < units && !IsLineEnd(Unit(s, p))) {
+            blank_ = false;
+            phase_ = Phase::kBody;
+          }
+          break;
+        }
+        case Phase::kRule:
+          if (u == rule_unit_) {
+            // Counted only up to one past the longest rule: a longer run is text.
+            const size_t limit = std::min(units, p + (kMaxRuleLength + 1 - rule_n_));
+            size_t k = p + 1;
+            while (k < limit && Unit(s, k) == u) ++k;
+            rule_n_ += k - p;
+            p = k;
+            if (rule_n_ > kMaxRuleLength) RunIsText();
+          } else if (IsSpaceOrTab(u)) {
+            if (rule_n_ == 1 && (rule_unit_ == '-' || rule_unit_ == '*')) {
+              Begin(kListItem);
+              StartWithRun(rule_unit_, 1);
+              phase_ = Phase::kBody;
+            } else if (rule_unit_ == '#' && rule_n_ <= 6) {
+              Begin(kOwnLine);
+              StartWithRun(rule_unit_, rule_n_);
+              phase_ = Phase::kBody;
+            } else {
+              phase_ = Phase::kRuleBlanks;
+            }
+          } else {
+            RunIsText();
+          }
+          break;
+        case Phase::kRuleBlanks:
+          if (IsSpaceOrTab(u)) {
+            size_t k = p + 1;
+            while (k < units && IsSpaceOrTab(Unit(s, k))) ++k;
+            if (blanks_[line_].units() + (k - p) > kMaxTrailingBlanks) {
+              RunIsText();
+              break;
+            }
+            AddBlanks(at, k - p);
+            p = k;
+          } else {
+            RunIsText();
+          }
+          break;
+        case Phase::kHead: {
+          LineStart start;
+          if (head_n_ == 0) {
+            const size_t n = std::min(units - p, size_t{16});
+            start = Classify(at, n, false);
+            if (!start.decided) {
+              std::memcpy(head_, at, n * kS);
+              head_n_ = n;
+              p += n;
+              break;
+            }
+            Begin(start);
+          } else {
+            std::memcpy(head_ + head_n_ * kS, at, kS);
+            ++head_n_;
+            ++p;
+            start = Classify(head_, head_n_, false);
+            if (!start.decided) break;
+            Begin(start);
+            Body(head_, head_n_);
+            head_n_ = 0;
+          }
+          phase_ = Phase::kBody;
+          break;
+        }
+        case Phase::kBody: {
+          const size_t k = FindLineEnd<Units>(at, units - p);
+          Body(at, k);
+          p += k;
+          break;
+        }
+      }
+    }
+  }
+
+  const bool dehyphenate_;
+  unsigned char* out_ = nullptr;
+  Phase phase_ = Phase::kMark;
+  bool after_cr_ = false;  // the last unit so far is a CR, whose LF may come next
+  // UTF-16: a byte that waits for the other byte of its unit.
+  bool has_odd_ = false;
+  unsigned char odd_ = 0;
+
+  // The current line.
+  bool blank_ = true;  // only blanks so far
+  bool own_ = false;
+  unsigned char head_[16 * kS];  // its first units while they do not tell its place yet
+  size_t head_n_ = 0;
+  uint32_t rule_unit_ = 0;
+  size_t rule_n_ = 0;
+  unsigned char window_[8 * kS];  // the last units of its text
+  size_t window_n_ = 0;
+  size_t unwritten_ = 0;  // of those, the last ones not yet written
+  // The trailing blanks of the current line, and of the line before while its end is held.
+  BlankRun blanks_[2];
+  int line_ = 0;
+
+  // The line before, while its line end waits for the current line's start.
+  bool pending_ = false;
+  Ending held_ending_ = Ending::kOther;
+  unsigned char held_tail_[2 * kS];
+  size_t held_tail_n_ = 0;
+  unsigned char held_end_[2 * kS];
+  size_t held_end_n_ = 0;
+};
+
+static_assert(kLongestStart < 16, "a line's start fits the head it is gathered in");
+
+}  // namespace
+
+std::unique_ptr<ParagraphPass> MakeParagraphPass(Encoding encoding, bool dehyphenate) {
+  switch (encoding) {
+    case Encoding::kUtf16Le: return std::make_unique<Pass<Utf16Le>>(dehyphenate);
+    case Encoding::kUtf16Be: return std::make_unique<Pass<Utf16Be>>(dehyphenate);
+    case Encoding::kBytes: break;
+  }
+  return std::make_unique<Pass<Bytes>>(dehyphenate);
+}
+
+namespace {
+
+template <class Char>
+std::basic_string<Char> JoinWhole(std::basic_string_view<Char> text, Encoding encoding,
+                                  bool dehyphenate) {
+  const std::unique_ptr<ParagraphPass> pass = MakeParagraphPass(encoding, dehyphenate);
+  const size_t bytes = text.size() * sizeof(Char);
+  std::basic_string<Char> joined(text.size() + ParagraphPass::kSlack / sizeof(Char), Char{});
+  auto* const out = reinterpret_cast<unsigned char*>(joined.data());
+  size_t n = pass->Feed(reinterpret_cast<const unsigned char*>(text.data()), bytes, out);
+  n += pass->Finish(out + n);
+  joined.resize(n / sizeof(Char));
+  return joined;
+}
+
+}  // namespace
+
+std::string JoinParagraphs(std::string_view text, bool dehyphenate) {
+  return JoinWhole(text, Encoding::kBytes, dehyphenate);
+}
+
+std::u16string JoinParagraphs(std::u16string_view text, bool dehyphenate) {
+  constexpr Encoding kNative =
+      std::endian::native == std::endian::little ? Encoding::kUtf16Le : Encoding::kUtf16Be;
+  return JoinWhole(text, kNative, dehyphenate);
+}
+
+}  // namespace unwrap

@@ -1,0 +1,50 @@
+// The paragraph join: one pass over a whole text, fed in pieces of any size, that joins the line
+// ends inside paragraphs and keeps blank lines, indented lines, list items, quoted lines, rule
+// lines and headings on lines of their own.
+//
+// Its state between pieces is small and bounded: no line or paragraph is held. Where a rule looks
+// ahead or back it keeps at most this much, and past it:
+// - a line's last 4096 spaces and tabs (kMaxTrailingBlanks) are its end: those go when its line
+//   end is joined; any before them count as text, so a line ending in more keeps all but the
+//   last 4096 of them, and its last character is then a space or tab;
+// - a rule line has at most 4096 of its character (kMaxRuleLength); a longer run is text.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "conversion/encoding.h"
+
+namespace unwrap {
+
+inline constexpr size_t kMaxTrailingBlanks = 4096;
+inline constexpr size_t kMaxRuleLength = 4096;
+
+class ParagraphPass {
+ public:
+  // How many bytes a call may write beyond the bytes it is given: what the pass held back
+  // from earlier pieces.
+  static constexpr size_t kSlack = 32 * 1024;
+
+  virtual ~ParagraphPass() = default;
+  // Joins the next `n` bytes of the text into `out`, which has room for n + kSlack bytes and
+  // does not overlap `in`; returns how many it wrote. What a later byte may still change is
+  // held back.
+  virtual size_t Feed(const unsigned char* in, size_t n, unsigned char* out) = 0;
+  // The text has ended: writes what was held back (at most kSlack bytes) and returns how many.
+  // The pass is then done; a new text needs a new pass.
+  virtual size_t Finish(unsigned char* out) = 0;
+};
+
+// A pass over a text of `encoding`, from its first byte (a byte-order mark included).
+// `dehyphenate` also drops the hyphen of a word split across a line end.
+std::unique_ptr<ParagraphPass> MakeParagraphPass(Encoding encoding, bool dehyphenate);
+
+// The paragraph join of a whole text in bytes (UTF-8 or an 8-bit encoding) held in memory.
+std::string JoinParagraphs(std::string_view text, bool dehyphenate);
+// The same on 16-bit code units in the processor's byte order, as a clipboard holds them.
+std::u16string JoinParagraphs(std::u16string_view text, bool dehyphenate);
+
+}  // namespace unwrap

@@ -1,0 +1,402 @@
+#include "conversion/paragraphs.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conversion/unicode.h"
+#include "tests/support/paragraph_oracle.h"
+#include "tests/support/paragraph_stream.h"
+#include "tests/support/text.h"
+
+namespace unwrap {
+namespace {
+
+using test::ParagraphOracle;
+using test::StreamParagraphs;
+
+struct Case {
+  const char* name;
+  std::string in;
+  std::string out;
+  bool dehyphenate = false;
+};
+
+std::string Repeat(const std::string& s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"paragraphs", "The quick brown\nfox.\n\nNew\npara\n", "The quick brown fox.\n\nNew para\n"},
+      {"CR LF paragraphs", "one\r\ntwo\r\n\r\nthree\r\n", "one two\r\n\r\nthree\r\n"},
+      {"list items", "items:\n- one\n- two\ncontinued\n", "items:\n- one\n- two continued\n"},
+      {"quoted lines", "> a\n> b\nreply\nhere\n", "> a\n> b\nreply here\n"},
+      {"quote without a blank", "a\n>b\nc\n", "a\n>b\nc\n"},
+      {"indented line", "line   \n  indented\nnext\n", "line   \n  indented next\n"},
+      {"underlined heading", "Title\n=====\ntext\nmore\n", "Title\n=====\ntext more\n"},
+      {"heading", "# Head\ntext\nmore\n", "# Head\ntext more\n"},
+      {"trailing blanks go with a joined end", "a \t \nb\n", "a b\n"},
+      {"soft hyphen", "hyphen\xC2\xAD\nation\n", "hyphenation\n"},
+      {"soft hyphen before blanks", "hyphen\xC2\xAD  \nation\n", "hyphenation\n"},
+      {"hyphen stays", "well-\nknown\n", "well-known\n"},
+      {"hyphen between digits", "10-\n20\n", "10-20\n"},
+      {"hyphen before blanks", "well-  \nknown\n", "well-known\n"},
+      {"hyphen after a blank", "a -\nb\n", "a - b\n"},
+      {"hyphen alone", "-\nb\n", "- b\n"},
+      {"hyphen after a tab", "a\t-\nb\n", "a\t- b\n"},
+      {"hyphen without --dehyphenate", "exam-\nple\n", "exam-ple\n"},
+      {"dehyphenate", "exam-\nple\n", "example\n", true},
+      {"dehyphenate: capital after", "Ex-\nAmple\n", "Ex-Ample\n", true},
+      {"dehyphenate: digits", "3-\n4\n", "3-4\n", true},
+      {"dehyphenate: Cyrillic", "при-\nмер\n", "пример\n", true},
+      {"dehyphenate: Cyrillic capital", "При-\nМер\n", "При-Мер\n", true},
+      {"dehyphenate: sharp s after", "Stra-\nße\n", "Straße\n", true},
+      {"dehyphenate: sharp s before", "Fuß-\nball\n", "Fußball\n", true},
+      {"dehyphenate: 8-bit byte is no letter", "caf\xE9-\nbar\n", "caf\xE9-bar\n", true},
+      {"dehyphenate: hyphen after a blank", "a -\nb\n", "a - b\n", true},
+      {"CJK", "中文\n文字\n", "中文文字\n"},
+      {"CJK punctuation", "文。\n「字」\n", "文。「字」\n"},
+      {"CJK outside the basic plane", "\xF0\xA0\x80\x80\n中\n", "\xF0\xA0\x80\x80中\n"},
+      {"CJK then Latin", "中\nabc\n", "中 abc\n"},
+      {"Hangul puts spaces", "한국\n어\n", "한국 어\n"},
+      {"8-bit bytes pass through", "\xC3\n\xA4\xFF\n", "\xC3 \xA4\xFF\n"},
+      {"rule ===", "a\n===\nb\n", "a\n===\nb\n"},
+      {"rule ---", "a\n---\nb\n", "a\n---\nb\n"},
+      {"rule ***", "a\n***\nb\n", "a\n***\nb\n"},
+      {"rule ___", "a\n___\nb\n", "a\n___\nb\n"},
+      {"rule ~~~", "a\n~~~\nb\n", "a\n~~~\nb\n"},
+      {"rule ###", "a\n###\nb\n", "a\n###\nb\n"},
+      {"rule with blanks after", "a\n=====  \t\nb\n", "a\n=====  \t\nb\n"},
+      {"rule of seven #", "a\n#######\nb\n", "a\n#######\nb\n"},
+      {"near miss --", "a\n--\nb\n", "a --b\n"},
+      {"near miss =-=", "a\n=-=\nb\n", "a =-= b\n"},
+      {"near miss #hashtag", "a\n#hashtag\nb\n", "a #hashtag b\n"},
+      {"near miss ==x", "a\n==x\nb\n", "a ==x b\n"},
+      {"near miss === x", "a\n=== x\nb\n", "a === x b\n"},
+      {"heading of six", "a\n###### H\nb\n", "a\n###### H\nb\n"},
+      {"heading after a tab", "a\n#\tH\nb\n", "a\n#\tH\nb\n"},
+      {"seven # are no heading", "a\n####### H\nb\n", "a ####### H b\n"},
+      {"# alone", "a\n#\nb\n", "a # b\n"},
+      {"marker -", "a\n- x\n", "a\n- x\n"},
+      {"marker - tab", "a\n-\tx\n", "a\n-\tx\n"},
+      {"marker *", "a\n* x\n", "a\n* x\n"},
+      {"marker +", "a\n+ x\n", "a\n+ x\n"},
+      {"marker bullet", "a\n• x\n", "a\n• x\n"},
+      {"marker en dash", "a\n– x\n", "a\n– x\n"},
+      {"marker em dash", "a\n— x\n", "a\n— x\n"},
+      {"marker 1.", "a\n1. x\n", "a\n1. x\n"},
+      {"marker nine digits)", "a\n123456789) x\n", "a\n123456789) x\n"},
+      {"marker (1)", "a\n(1) x\n", "a\n(1) x\n"},
+      {"marker (nine digits)", "a\n(123456789)\tx\n", "a\n(123456789)\tx\n"},
+      {"marker a)", "a\na) x\n", "a\na) x\n"},
+      {"marker Z)", "a\nZ) x\n", "a\nZ) x\n"},
+      {"near miss ab)", "a\nab) x\n", "a ab) x\n"},
+      {"near miss 1.5", "a\n1.5 x\n", "a 1.5 x\n"},
+      {"near miss 1.x", "a\n1.x\n", "a 1.x\n"},
+      {"near miss ten digits", "a\n1234567890. x\n", "a 1234567890. x\n"},
+      {"near miss (ten digits)", "a\n(1234567890) x\n", "a (1234567890) x\n"},
+      {"near miss (a)", "a\n(a) x\n", "a (a) x\n"},
+      {"near miss ()", "a\n() x\n", "a () x\n"},
+      {"near miss -x", "a\n-x\n", "a -x\n"},
+      {"near miss +x", "a\n+x\n", "a +x\n"},
+      {"near miss bullet", "a\n•x\n", "a •x\n"},
+      {"near miss 1. at the end", "page\n1.\n", "page 1.\n"},
+      {"marker line joins the next", "- one\ntwo\n", "- one two\n"},
+      {"form feed line is blank", "a\n\f\nb\n", "a\n\f\nb\n"},
+      {"vertical tab indents", "a\n\vb\n", "a\n\vb\n"},
+      {"form feed ends a line", "a\f\nb\n", "a\f b\n"},
+      {"mixed line ends", "a\r\nb\nc\rd\r\n\r\ne\n", "a b c d\r\n\r\ne\n"},
+      {"CR alone", "a\rb\r\rc", "a b\r\rc"},
+      {"no final line end", "a\nb", "a b"},
+      {"final marker without a line end", "a\n- ", "a\n- "},
+      {"final rule without a line end", "a\n---", "a\n---"},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBF# Head\ntext\nmore\n",
+       "\xEF\xBB\xBF# Head\ntext more\n"},
+      {"UTF-8 byte-order mark alone on a line", "\xEF\xBB\xBF\nx\ny\n", "\xEF\xBB\xBF\nx y\n"},
+      {"byte-order mark only at the start", "a\n\xEF\xBB\xBF# b\n", "a \xEF\xBB\xBF# b\n"},
+      {"NUL passes through", std::string("a\0\nb", 4), std::string("a\0 b", 4)},
+      {"more than 4096 blanks at a line's end", "a" + std::string(5000, ' ') + "\nb\n",
+       "a" + std::string(904, ' ') + " b\n"},
+      {"hyphen before more than 4096 blanks", "a-" + std::string(4097, '\t') + "\nb\n", "a-\t b\n"},
+      {"rule of 4096", "a\n" + std::string(4096, '=') + "\nb\n",
+       "a\n" + std::string(4096, '=') + "\nb\n"},
+      {"rule of 4097 is text", "a\n" + std::string(4097, '=') + "\nb\n",
+       "a " + std::string(4097, '=') + " b\n"},
+      {"rule with more than 4096 blanks", "a\n===" + std::string(4097, ' ') + "\nb\n",
+       "a ===" + std::string(1, ' ') + " b\n"},
+      {"long lines", Repeat("word ", 3000) + "\n" + Repeat("more ", 3000) + "\n",
+       Repeat("word ", 3000) + Repeat("more ", 3000) + "\n"},
+  };
+  return cases;
+}
+
+class ParagraphCases : public testing::TestWithParam<Case> {};
+
+INSTANTIATE_TEST_SUITE_P(Rules, ParagraphCases, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           std::string name;
+                           for (const char c : std::string(info.param.name)) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name + "_" + std::to_string(info.index);
+                         });
+
+TEST_P(ParagraphCases, OracleAndPassGiveTheRule) {
+  const Case& c = GetParam();
+  EXPECT_EQ(ParagraphOracle(c.in, Encoding::kBytes, c.dehyphenate), c.out);
+  EXPECT_EQ(StreamParagraphs(c.in, Encoding::kBytes, c.dehyphenate), c.out);
+  // One byte at a time splits every line end, marker and character.
+  EXPECT_EQ(StreamParagraphs(c.in, Encoding::kBytes, c.dehyphenate, [] { return 1; }), c.out);
+  // --dehyphenate changes nothing but a hyphen after a letter.
+  if (!c.dehyphenate && c.in.find('-') == std::string::npos) {
+    EXPECT_EQ(StreamParagraphs(c.in, Encoding::kBytes, true), c.out);
+  }
+}
+
+// UTF-8 as UTF-16 code units in the given byte order; false where it is not well-formed.
+bool ToUtf16(const std::string& utf8, bool big_endian, std::string* out) {
+  std::vector<uint32_t> bytes(utf8.begin(), utf8.end());
+  for (uint32_t& b : bytes) b &= 0xFF;
+  std::u16string units;
+  for (size_t i = 0; i < bytes.size();) {
+    size_t n = 1;
+    char32_t c = kNoChar;
+    for (; n <= 4 && i + n <= bytes.size(); ++n) {
+      c = test::paragraph_oracle::Utf8Char(bytes, i, i + n);
+      if (c != kNoChar) break;
+    }
+    if (c == kNoChar) return false;
+    if (c >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(c);
+    }
+    i += n;
+  }
+  out->clear();
+  for (const char16_t u : units) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    *out += big_endian ? std::string{high, low} : std::string{low, high};
+  }
+  return true;
+}
+
+std::string Utf16(const std::string& utf8, bool big_endian) {
+  std::string out;
+  EXPECT_TRUE(ToUtf16(utf8, big_endian, &out));
+  return out;
+}
+
+TEST_P(ParagraphCases, SameRulesOnUtf16Units) {
+  const Case& c = GetParam();
+  std::string in, out;
+  // Characters outside the basic plane are two surrogates there, which are never CJK; a UTF-8
+  // mark would be a character after the mark of the UTF-16 text.
+  if (!ToUtf16(c.in, false, &in) || c.in.find('\xF0') != std::string::npos ||
+      c.in.rfind("\xEF\xBB\xBF", 0) == 0) {
+    GTEST_SKIP();
+  }
+  for (const bool big_endian : {false, true}) {
+    SCOPED_TRACE(big_endian ? "UTF-16BE" : "UTF-16LE");
+    const Encoding encoding = big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
+    const std::string mark = Utf16("\uFEFF", big_endian);
+    ASSERT_TRUE(ToUtf16(c.in, big_endian, &in));
+    ASSERT_TRUE(ToUtf16(c.out, big_endian, &out));
+    EXPECT_EQ(ParagraphOracle(mark + in, encoding, c.dehyphenate), mark + out);
+    EXPECT_EQ(StreamParagraphs(mark + in, encoding, c.dehyphenate), mark + out);
+    EXPECT_EQ(StreamParagraphs(mark + in, encoding, c.dehyphenate, [] { return 1; }), mark + out);
+  }
+}
+
+TEST(Paragraphs, Utf16Only) {
+  struct Utf16Case {
+    const char* name;
+    std::string in;  // UTF-8 here, written as UTF-16 after a byte-order mark
+    std::string odd_byte;
+    std::string out;
+  };
+  const Utf16Case cases[] = {
+      {"an odd last byte stays", "a\nb\n", "\x7F", "a b\n"},
+      {"an odd byte after a held line end", "a\n", "\x0A", "a\n"},
+      {"surrogates are never CJK", "\xF0\xA0\x80\x80\n中\n", "", "\xF0\xA0\x80\x80 中\n"},
+      {"soft hyphen is one unit", "hy\xC2\xAD\nphen\n", "", "hyphen\n"},
+      {"a CR LF of units", "a\r\nb\r\n\r\nc", "", "a b\r\n\r\nc"},
+  };
+  for (const Utf16Case& c : cases) {
+    for (const bool big_endian : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (big_endian ? ", UTF-16BE" : ", UTF-16LE"));
+      const Encoding encoding = big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
+      const std::string mark = Utf16("\uFEFF", big_endian);
+      const std::string in = mark + Utf16(c.in, big_endian) + c.odd_byte;
+      const std::string out = mark + Utf16(c.out, big_endian) + c.odd_byte;
+      EXPECT_EQ(ParagraphOracle(in, encoding, false), out);
+      EXPECT_EQ(StreamParagraphs(in, encoding, false), out);
+      EXPECT_EQ(StreamParagraphs(in, encoding, false, [] { return 1; }), out);
+    }
+  }
+}
+
+// Pieces of the rules' neighbourhoods, put together at random.
+const std::vector<std::string>& ByteTokens() {
+  static const std::vector<std::string> tokens = {"a",
+                                                  "b",
+                                                  "word",
+                                                  "-",
+                                                  "-",
+                                                  " ",
+                                                  "\t",
+                                                  "\v",
+                                                  "\f",
+                                                  "\r",
+                                                  "\n",
+                                                  "\n",
+                                                  "\r\n",
+                                                  "\r\n",
+                                                  ">",
+                                                  "=",
+                                                  "===",
+                                                  "#",
+                                                  "# ",
+                                                  "######",
+                                                  "*",
+                                                  "+",
+                                                  "1",
+                                                  "12",
+                                                  "123456789",
+                                                  ")",
+                                                  ".",
+                                                  "(",
+                                                  "A",
+                                                  "x)",
+                                                  "\xC2\xAD",
+                                                  "\xC2",
+                                                  "\xE2\x80\xA2",
+                                                  "\xE2\x80\x94",
+                                                  "中",
+                                                  "한",
+                                                  "ß",
+                                                  "я",
+                                                  "Я",
+                                                  "\xC3",
+                                                  "\xFF",
+                                                  "\x80",
+                                                  "\xEF\xBB\xBF",
+                                                  "\xF0\xA0\x80\x80",
+                                                  std::string(1, '\0')};
+  return tokens;
+}
+
+std::string RandomBytes(std::mt19937& random, size_t tokens) {
+  const std::vector<std::string>& pieces = ByteTokens();
+  std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> rare(0, 499);
+  std::string text;
+  for (size_t i = 0; i < tokens; ++i) {
+    const int r = rare(random);
+    // Now and then a run past a bound of the pass.
+    if (r == 0) {
+      text += std::string(kMaxTrailingBlanks - 2 + random() % 5, random() % 2 ? ' ' : '\t');
+    } else if (r == 1) {
+      text += std::string(kMaxRuleLength - 2 + random() % 5, '=');
+    } else {
+      text += pieces[pick(random)];
+    }
+  }
+  return text;
+}
+
+std::string RandomUtf16(std::mt19937& random, size_t units, bool big_endian) {
+  const char16_t alphabet[] = {u'a',  u'b',   u'-',   u'-',   u' ',   u'\t',  u'\v',  u'\f', u'\r',
+                               u'\n', u'\n',  u'>',   u'=',   u'#',   u'*',   u'+',   u'1',  u')',
+                               u'.',  u'(',   u'A',   0xAD,   0x2022, 0x4E2D, 0xD55C, 0xDF,  0x44F,
+                               0x42F, 0xD800, 0xDC00, 0xFEFF, 0x0D00, 0x0A00};
+  std::uniform_int_distribution<size_t> pick(0, std::size(alphabet) - 1);
+  std::string text;
+  if (random() % 4 != 0) text += big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (size_t i = 0; i < units; ++i) {
+    const char16_t u = alphabet[pick(random)];
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    text += big_endian ? std::string{high, low} : std::string{low, high};
+  }
+  if (random() % 3 == 0) text += static_cast<char>(random());
+  return text;
+}
+
+TEST(Paragraphs, PassMatchesTheOracleOnRandomTextsInRandomPieces) {
+  std::mt19937 random(20261224);
+  for (int round = 0; round < 3000; ++round) {
+    const bool dehyphenate = round % 2 != 0;
+    const size_t largest = round % 3 == 0 ? 3 : round % 3 == 1 ? 17 : 5000;
+    std::string text;
+    Encoding encoding = Encoding::kBytes;
+    if (round % 4 == 3) {
+      encoding = round % 8 == 3 ? Encoding::kUtf16Le : Encoding::kUtf16Be;
+      text = RandomUtf16(random, random() % 400, encoding == Encoding::kUtf16Be);
+    } else {
+      text = RandomBytes(random, random() % 300);
+    }
+    ASSERT_EQ(test::StreamParagraphsInPieces(text, encoding, dehyphenate, random, largest),
+              ParagraphOracle(text, encoding, dehyphenate))
+        << "round " << round << ": " << testing::PrintToString(text.substr(0, 200));
+  }
+}
+
+TEST(Paragraphs, ParagraphOfSeveralMegabytesInPieces) {
+  // One paragraph: wrapped prose without its blank lines.
+  std::string text = test::WrappedProse(6 << 20, 3, 72, "\r\n");
+  std::string paragraph;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) break;
+    if (end > at) paragraph += text.substr(at, end + 2 - at);
+    at = end + 2;
+  }
+  std::mt19937 random(6);
+  const std::string expected = ParagraphOracle(paragraph, Encoding::kBytes, true);
+  EXPECT_EQ(expected.find('\n'), expected.size() - 1) << "the paragraph became one line";
+  EXPECT_EQ(test::StreamParagraphsInPieces(paragraph, Encoding::kBytes, true, random, 1 << 17),
+            expected);
+}
+
+TEST(Paragraphs, WholeTextsInMemory) {
+  EXPECT_EQ(JoinParagraphs("exam-\r\nple\r\ntext\r\n\r\nnew\r\n", true),
+            "example text\r\n\r\nnew\r\n");
+  EXPECT_EQ(JoinParagraphs("exam-\nple\n", false), "exam-ple\n");
+  EXPECT_EQ(JoinParagraphs(u"中文\r\n文字\r\n- a\r\nb", false), u"中文文字\r\n- a b");
+  EXPECT_EQ(JoinParagraphs("", false), "");
+}
+
+TEST(Unicode, TablesFromTheUnicodeData) {
+  struct Char {
+    char32_t c;
+    bool letter, lowercase, cjk;
+  };
+  const Char chars[] = {
+      {U'a', true, true, false},        {U'Z', true, false, false},
+      {U'3', false, false, false},      {U'-', false, false, false},
+      {U'ß', true, true, false},        {U'я', true, true, false},
+      {U'Я', true, false, false},       {U'ǅ', true, false, false},
+      {U'ʰ', true, false, false},       {U'中', true, false, true},
+      {U'한', true, false, false},      {U'あ', true, false, true},
+      {U'。', false, false, true},      {U'\U00020000', true, false, true},
+      {U'\u00AD', false, false, false}, {U'\uFF21', true, false, true},
+      {kNoChar, false, false, false},
+  };
+  for (const Char& c : chars) {
+    SCOPED_TRACE(static_cast<uint32_t>(c.c));
+    EXPECT_EQ(IsLetter(c.c), c.letter);
+    EXPECT_EQ(IsLowercase(c.c), c.lowercase);
+    EXPECT_EQ(IsCjk(c.c), c.cjk);
+  }
+}
+
+}  // namespace
+}  // namespace unwrap

@@ -1,0 +1,260 @@
+// The paragraph rules, written as plainly as they can be said, over a whole text held in memory:
+// the reference that the stream pass must match byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "conversion/encoding.h"
+#include "conversion/paragraphs.h"
+#include "conversion/unicode.h"
+
+namespace unwrap::test {
+
+namespace paragraph_oracle {
+
+using Units = std::vector<uint32_t>;
+
+struct Line {
+  Units text;  // the line's content
+  Units end;   // CR LF, LF, CR, or nothing for a last line without one
+};
+
+inline bool IsBlank(uint32_t u) { return u == ' ' || u == '\t' || u == '\v' || u == '\f'; }
+inline bool IsSpaceOrTab(uint32_t u) { return u == ' ' || u == '\t'; }
+inline bool IsDigit(uint32_t u) { return u >= '0' && u <= '9'; }
+
+// The character of one well-formed UTF-8 sequence of exactly units[from, to), or kNoChar.
+inline char32_t Utf8Char(const Units& units, size_t from, size_t to) {
+  const size_t n = to - from;
+  const uint32_t b0 = units[from];
+  size_t length;
+  char32_t c;
+  if (b0 < 0x80) {
+    length = 1, c = b0;
+  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2, c = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3, c = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4, c = b0 & 0x07;
+  } else {
+    return kNoChar;
+  }
+  if (n != length) return kNoChar;
+  for (size_t i = from + 1; i < to; ++i) {
+    if (units[i] < 0x80 || units[i] > 0xBF) return kNoChar;
+    c = c << 6 | (units[i] & 0x3F);
+  }
+  // No overlong form, no surrogate, nothing past U+10FFFF.
+  const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < least[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return kNoChar;
+  return c;
+}
+
+class Rules {
+ public:
+  Rules(bool utf16, bool dehyphenate) : utf16_(utf16), dehyphenate_(dehyphenate) {}
+
+  // The first character of `text` and how many units it takes (kNoChar and 1 where none).
+  char32_t FirstChar(const Units& text, size_t* length) const {
+    *length = 1;
+    if (text.empty()) return kNoChar;
+    if (utf16_) return IsSurrogate(text[0]) ? kNoChar : text[0];
+    for (size_t n = 1; n <= 4 && n <= text.size(); ++n) {
+      const char32_t c = Utf8Char(text, 0, n);
+      if (c != kNoChar) {
+        *length = n;
+        return c;
+      }
+    }
+    return kNoChar;
+  }
+
+  // The character that ends text[0, to).
+  char32_t LastChar(const Units& text, size_t to) const {
+    if (to == 0) return kNoChar;
+    if (utf16_) return IsSurrogate(text[to - 1]) ? kNoChar : text[to - 1];
+    for (size_t n = 1; n <= 4 && n <= to; ++n) {
+      const char32_t c = Utf8Char(text, to - n, to);
+      if (c != kNoChar) return c;
+    }
+    return kNoChar;
+  }
+
+  bool IsBlankLine(const Line& line) const {
+    for (const uint32_t u : line.text) {
+      if (!IsBlank(u)) return false;
+    }
+    return true;
+  }
+
+  // The line without the spaces and tabs that end it, at most kMaxTrailingBlanks of them.
+  Units WithoutItsEnd(const Line& line) const {
+    Units text = line.text;
+    for (size_t i = 0; i < kMaxTrailingBlanks && !text.empty() && IsSpaceOrTab(text.back()); ++i) {
+      text.pop_back();
+    }
+    return text;
+  }
+
+  bool IsRuleLine(const Line& line) const {
+    const Units text = WithoutItsEnd(line);
+    if (text.size() < 3 || text.size() > kMaxRuleLength) return false;
+    const std::u32string rule_chars = U"=-*_~#";
+    if (rule_chars.find(static_cast<char32_t>(text[0])) == std::u32string::npos) return false;
+    for (const uint32_t u : text) {
+      if (u != text[0]) return false;
+    }
+    return true;
+  }
+
+  bool IsHeading(const Line& line) const {
+    size_t hashes = 0;
+    while (hashes < line.text.size() && line.text[hashes] == '#') ++hashes;
+    return hashes >= 1 && hashes <= 6 && hashes < line.text.size() &&
+           IsSpaceOrTab(line.text[hashes]);
+  }
+
+  bool IsOwnLine(const Line& line) const {
+    const bool quoted = !line.text.empty() && line.text[0] == '>';
+    return quoted || IsRuleLine(line) || IsHeading(line);
+  }
+
+  bool HasListMarker(const Line& line) const {
+    const Units& t = line.text;
+    const auto blank_at = [&](size_t i) { return i < t.size() && IsSpaceOrTab(t[i]); };
+    const auto digits_from = [&](size_t i) {
+      size_t n = 0;
+      while (i + n < t.size() && IsDigit(t[i + n])) ++n;
+      return n;
+    };
+    if (t.empty()) return false;
+    size_t length;
+    const char32_t first = FirstChar(t, &length);
+    if (first == '-' || first == '*' || first == '+' || first == 0x2022 || first == 0x2013 ||
+        first == 0x2014) {
+      return blank_at(length);
+    }
+    const size_t digits = digits_from(0);
+    if (digits >= 1 && digits <= 9 && digits < t.size() && (t[digits] == '.' || t[digits] == ')')) {
+      return blank_at(digits + 1);
+    }
+    if (t[0] == '(') {
+      const size_t inner = digits_from(1);
+      if (inner >= 1 && inner <= 9 && 1 + inner < t.size() && t[1 + inner] == ')') {
+        return blank_at(inner + 2);
+      }
+    }
+    const bool letter = (t[0] >= 'a' && t[0] <= 'z') || (t[0] >= 'A' && t[0] <= 'Z');
+    return letter && t.size() >= 2 && t[1] == ')' && blank_at(2);
+  }
+
+  bool BeginsALine(const Line& line) const {
+    return (!line.text.empty() && IsBlank(line.text[0])) || HasListMarker(line);
+  }
+
+  bool Joins(const Line& a, const Line& b) const {
+    const auto joinable = [&](const Line& l) { return !IsBlankLine(l) && !IsOwnLine(l); };
+    return joinable(a) && joinable(b) && !BeginsALine(b);
+  }
+
+  // Line a with its line end joined to line b.
+  Units Joined(const Line& a, const Line& b) const {
+    Units text = WithoutItsEnd(a);
+    const size_t n = text.size();
+    size_t length;
+    const char32_t next = FirstChar(b.text, &length);
+    const bool soft_hyphen = utf16_ ? n >= 1 && text[n - 1] == 0xAD
+                                    : n >= 2 && text[n - 2] == 0xC2 && text[n - 1] == 0xAD;
+    if (soft_hyphen) {
+      text.resize(n - (utf16_ ? 1 : 2));
+    } else if (n >= 2 && text[n - 1] == '-' && !IsBlank(text[n - 2])) {
+      if (dehyphenate_ && IsLetter(LastChar(text, n - 1)) && IsLowercase(next)) text.pop_back();
+    } else if (!(IsCjk(LastChar(text, n)) && IsCjk(next))) {
+      text.push_back(' ');
+    }
+    return text;
+  }
+
+ private:
+  static bool IsSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+
+  bool utf16_;
+  bool dehyphenate_;
+};
+
+}  // namespace paragraph_oracle
+
+// The paragraph join of a whole text of `encoding`.
+inline std::string ParagraphOracle(const std::string& input, Encoding encoding, bool dehyphenate) {
+  using namespace paragraph_oracle;
+  const bool utf16 = encoding != Encoding::kBytes;
+  const bool big_endian = encoding == Encoding::kUtf16Be;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(input[i]); };
+
+  // The text as units; a last odd byte of UTF-16 is no unit.
+  Units units;
+  const size_t unit_size = utf16 ? 2 : 1;
+  for (size_t i = 0; i + unit_size <= input.size(); i += unit_size) {
+    units.push_back(!utf16       ? byte(i)
+                    : big_endian ? byte(i) << 8 | byte(i + 1)
+                                 : byte(i) | byte(i + 1) << 8);
+  }
+  const std::string odd_byte = input.substr(units.size() * unit_size);
+
+  // A byte-order mark is copied, and the first line starts after it.
+  const Units mark = utf16 ? Units{0xFEFF} : Units{0xEF, 0xBB, 0xBF};
+  size_t start = 0;
+  if (units.size() >= mark.size() && std::equal(mark.begin(), mark.end(), units.begin())) {
+    start = mark.size();
+  }
+
+  std::vector<Line> lines;
+  Line line;
+  for (size_t i = start; i < units.size(); ++i) {
+    if (units[i] == '\n') {
+      line.end = {'\n'};
+    } else if (units[i] == '\r' && i + 1 < units.size() && units[i + 1] == '\n') {
+      line.end = {'\r', '\n'};
+      ++i;
+    } else if (units[i] == '\r') {
+      line.end = {'\r'};
+    } else {
+      line.text.push_back(units[i]);
+      continue;
+    }
+    lines.push_back(line);
+    line = Line();
+  }
+  if (!line.text.empty()) lines.push_back(line);
+
+  const Rules rules(utf16, dehyphenate);
+  Units out(units.begin(), units.begin() + static_cast<ptrdiff_t>(start));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i + 1 < lines.size() && rules.Joins(lines[i], lines[i + 1])) {
+      const Units joined = rules.Joined(lines[i], lines[i + 1]);
+      out.insert(out.end(), joined.begin(), joined.end());
+    } else {
+      out.insert(out.end(), lines[i].text.begin(), lines[i].text.end());
+      out.insert(out.end(), lines[i].end.begin(), lines[i].end.end());
+    }
+  }
+
+  std::string bytes;
+  for (const uint32_t u : out) {
+    if (!utf16) {
+      bytes += static_cast<char>(u);
+    } else if (big_endian) {
+      bytes += static_cast<char>(u >> 8);
+      bytes += static_cast<char>(u & 0xFF);
+    } else {
+      bytes += static_cast<char>(u & 0xFF);
+      bytes += static_cast<char>(u >> 8);
+    }
+  }
+  return bytes + odd_byte;
+}
+
+}  // namespace unwrap::test
