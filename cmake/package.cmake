@@ -18,6 +18,22 @@ find_program(UNWRAP_RSVG_CONVERT rsvg-convert ${required})
 find_program(UNWRAP_GZIP gzip REQUIRED)
 set(generated)
 
+# A build may do without the man pages and the icon's sizes; an installation may not. Its first
+# step says what to install, before anything is copied.
+set(missing_tools)
+if(NOT UNWRAP_SCDOC)
+  list(APPEND missing_tools scdoc)
+endif()
+if(NOT UNWRAP_RSVG_CONVERT)
+  list(APPEND missing_tools librsvg2-bin)
+endif()
+if(missing_tools)
+  list(JOIN missing_tools " " missing_tools)
+  install(CODE "message(FATAL_ERROR \"Not installed: this build has no man pages or no icon \
+sizes. Install the Debian packages ${missing_tools} (sudo apt install ${missing_tools}), then \
+configure and build again (cmake --preset app && cmake --build --preset app).\")")
+endif()
+
 # The file manager's "Open with" and drops on the launcher start `unwrap FILE`.
 install(FILES ui/unwrap.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ui/${UNWRAP_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -36,7 +52,8 @@ if(UNWRAP_RSVG_CONVERT)
     install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
   endforeach()
 else()
-  message(STATUS "rsvg-convert not found (librsvg2-bin): only the 48-pixel icon is installed")
+  message(STATUS "rsvg-convert not found (librsvg2-bin): only the 48-pixel icon is made, and "
+                 "cmake --install refuses")
   install(FILES ui/unwrap.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)
 endif()
 
@@ -53,7 +70,7 @@ if(UNWRAP_SCDOC)
     install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
 else()
-  message(STATUS "scdoc not found: the man pages are not installed")
+  message(STATUS "scdoc not found: the man pages are not made, and cmake --install refuses")
 endif()
 
 set(changelog ${CMAKE_BINARY_DIR}/changelog.gz)

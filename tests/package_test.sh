@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root_dir=$PWD
 fail() { echo "package test: $*" >&2; exit 1; }
+. tests/support/machine.sh
 # As another builder's machine would differ: another umask, time zone, locale and job count.
 elsewhere() { (umask 0077 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 UNWRAP_JOBS=3 "$@"); }
 again=build/package-test/first
@@ -73,25 +74,10 @@ done
 
 echo "== installed into a clean Debian 12, used, purged"
 [ "$(id -u)" = 0 ] || { echo "package test: SKIPPED: installing into a clean system needs root"; exit 0; }
-base=${UNWRAP_BASE_TAR:-/tmp/fresh-machine/bookworm-important.tar}
-if [ ! -s "$base" ]; then
-  # The same base system the fresh-machine check makes: Debian's "important" set.
-  echo "making the base system $base once (a few minutes)"
-  mkdir -p "$(dirname "$base")"
-  sources=
-  for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list; do
-    [ -s "$f" ] && { sources=$f; break; }
-  done
-  mmdebstrap --variant=important --format=tar bookworm "$base.$$" ${sources:+"$sources"} \
-    >"$base.$$.log" 2>&1 || { tail -n 20 "$base.$$.log"; fail "could not make the base system"; }
-  mv "$base.$$" "$base"
-fi
 machine=$root_dir/build/package-test/root
-rm -rf "$machine" && mkdir -p "$machine"
 trap 'rm -rf "$machine"' EXIT
-tar -xf "$base" -C "$machine"
+new_machine "$machine" || fail "no clean Debian 12"
 cp "$deb" "$machine/tmp/unwrap.deb"
-cp /etc/resolv.conf "$machine/etc/resolv.conf" 2>/dev/null || true
 # Three blocks of wrapped text with CR LF line ends, and what unwrap-cli made of it here.
 for i in $(seq 1 60); do printf 'Line %d of a wrapped text, which goes on and on.\r\n' "$i"; done \
   > "$machine/tmp/book.txt"
@@ -132,20 +118,5 @@ done < /tmp/owned
 echo "installed, converted from /usr/bin and purged; $(grep -c . /tmp/owned) paths came and went"
 IN
 )
-# A private mount namespace keeps the mounts below from the rest of the system. In a chroot "/"
-# is no mount point and cannot be made private; there the mounts made stay in the new namespace
-# only when none of the present ones is shared.
-propagation=private
-if ! unshare -m --propagation private true 2>/dev/null; then
-  grep -q ' shared:' /proc/self/mountinfo 2>/dev/null || [ ! -r /proc/self/mountinfo ] ||
-    propagation=unchanged
-  [ $propagation = unchanged ] || fail "no private mount namespace can be made here"
-fi
-unshare -m --propagation $propagation bash -c '
-  machine=$1
-  mount -t proc proc "$machine/proc"
-  mount --rbind /dev "$machine/dev"
-  exec chroot "$machine" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    bash -c "$2"
-' bash "$machine" "$inside" || fail "the install test failed"
+in_machine "$machine" "$inside" || fail "the install test failed"
 echo "package test: passed ($deb, $(stat -c %s "$deb") bytes)"
