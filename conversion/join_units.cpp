@@ -65,13 +65,4 @@ int JoinUnitsBe(const unsigned char* in, unsigned char* out) {
   return join(in, out);
 }
 
-BlockJoin JoinFor(Encoding encoding) {
-  switch (encoding) {
-    case Encoding::kUtf16Le: return JoinUnitsLe;
-    case Encoding::kUtf16Be: return JoinUnitsBe;
-    case Encoding::kBytes: break;
-  }
-  return JoinBlock;
-}
-
 }  // namespace unwrap

@@ -9,7 +9,6 @@
 
 #include <vector>
 
-#include "conversion/encoding.h"
 #include "conversion/join.h"
 
 namespace unwrap {
@@ -25,10 +24,6 @@ int JoinUnitsBe(const unsigned char* in, unsigned char* out);
 // The same pass one unit at a time, exactly as the rule reads: the reference for the others.
 int JoinUnitsScalarLe(const unsigned char* in, unsigned char* out);
 int JoinUnitsScalarBe(const unsigned char* in, unsigned char* out);
-
-// The pass for an input of `encoding`: JoinBlock, JoinUnitsLe or JoinUnitsBe.
-using BlockJoin = int (*)(const unsigned char* in, unsigned char* out);
-BlockJoin JoinFor(Encoding encoding);
 
 // The paths this processor can run for one byte order, the per-unit one first.
 std::vector<JoinPath> UnitJoinPaths(bool big_endian);

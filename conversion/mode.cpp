@@ -1,12 +1,18 @@
 #include "conversion/mode.h"
 
 #include "conversion/join.h"
+#include "conversion/join_units.h"
 
 namespace unwrap {
 
-BlockPass BlockPassOf(Mode mode) {
+BlockPass BlockPassOf(Mode mode, Encoding encoding) {
   switch (mode) {
-    case Mode::kJoinEveryLine: return &JoinBlock;
+    case Mode::kJoinEveryLine: break;
+  }
+  switch (encoding) {
+    case Encoding::kUtf16Le: return &JoinUnitsLe;
+    case Encoding::kUtf16Be: return &JoinUnitsBe;
+    case Encoding::kBytes: break;
   }
   return &JoinBlock;
 }

@@ -2,6 +2,8 @@
 // bytes.
 #pragma once
 
+#include "conversion/encoding.h"
+
 namespace unwrap {
 
 enum class Mode {
@@ -27,6 +29,7 @@ constexpr Pieces PiecesOf(Mode mode) {
 // The join of one full block of a mode of independent blocks: `out` has room for a block and
 // may lie at or below `in`; returns the bytes written.
 using BlockPass = int (*)(const unsigned char* in, unsigned char* out);
-BlockPass BlockPassOf(Mode mode);
+// The one for an input of `encoding`, which its first bytes tell (EncodingOf).
+BlockPass BlockPassOf(Mode mode, Encoding encoding);
 
 }  // namespace unwrap

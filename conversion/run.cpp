@@ -16,17 +16,20 @@ namespace unwrap {
 namespace {
 
 // The block loop of the strategies that read and write in order: on the caller's thread alone,
-// or (`overlap`) with a reader and a writer beside it.
-void JoinInOrder(File& in, File& out, RunHost& host, BlockPass join, size_t want, bool overlap) {
+// or (`overlap`) with a reader and a writer beside it. The first read, whole unless the input
+// is shorter, tells the encoding.
+void JoinInOrder(File& in, File& out, RunHost& host, Mode mode, size_t want, bool overlap) {
   Pipeline pipeline(in, out, want, overlap, overlap && in.IsPipe());
   Servicing servicing(host);
   int64_t written = 0;
+  BlockPass join = nullptr;
   try {
     size_t got;
     do {
       servicing.BeforeRead();
       const unsigned char* const input = pipeline.NextInput(got);
       if (got == 0) break;
+      if (join == nullptr) join = BlockPassOf(mode, EncodingOf(input, got));
       Batch& batch = pipeline.NextBatch();
       const size_t full = got / kBlockSize;
       size_t n = 0;
@@ -62,13 +65,17 @@ void JoinInOrder(File& in, File& out, RunHost& host, BlockPass join, size_t want
 
 // Moves the bytes of a run as `plan` says.
 void Carry(File& in, File& out, RunHost& host, Mode mode, const RunPlan& plan) {
-  const BlockPass join = BlockPassOf(mode);
   const size_t want = static_cast<size_t>(std::clamp(plan.blocks_per_read, 1, kBlocksPerRead)) *
                       static_cast<size_t>(kBlockSize);
   switch (plan.strategy) {
-    case Strategy::kOneThread: return JoinInOrder(in, out, host, join, want, false);
-    case Strategy::kReaderAndWriter: return JoinInOrder(in, out, host, join, want, true);
-    case Strategy::kThreadsAtOffsets: return JoinInChunks(in, out, host, join, want);
+    case Strategy::kOneThread: return JoinInOrder(in, out, host, mode, want, false);
+    case Strategy::kReaderAndWriter: return JoinInOrder(in, out, host, mode, want, true);
+    case Strategy::kThreadsAtOffsets: {
+      // The threads read their pieces side by side, so the encoding is looked up first.
+      unsigned char first[2];
+      const size_t got = in.ReadAt(first, sizeof first, 0);
+      return JoinInChunks(in, out, host, BlockPassOf(mode, EncodingOf(first, got)), want);
+    }
   }
 }
 

@@ -120,6 +120,22 @@ TEST(Cli, PipeShortReadsDoNotEndTheInput) {
   EXPECT_EQ(test::ReadBytes(dir / "out"), test::ConvertOracle(kText + kText));
 }
 
+TEST(Cli, Utf16FromAFileAndFromAPipeWhoseFirstReadIsOneByte) {
+  test::TempDir dir;
+  for (const bool big_endian : {false, true}) {
+    SCOPED_TRACE(big_endian ? "BE" : "LE");
+    const std::string text = test::Utf16(kText, big_endian);
+    test::WriteBytes(dir / "u.txt", text);
+    ASSERT_EQ(RunCli({dir / "u.txt"}).status, 0);
+    EXPECT_EQ(test::ReadBytes(dir / "_u.txt"), test::ConvertOracle(text));
+    // The byte-order mark comes in two reads: the run still takes it for one.
+    const std::string command = "(head -c 1 '" + (dir / "u.txt") + "'; sleep 0.2; tail -c +2 '" +
+                                (dir / "u.txt") + "') | '" UNWRAP_CLI "' > '" + (dir / "out") + "'";
+    ASSERT_EQ(test::RunProgram({"/bin/sh", "-c", command}).status, 0);
+    EXPECT_EQ(test::ReadBytes(dir / "out"), test::ConvertOracle(text));
+  }
+}
+
 TEST(Cli, UsageErrorsSayWhoAndWhereToLook) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--no-such-option"}, std::vector<std::string>{"-x", "a.txt"},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/mode.h"
 #include "tests/support/oracle.h"
 
 namespace unwrap {
@@ -28,8 +29,10 @@ std::vector<UnitPath> UnitPathsUnderTest() {
     for (const JoinPath& path : UnitJoinPaths(big_endian))
       paths.push_back({order + path.name, path.join, big_endian});
     paths.push_back({order + "chosen", big_endian ? JoinUnitsBe : JoinUnitsLe, big_endian});
-    paths.push_back({order + "for_its_mark",
-                     JoinFor(big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le), big_endian});
+    paths.push_back(
+        {order + "for_its_mark",
+         BlockPassOf(Mode::kJoinEveryLine, big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le),
+         big_endian});
   }
   return paths;
 }
@@ -205,7 +208,7 @@ TEST_P(UnitPass, JoinsInPlaceAsIntoBytesOfItsOwn) {
 TEST(UnitJoinPaths, OfferThePlainPathFirst) {
   EXPECT_EQ(UnitJoinPaths(false).front().join, &JoinUnitsScalarLe);
   EXPECT_EQ(UnitJoinPaths(true).front().join, &JoinUnitsScalarBe);
-  EXPECT_EQ(JoinFor(Encoding::kBytes), &JoinBlock);
+  EXPECT_EQ(BlockPassOf(Mode::kJoinEveryLine, Encoding::kBytes), &JoinBlock);
 }
 
 TEST(EncodingOf, TakesUtf16OnlyAfterItsByteOrderMark) {

@@ -37,10 +37,8 @@ constexpr Strategy kInOrder[] = {Strategy::kOneThread, Strategy::kReaderAndWrite
 
 class StreamFromPipe : public testing::TestWithParam<Strategy> {};
 
-TEST_P(StreamFromPipe, InputEndsOnlyAtItsEnd) {
-  // The writer hands the bytes over in pieces that end inside blocks, pausing now and then, so
-  // the reads meet a pipe that holds less than they ask for.
-  const std::string input = test::WrappedProse(3 * kReadSize + 777, 5);
+// `input` through a pipe into a run on `strategy`, compared with the rule.
+void JoinsFromAPipe(const std::string& input, Strategy strategy) {
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
   std::thread writer([&] {
@@ -65,10 +63,21 @@ TEST_P(StreamFromPipe, InputEndsOnlyAtItsEnd) {
     ::close(saved_stdin);
     File out = File::CreateOutput(dir / "out", dir / "in");
     NullHost host;
-    JoinStream(in, out, host, Mode::kJoinEveryLine, {GetParam()});
+    JoinStream(in, out, host, Mode::kJoinEveryLine, {strategy});
   }
   writer.join();
   EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "out"), test::ConvertOracle(input)));
+}
+
+TEST_P(StreamFromPipe, InputEndsOnlyAtItsEnd) {
+  // The writer hands the bytes over in pieces that end inside blocks, pausing now and then, so
+  // the reads meet a pipe that holds less than they ask for; the first piece is one byte, half
+  // the byte-order mark of a UTF-16 text.
+  const std::string prose = test::WrappedProse(3 * kReadSize + 777, 5);
+  for (const std::string& input : {prose, test::Utf16(prose, false), test::Utf16(prose, true)}) {
+    SCOPED_TRACE(testing::PrintToString(input.substr(0, 2)));
+    JoinsFromAPipe(input, GetParam());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, StreamFromPipe, testing::ValuesIn(kInOrder),

@@ -49,11 +49,18 @@ inline std::string JoinUnitsOracle(const std::string& block, bool big_endian) {
   return out;
 }
 
-// A whole file's joined copy: every full block joined, the final short block as it is.
+// A whole file's joined copy: every full block joined, as UTF-16 units after a UTF-16 byte-order
+// mark and as bytes otherwise, the final short block as it is.
 inline std::string ConvertOracle(const std::string& input) {
   std::string out;
   size_t pos = 0;
-  for (; pos + 1000 <= input.size(); pos += 1000) out += JoinOracle(input.substr(pos, 1000));
+  const bool utf16 = input.size() >= 2 && ((input[0] == '\xFF' && input[1] == '\xFE') ||
+                                           (input[0] == '\xFE' && input[1] == '\xFF'));
+  const bool big_endian = utf16 && input[0] == '\xFE';
+  for (; pos + 1000 <= input.size(); pos += 1000) {
+    const std::string block = input.substr(pos, 1000);
+    out += utf16 ? JoinUnitsOracle(block, big_endian) : JoinOracle(block);
+  }
   return out + input.substr(pos);
 }
 

@@ -77,6 +77,17 @@ inline std::string BlocksJoiningTo(size_t blocks, size_t joined) {
   return text;
 }
 
+// `text` with each byte widened to a UTF-16 unit (so ASCII stays itself), after the byte-order
+// mark of its order.
+inline std::string Utf16(const std::string& text, bool big_endian) {
+  std::string units = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char c : text) {
+    units += big_endian ? '\0' : c;
+    units += big_endian ? c : '\0';
+  }
+  return units;
+}
+
 // Two full blocks and a short end of wrapped lines, for the programs' end-to-end runs.
 inline const std::string kText =
     std::string(995, 'w') + "end.\r\nnext line\r\nmore\n" + std::string(1200, 'v') + "\r\n";
