@@ -7,12 +7,13 @@
 #   pipe   the same text through pipes: cat F | unwrap-cli > O against cat F | cat > O
 #   batch  many small files in one call, against cp -t and dos2unix -n pairs in one call; cp -t
 #          both into an empty folder and beside the inputs under the outputs' names
+#   utf16  the large text as UTF-16LE after its byte-order mark, in the default mode, against cat
 #   wine   unwrap-cli.exe and Unwrap.exe under Wine on the same text, against Wine's own start
 #          (a 1 KiB file), a plain ReadFile/WriteFile copy of our own (bench/copy_win32.cpp)
 #          and Linux unwrap-cli; only when the win32 build and Wine are there
 #
 #   bench/compare.sh [SIZE_MIB [RUNS [ROUNDS]]]     defaults: 1024 MiB, 5 runs, 3 rounds
-#   UNWRAP_COMPARE_CASES="file pipe batch wine"     the cases to run (default: all)
+#   UNWRAP_COMPARE_CASES="file pipe batch utf16 wine"  the cases (default: all)
 #   UNWRAP_BATCH_FILES=10000 UNWRAP_BATCH_BYTES=4096 the batch's files
 #
 # hyperfine times one command after the other, so on a shared machine a change of load lands on
@@ -55,23 +56,28 @@ trap cleanup EXIT
 # A real text, hard-wrapped, CR LF.
 seed=$work/seed.txt
 sed 's/$/\r/' /usr/share/common-licenses/{GPL-3,GFDL-1.3,Apache-2.0,MPL-2.0,Artistic} > "$seed"
+# repeat_to FILE BYTES: FILE repeated to BYTES bytes.
+repeat_to() {
+  while [ "$(stat -c %s "$1")" -lt "$2" ]; do cat "$1" "$1" > "$work/twice" && mv "$work/twice" "$1"; done
+  truncate -s "$2" "$1"
+}
 book=$work/book.txt
 target=$((size_mib * 1024 * 1024))
 cp "$seed" "$book"
-while [ "$(stat -c %s "$book")" -lt "$target" ]; do cat "$book" "$book" > "$work/twice" && mv "$work/twice" "$book"; done
-truncate -s "$target" "$book"
+repeat_to "$book" "$target"
 tiny=$work/tiny.txt
 head -c 1024 "$seed" > "$tiny"
 out=$work/out
 echo "Input: $size_mib MiB, $(grep -c $'\r$' "$book") CR LF lines; $runs runs each" >&2
 
-cases=" ${UNWRAP_COMPARE_CASES:-file pipe batch wine} "
+cases=" ${UNWRAP_COMPARE_CASES:-file pipe batch utf16 wine} "
 has_case() { [[ "$cases" == *" $1 "* ]]; }
 
 # measure TAG PREPARE DERIVED REFS HYPERFINE-COMMANDS...: ROUNDS rounds of hyperfine over the
 # commands, then one table row per command: the median of its medians and the ratio to the
 # command that REFS names for it ("row=ref;...", "*=ref" for the rows it does not name).
-# DERIVED adds rows "name=a~b;..." for a's median less b's.
+# DERIVED adds rows "name=a~b;..." for a's median less b's. The table reads TAG*.csv, so no TAG
+# begins another.
 measure() {
   local tag=$1 prepare=$2 derived=$3 refs=$4 round
   shift 4
@@ -198,6 +204,17 @@ if has_case batch; then
     -n "cp -t beside the inputs" "cd '$batch/named' && $one_call ../outputs cp -t ../in" \
     -n "dos2unix -n pairs" "cd '$batch/in' && $one_call ../pairs dos2unix -q -n"
   rm -rf "$batch"
+fi
+
+if has_case utf16; then
+  # What Notepad's "Unicode" and PowerShell's > write: UTF-16LE after its byte-order mark.
+  book16=$work/book16.txt same=$work/_book16.txt
+  { printf '\xff\xfe'; head -c $((target / 2 - 1)) "$book" | iconv -c -f UTF-8 -t UTF-16LE; } > "$book16"
+  size_label="program ($size_mib MiB UTF-16LE CR LF text)" rate_mib=$size_mib \
+    measure utf16 "rm -f '$same'; sync" "" "*=cat" \
+    -n "unwrap-cli (UTF-16LE)" "'$cli' -q '$book16'" \
+    -n "cat" "cat '$book16' > '$same'"
+  rm -f "$book16"
 fi
 
 win_cli=$root/build/win32/unwrap-cli.exe
