@@ -11,6 +11,9 @@
 
 #include "conversion/unicode.h"
 
+// The few steps of the pass that each line takes, kept inline in its loop.
+#define UNWRAP_INLINE [[gnu::always_inline]] inline
+
 namespace unwrap {
 namespace {
 
@@ -96,7 +99,7 @@ struct Utf16Be {
 
 // The first CR or LF among the `units` at `s`, or `units`: compares 16 bytes at a time.
 template <class Units>
-size_t FindLineEnd(const unsigned char* s, size_t units) {
+inline size_t FindLineEnd(const unsigned char* s, size_t units) {
   size_t i = 0;
 #if defined(__SSE2__)
   if constexpr (Units::kSize == 1) {
@@ -311,6 +314,13 @@ class Pass final : public ParagraphPass {
     out_ += n * kS;
   }
 
+  // A few units, at most two: a loop the compiler keeps inline, where a call to copy them would
+  // cost more than the copy.
+  UNWRAP_INLINE void PutFew(const unsigned char* s, size_t n) {
+    for (size_t i = 0; i < n * kS; ++i) out_[i] = s[i];
+    out_ += n * kS;
+  }
+
   void PutRun(uint32_t u, size_t n) {
     if constexpr (kS == 1) {
       std::memset(out_, static_cast<int>(u), n);
@@ -321,7 +331,7 @@ class Pass final : public ParagraphPass {
   }
 
   // The last units of the line's text so far, for how it ends.
-  void PushWindow(const unsigned char* s, size_t n) {
+  UNWRAP_INLINE void PushWindow(const unsigned char* s, size_t n) {
     constexpr size_t kWindow = sizeof window_ / kS;
     if (n >= kWindow) {
       std::memcpy(window_, s + (n - kWindow) * kS, sizeof window_);
@@ -334,25 +344,26 @@ class Pass final : public ParagraphPass {
     window_n_ = keep + n;
   }
 
-  void PutUnwritten() {
-    Put(window_ + (window_n_ - unwritten_) * kS, unwritten_);
+  UNWRAP_INLINE void PutUnwritten() {
+    PutFew(window_ + (window_n_ - unwritten_) * kS, unwritten_);
     unwritten_ = 0;
   }
 
   // `n` units of text follow; the last two of the line's text stay unwritten, for a joined line
   // end may drop a soft hyphen or a hyphen.
-  void AddText(const unsigned char* s, size_t n) {
+  UNWRAP_INLINE void AddText(const unsigned char* s, size_t n) {
     const size_t keep = std::min<size_t>(2, unwritten_ + n);
     const size_t now = unwritten_ + n - keep;
     const size_t from_window = std::min(now, unwritten_);
-    Put(window_ + (window_n_ - unwritten_) * kS, from_window);
+    PutFew(window_ + (window_n_ - unwritten_) * kS, from_window);
     Put(s, now - from_window);
     PushWindow(s, n);
     unwritten_ = keep;
   }
 
   // Spaces and tabs that may end the line. Past kMaxTrailingBlanks the oldest become text.
-  void AddBlanks(const unsigned char* s, size_t n) {
+  UNWRAP_INLINE void AddBlanks(const unsigned char* s, size_t n) {
+    if (n == 0) return;
     BlankRun& run = blanks_[line_];
     const size_t held = run.units();
     if (held + n > kMaxTrailingBlanks) {
@@ -371,7 +382,7 @@ class Pass final : public ParagraphPass {
   }
 
   // `n` units of a line's content, no line end among them.
-  void Body(const unsigned char* s, size_t n) {
+  UNWRAP_INLINE void Body(const unsigned char* s, size_t n) {
     size_t text = n;
     while (text > 0 && IsSpaceOrTab(Unit(s, text - 1))) --text;
     if (text > 0) {
@@ -399,7 +410,7 @@ class Pass final : public ParagraphPass {
   }
 
   // The current line's start is known; so is whether the line end before it is joined.
-  void Begin(const LineStart& start) {
+  UNWRAP_INLINE void Begin(const LineStart& start) {
     own_ = start.own;
     if (pending_) Decide(!start.begins && !start.own, start.first);
   }
@@ -411,24 +422,81 @@ class Pass final : public ParagraphPass {
     phase_ = Phase::kBody;
   }
 
-  Ending EndingOfLine() const {
-    const size_t n = window_n_;
+  // How a line's text ends whose last units (at most eight, all of them in a shorter text) are
+  // the `n` at `w`.
+  UNWRAP_INLINE static Ending EndingOf(const unsigned char* w, size_t n) {
     if (n == 0) return Ending::kOther;
-    const uint32_t last = Unit(window_, n - 1);
+    const uint32_t last = Unit(w, n - 1);
+    // Most lines end in a letter or a mark.
+    if (last < 0x80 && last != '-') return Ending::kOther;
     if constexpr (Units::kUtf8) {
-      if (n >= 2 && last == 0xAD && Unit(window_, n - 2) == 0xC2) return Ending::kSoftHyphen;
+      if (n >= 2 && last == 0xAD && Unit(w, n - 2) == 0xC2) return Ending::kSoftHyphen;
     } else {
       if (last == 0xAD) return Ending::kSoftHyphen;
     }
     if (last == '-') {
-      if (n < 2 || IsBlank(Unit(window_, n - 2))) return Ending::kOther;
-      return IsLetter(LastChar(window_, n - 1)) ? Ending::kHyphenAfterLetter : Ending::kHyphen;
+      if (n < 2 || IsBlank(Unit(w, n - 2))) return Ending::kOther;
+      return IsLetter(LastChar(w, n - 1)) ? Ending::kHyphenAfterLetter : Ending::kHyphen;
     }
-    return IsCjk(LastChar(window_, n)) ? Ending::kCjk : Ending::kOther;
+    return IsCjk(LastChar(w, n)) ? Ending::kCjk : Ending::kOther;
+  }
+
+  // A line whose start tells at once that it is plain text: an ASCII character that no rule
+  // looks at, or a letter that no ")" follows.
+  UNWRAP_INLINE static bool StartsAsText(const unsigned char* s, size_t p, size_t units) {
+    const uint32_t u = Unit(s, p);
+    if (IsAsciiLetter(u)) return p + 1 < units && Unit(s, p + 1) != ')';
+    if (u < 0x21 || u >= 0x7F || IsDigit(u) || IsRuleUnit(u)) return false;
+    return u != '>' && u != '+' && u != '(';
+  }
+
+  // Takes whole lines from p on while their start tells their place at once (plain text, an
+  // indented line, a blank line) and they end inside the piece: what the general steps would
+  // do for them, in one step per line. Leaves p at the first line it does not take.
+  UNWRAP_INLINE void PlainLines(const unsigned char* s, size_t& p, size_t units) {
+    while (p < units) {
+      const uint32_t u = Unit(s, p);
+      const bool begins = IsBlank(u) || IsLineEnd(u);
+      if (!begins && !StartsAsText(s, p, units)) return;
+      const size_t q = p + FindLineEnd<Units>(s + p * kS, units - p);
+      if (q == units) return;
+      size_t end = 1;
+      if (Unit(s, q) == kCr) {
+        if (q + 1 == units) return;
+        if (Unit(s, q + 1) == kLf) end = 2;
+      }
+      size_t text = q;
+      while (text > p && IsSpaceOrTab(Unit(s, text - 1))) --text;
+      if (q - text > kMaxTrailingBlanks) return;
+      size_t first_text = p;
+      if (begins) {
+        while (first_text < text && IsBlank(Unit(s, first_text))) ++first_text;
+      }
+      if (pending_) Decide(!begins, u);
+      if (first_text == text) {
+        // A blank line: never joined.
+        Put(s + p * kS, q + end - p);
+        p = q + end;
+        continue;
+      }
+      const size_t length = text - p;
+      const size_t keep = std::min<size_t>(2, length);
+      Put(s + p * kS, length - keep);
+      const size_t seen = std::min<size_t>(8, length);
+      held_ending_ = EndingOf(s + (text - seen) * kS, seen);
+      held_tail_n_ = keep;
+      for (size_t i = 0; i < keep * kS; ++i) held_tail_[i] = s[(text - keep) * kS + i];
+      for (size_t i = 0; i < end * kS; ++i) held_end_[i] = s[q * kS + i];
+      held_end_n_ = end;
+      if (q > text) blanks_[line_].Append(s + text * kS, q - text);
+      line_ ^= 1;
+      pending_ = true;
+      p = q + end;
+    }
   }
 
   // The line end held back is joined or kept.
-  void Decide(bool joined, char32_t next_first) {
+  UNWRAP_INLINE void Decide(bool joined, char32_t next_first) {
     pending_ = false;
     size_t keep = held_tail_n_;
     bool space = false;
@@ -443,11 +511,11 @@ class Pass final : public ParagraphPass {
         case Ending::kOther: space = true; break;
       }
     }
-    Put(held_tail_, keep);
+    PutFew(held_tail_, keep);
     BlankRun& held_blanks = blanks_[line_ ^ 1];
     if (!joined) {
       Put(held_blanks.data(), held_blanks.units());
-      Put(held_end_, held_end_n_);
+      PutFew(held_end_, held_end_n_);
     } else if (space) {
       PutRun(kSpace, 1);
     }
@@ -475,13 +543,14 @@ class Pass final : public ParagraphPass {
       PutUnwritten();
       Put(run.data(), run.units());
       run.Clear();
-      Put(end, n);
+      PutFew(end, n);
     } else {
       pending_ = true;
-      held_ending_ = EndingOfLine();
+      held_ending_ = EndingOf(window_, window_n_);
       held_tail_n_ = unwritten_;
-      std::memcpy(held_tail_, window_ + (window_n_ - unwritten_) * kS, unwritten_ * kS);
-      if (n > 0) std::memcpy(held_end_, end, n * kS);
+      const unsigned char* const tail = window_ + (window_n_ - unwritten_) * kS;
+      for (size_t i = 0; i < unwritten_ * kS; ++i) held_tail_[i] = tail[i];
+      for (size_t i = 0; i < n * kS; ++i) held_end_[i] = end[i];
       held_end_n_ = n;
       line_ ^= 1;
     }
@@ -562,6 +631,7 @@ class Pass final : public ParagraphPass {
       switch (phase_) {
         case Phase::kMark: break;
         case Phase::kStart:
+          if (const size_t before = p; PlainLines(s, p, units), p != before) break;
           if (IsBlank(u)) {
             Begin(kListItem);
             phase_ = Phase::kLeading;
