@@ -1,0 +1,89 @@
+// The paragraph pass alone, fed a run's reads: CR LF prose as bytes and as UTF-16, and a worst
+// case of a decision every few bytes.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conversion/paragraphs.h"
+#include "conversion/read_size.h"
+#include "tests/support/text.h"
+
+namespace unwrap {
+namespace {
+
+// About 32 MiB: far more than the last-level cache, as a run's reads come fresh from the system.
+constexpr size_t kTextSize = size_t{32} << 20;
+
+// The GPL-3 with CR LF line ends, repeated: real prose with headings, lists and indented lines;
+// made-up prose where the licence is not installed.
+std::string Prose() {
+  std::ifstream file("/usr/share/common-licenses/GPL-3", std::ios::binary);
+  std::string licence((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (licence.empty()) return test::WrappedProse(kTextSize, 1, 72);
+  std::string crlf;
+  for (const char c : licence) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  std::string text;
+  while (text.size() < kTextSize) text += crlf;
+  return text;
+}
+
+std::string AsUtf16Le(const std::string& ascii) {
+  std::string units = "\xFF\xFE";
+  for (const char c : ascii) {
+    units += c;
+    units += '\0';
+  }
+  return units;
+}
+
+// Short lines of markers, rules, blanks and hyphens in every order.
+std::string Dense() {
+  const char* const pieces[] = {"a\r\n",   "- b\r\n", "--\r\n", "x-\r\n", " \r\n",     "1. c\r\n",
+                                "===\r\n", "\r\n",    "> q\n",  "word ",  "\xC2\xAD\n"};
+  std::mt19937 random(3);
+  std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+  std::string text;
+  while (text.size() < kTextSize) text += pieces[pick(random)];
+  return text;
+}
+
+void BM_ParagraphPass(benchmark::State& state, const std::string& text, Encoding encoding,
+                      bool dehyphenate) {
+  std::vector<unsigned char> out(kReadSize + ParagraphPass::kSlack);
+  const auto* const in = reinterpret_cast<const unsigned char*>(text.data());
+  for (auto _ : state) {
+    const std::unique_ptr<ParagraphPass> pass = MakeParagraphPass(encoding, dehyphenate);
+    for (size_t at = 0; at < text.size(); at += kReadSize) {
+      const size_t n = std::min(kReadSize, text.size() - at);
+      benchmark::DoNotOptimize(pass->Feed(in + at, n, out.data()));
+      benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(pass->Finish(out.data()));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+const bool kRegistered = [] {
+  static const std::string prose = Prose();
+  static const std::string utf16 = AsUtf16Le(prose);
+  static const std::string dense = Dense();
+  benchmark::RegisterBenchmark("BM_ParagraphPass/prose", BM_ParagraphPass, prose, Encoding::kBytes,
+                               false);
+  benchmark::RegisterBenchmark("BM_ParagraphPass/prose_dehyphenate", BM_ParagraphPass, prose,
+                               Encoding::kBytes, true);
+  benchmark::RegisterBenchmark("BM_ParagraphPass/prose_utf16le", BM_ParagraphPass, utf16,
+                               Encoding::kUtf16Le, false);
+  benchmark::RegisterBenchmark("BM_ParagraphPass/dense", BM_ParagraphPass, dense, Encoding::kBytes,
+                               false);
+  return true;
+}();
+
+}  // namespace
+}  // namespace unwrap
