@@ -28,10 +28,11 @@ class ReadWaker {
 // run that fails leaves no handle behind.
 class File {
  public:
-  // Creates `path`, or truncates it to length 0, for writing, shared with other openers.
-  // Throws IoError(kOutputIsInput), changing nothing, when `path` is the same file as `input`,
-  // and IoError(kAccessDenied), writing nothing, when it is neither a file nor a character
-  // device (a FIFO, a socket, a block device).
+  // Creates `path`, or truncates it to length 0, for writing, shared with other openers but
+  // with no other run: a file is held by one run at a time until it is closed. Throws
+  // IoError(kOutputIsInput), changing nothing, when `path` is the same file as `input`, and
+  // IoError(kAccessDenied), writing nothing, when it is neither a file nor a character device
+  // (a FIFO, a socket, a block device) or another run holds it.
   static File CreateOutput(const std::string& path, const std::string& input);
   // Opens an existing file for reading, shared with other openers; one that may not be
   // written is refused with IoError(kAccessDenied), as the input of a run.

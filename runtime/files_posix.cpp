@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +121,10 @@ File File::CreateOutput(const std::string& path, const std::string& input) {
   // Not waiting means nothing to a file on a disk; a device would answer EAGAIN.
   if (!S_ISREG(st_out.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     Fail(path);
+  // One run at a time writes a file: a second run on the same output is refused before it
+  // truncates a byte of the first's. Where the file system keeps no locks, runs go unlocked.
+  if (S_ISREG(st_out.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    throw IoError(kAccessDenied);
   if (S_ISREG(st_out.st_mode) && st_out.st_size != 0 && ::ftruncate(fd, 0) != 0) Fail(path);
   out.identity_ = {.known = true,
                    .volume = st_out.st_dev,

@@ -15,6 +15,7 @@
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
 #include "tests/support/program.h"
+#include "tests/support/text.h"
 
 namespace unwrap {
 namespace {
@@ -93,6 +94,39 @@ TEST(CliInterrupted, RemovesTheOutputUnderWayAndDiesOfTheSignal) {
     EXPECT_EQ(test::ReadBytes(dir / "earlier.txt"), kText);
     EXPECT_EQ(test::ReadBytes(dir / "_earlier.txt"), test::ConvertOracle(kText));
   }
+}
+
+TEST(CliTwoRuns, ASecondRunOnTheSameOutputIsRefusedAndChangesNothing) {
+  // The first run holds its output while a FIFO keeps it waiting for more input.
+  struct IgnorePipe {
+    IgnorePipe() { ::signal(SIGPIPE, SIG_IGN); }
+    ~IgnorePipe() { ::signal(SIGPIPE, SIG_DFL); }
+  } ignore_pipe;
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "in").c_str(), 0666), 0);
+  test::Program first({UNWRAP_CLI, dir / "in"});
+  const int writer = ::open((dir / "in").c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  const std::string fed = test::Prose(1200000);
+  ASSERT_EQ(::write(writer, fed.data(), 1100000), 1100000);
+  // Two reads' worth written, the third waits.
+  ASSERT_TRUE(GrowsTo(dir / "_in", test::ConvertOracle(fed.substr(0, 1024000)).size()));
+  const std::string before = test::ReadBytes(dir / "_in");
+
+  // The second run's input is the same FIFO, and it is never opened: the output is refused first.
+  test::ProgramOptions options;
+  options.timeout_seconds = 10;
+  const test::ProgramRun second = test::RunProgram({UNWRAP_CLI, dir / "in"}, options);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.err, "unwrap-cli: " + (dir / "in") + ": File access denied.\n");
+  EXPECT_TRUE(test::ReadBytes(dir / "_in") == before) << "the second run changed the output";
+
+  // The first run ends as if it had been alone.
+  ASSERT_EQ(::write(writer, fed.data() + 1100000, fed.size() - 1100000),
+            static_cast<ssize_t>(fed.size() - 1100000));
+  ::close(writer);
+  EXPECT_EQ(first.Wait().status, 0);
+  EXPECT_TRUE(test::ReadBytes(dir / "_in") == test::ConvertOracle(fed)) << "the output differs";
 }
 
 TEST(CliInterrupted, CtrlCOnTheTerminalWipesTheBar) {
