@@ -8,17 +8,23 @@ namespace unwrap {
 
 // From now on SIGINT, SIGTERM and SIGHUP (where they are not ignored) remove the output being
 // written and wipe the bar, then end the program by the same signal; a write past the file-size
-// limit fails as a full disk.
+// limit fails as a full disk. Called before any other thread starts.
 void CatchInterrupts();
+// While held, an interrupt waits: from before the output is created until it is registered
+// (RemoveOnInterrupt or KeepOnInterrupt), so that none comes between and leaves an empty file.
+// Held and released on the same thread; holds nest.
+void HoldInterrupts();
+void ReleaseInterrupts();
 // `path` is the output that the run under way writes, a regular file of that very name (never a
-// link, nor a device).
+// link, nor a device). An interrupt removes it while the name still leads to that file.
 void RemoveOnInterrupt(const std::string& path);
 // The run has ended: its output stays, whatever comes.
 void KeepOnInterrupt();
 // Whether the bar is on the terminal, so that an interrupt wipes it.
 void NoteBarShown(bool shown);
-// Around each drawing of the bar, so that an interrupt's wipe comes after a drawing under way
-// on another thread and no drawing comes after the wipe. False: do not draw, the program ends.
+// Around each drawing or wiping of the bar, so that an interrupt's wipe comes after a drawing
+// under way on another thread and no drawing comes after the wipe. False: do not draw, the
+// program ends.
 bool BeginBarDraw();
 void EndBarDraw();
 

@@ -1,53 +1,64 @@
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
-#include <time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstring>
+#include <algorithm>
+#include <mutex>
+#include <string>
 
 #include "cli/interrupt.h"
 
 namespace unwrap {
 namespace {
 
-// Read by the handler, which may run on any thread, the run's readers and writers included: so
-// only lock-free atomics and a buffer that is complete before it is published.
-char output_path[PATH_MAX];
-std::atomic<bool> have_output{false};
-std::atomic<bool> bar_shown{false};
-std::atomic<bool> ending{false};
-std::atomic<bool> drawing{false};
-std::atomic<pid_t> drawer{0};
-static_assert(std::atomic<bool>::is_always_lock_free);
-static_assert(std::atomic<pid_t>::is_always_lock_free);
-
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr char kWipe[] = "\r\033[K";
 
-void OnInterrupt(int signal_number) {
-  ending.store(true);
-  // A drawing of the bar under way on another thread is let finish (for at most a tenth of a
-  // second), so that the wipe comes after it.
-  const pid_t self = ::gettid();
-  for (int i = 0; i < 1000 && drawing.load() && drawer.load() != self; ++i) {
-    const timespec pause = {0, 100000};
-    ::nanosleep(&pause, nullptr);
+// The signals taken, blocked in every thread: none of them ever interrupts a system call or
+// runs a handler in the middle of the run; one thread of its own waits for them.
+sigset_t caught;
+
+// The bar's lock. Held for each drawing, for the output's registration, from before the output
+// is created until it is registered, and, once a signal has come, until the program has died.
+std::recursive_mutex lock;
+// What the lock guards.
+std::string output;  // empty: nothing to remove
+dev_t output_device = 0;
+ino_t output_inode = 0;
+bool bar_shown = false;
+
+// The output is removed only while its name still leads to the file that was registered: a
+// file that someone put there meanwhile is not this run's.
+void RemoveOutput() {
+  struct stat st;
+  if (!output.empty() && ::lstat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      st.st_dev == output_device && st.st_ino == output_inode) {
+    ::unlink(output.c_str());
   }
-  if (have_output.load()) ::unlink(output_path);
-  if (bar_shown.load()) {
-    const ssize_t ignored = ::write(2, kWipe, sizeof kWipe - 1);
-    static_cast<void>(ignored);
+}
+
+void* TakeSignals(void*) {
+  for (;;) {
+    int number = 0;
+    if (::sigwait(&caught, &number) != 0) continue;
+    // Never given back: after the wipe, nothing is drawn or registered any more.
+    lock.lock();
+    RemoveOutput();
+    if (bar_shown) {
+      const ssize_t ignored = ::write(2, kWipe, sizeof kWipe - 1);
+      static_cast<void>(ignored);
+    }
+    // Dies of the same signal, so that whoever waits on the program sees it.
+    ::signal(number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(number);
+    ::_exit(128 + number);
   }
-  // Dies of the same signal at once, on this thread, so that whoever waits on the program sees
-  // the signal and no other thread draws meanwhile.
-  ::signal(signal_number, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal_number);
-  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signal_number);
 }
 
 }  // namespace
@@ -56,37 +67,56 @@ void CatchInterrupts() {
   // A write that would pass the file-size limit then fails with EFBIG and is reported as a
   // full disk, as one that crosses it is, instead of killing the program without a word.
   ::signal(SIGXFSZ, SIG_IGN);
-  struct sigaction action = {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  for (const int s : kSignals) sigaddset(&action.sa_mask, s);
+  sigemptyset(&caught);
   for (const int s : kSignals) {
     struct sigaction old = {};
     // An ignored signal stays ignored: nohup and background jobs rely on it.
     if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    ::sigaction(s, &action, nullptr);
+    sigaddset(&caught, s);
   }
+  // Blocked before any other thread starts, so that every thread of the run inherits it.
+  ::pthread_sigmask(SIG_BLOCK, &caught, nullptr);
+  pthread_attr_t attributes;
+  pthread_t thread;
+  const bool made = ::pthread_attr_init(&attributes) == 0 &&
+                    ::pthread_attr_setstacksize(
+                        &attributes, std::max<size_t>(PTHREAD_STACK_MIN, 256 << 10)) == 0 &&
+                    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+                    ::pthread_create(&thread, &attributes, TakeSignals, nullptr) == 0;
+  ::pthread_attr_destroy(&attributes);
+  // Without a thread to take them the signals end the program as they always did.
+  if (!made) ::pthread_sigmask(SIG_UNBLOCK, &caught, nullptr);
 }
+
+void HoldInterrupts() { lock.lock(); }
+
+void ReleaseInterrupts() { lock.unlock(); }
 
 void RemoveOnInterrupt(const std::string& path) {
-  have_output.store(false);
-  if (path.size() >= sizeof output_path) return;
-  std::memcpy(output_path, path.c_str(), path.size() + 1);
-  have_output.store(true);
+  const std::lock_guard<std::recursive_mutex> held(lock);
+  output.clear();
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  output = path;
+  output_device = st.st_dev;
+  output_inode = st.st_ino;
 }
 
-void KeepOnInterrupt() { have_output.store(false); }
+void KeepOnInterrupt() {
+  const std::lock_guard<std::recursive_mutex> held(lock);
+  output.clear();
+}
 
-void NoteBarShown(bool shown) { bar_shown.store(shown); }
+void NoteBarShown(bool shown) {
+  const std::lock_guard<std::recursive_mutex> held(lock);
+  bar_shown = shown;
+}
 
 bool BeginBarDraw() {
-  drawer.store(::gettid());
-  drawing.store(true);
-  if (!ending.load()) return true;
-  drawing.store(false);
-  return false;
+  lock.lock();
+  return true;
 }
 
-void EndBarDraw() { drawing.store(false); }
+void EndBarDraw() { lock.unlock(); }
 
 }  // namespace unwrap

@@ -5,6 +5,8 @@ namespace unwrap {
 // The console's Ctrl-C ends the program as it always has: the output is open without delete
 // sharing, so nothing here could remove it.
 void CatchInterrupts() {}
+void HoldInterrupts() {}
+void ReleaseInterrupts() {}
 void RemoveOnInterrupt(const std::string&) {}
 void KeepOnInterrupt() {}
 void NoteBarShown(bool) {}

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "cli/interrupt.h"
@@ -98,6 +99,9 @@ std::string BarLine(int percent, const std::string& shown, int columns, bool utf
 
 TerminalProgress::TerminalProgress(const std::string& path, bool enabled)
     : name_(ShownName(path)), enabled_(enabled && StandardErrorIsTerminalOnce()) {
+  // Until the run has opened its output and it is registered.
+  HoldInterrupts();
+  holding_ = true;
   // A terminal that says it is dumb cannot move back over its line.
   const char* term = std::getenv("TERM");
   if (term != nullptr && std::strcmp(term, "dumb") == 0) enabled_ = false;
@@ -105,6 +109,7 @@ TerminalProgress::TerminalProgress(const std::string& path, bool enabled)
 
 TerminalProgress::~TerminalProgress() {
   KeepOnInterrupt();
+  if (holding_) ReleaseInterrupts();
   Clear();
 }
 
@@ -135,6 +140,7 @@ void TerminalProgress::OutputOpened(const std::string& path, bool named_by_its_p
     output_.clear();
     KeepOnInterrupt();
   }
+  if (std::exchange(holding_, false)) ReleaseInterrupts();
 }
 
 void TerminalProgress::RemoveEmptyOutput() {
@@ -159,10 +165,11 @@ void TerminalProgress::Draw(int percent) {
 }
 
 void TerminalProgress::Clear() {
-  if (!drawn_) return;
+  if (!drawn_ || !BeginBarDraw()) return;
   std::fprintf(stderr, "\r\033[K");
   std::fflush(stderr);
   NoteBarShown(false);
+  EndBarDraw();
   drawn_ = false;
 }
 

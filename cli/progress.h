@@ -45,6 +45,7 @@ class TerminalProgress : public RunHost {
   std::string output_;  // the run's own output file, once opened
   bool enabled_;
   bool drawn_ = false;
+  bool holding_ = false;  // interrupts wait until the output is registered
   int64_t max_ = 0;
   int64_t position_ = 0;
   int percent_ = -1;

@@ -38,14 +38,18 @@ const std::string kText = std::string(995, 'w') + "end.\r\nnext line\r\nmore\n";
 TEST(CliInterrupted, RemovesTheOutputUnderWayAndDiesOfTheSignal) {
   // What stands at the output's name before the run. A link that the run writes through is no
   // file of its own; a file there before is the output.
-  enum class There { kNothing, kLinkToDevice, kFile, kLinkToFile };
+  enum class There { kNothing, kLinkToDevice, kFile, kLinkToFile, kReplacedDuringTheRun };
   struct Case {
     int signal;
     There there;
   };
-  const Case cases[] = {{SIGINT, There::kNothing}, {SIGTERM, There::kNothing},
-                        {SIGHUP, There::kNothing}, {SIGTERM, There::kLinkToDevice},
-                        {SIGTERM, There::kFile},   {SIGTERM, There::kLinkToFile}};
+  const Case cases[] = {{SIGINT, There::kNothing},
+                        {SIGTERM, There::kNothing},
+                        {SIGHUP, There::kNothing},
+                        {SIGTERM, There::kLinkToDevice},
+                        {SIGTERM, There::kFile},
+                        {SIGTERM, There::kLinkToFile},
+                        {SIGTERM, There::kReplacedDuringTheRun}};
   // A feed whose reader died must fail, not end the test.
   struct IgnorePipe {
     IgnorePipe() { ::signal(SIGPIPE, SIG_IGN); }
@@ -75,6 +79,11 @@ TEST(CliInterrupted, RemovesTheOutputUnderWayAndDiesOfTheSignal) {
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // Someone else's file now stands at the name: the run's own output has moved away.
+    if (c.there == There::kReplacedDuringTheRun) {
+      std::filesystem::rename(dir / "_in", dir / "moved");
+      test::WriteBytes(dir / "_in", "someone else's");
+    }
     ::kill(cli.pid(), c.signal);
     EXPECT_EQ(cli.Wait().signal, c.signal);
     // With its reader gone the feed ends, having written all or failed.
@@ -83,6 +92,8 @@ TEST(CliInterrupted, RemovesTheOutputUnderWayAndDiesOfTheSignal) {
 
     if (to_device) {
       EXPECT_EQ(std::filesystem::read_symlink(dir / "_in"), "/dev/null");
+    } else if (c.there == There::kReplacedDuringTheRun) {
+      EXPECT_EQ(test::ReadBytes(dir / "_in"), "someone else's");
     } else if (c.there == There::kLinkToFile) {
       EXPECT_EQ(std::filesystem::read_symlink(dir / "_in"), dir / "target");
       EXPECT_TRUE(test::Exists(dir / "target"));
@@ -129,52 +140,65 @@ TEST(CliTwoRuns, ASecondRunOnTheSameOutputIsRefusedAndChangesNothing) {
   EXPECT_TRUE(test::ReadBytes(dir / "_in") == test::ConvertOracle(fed)) << "the output differs";
 }
 
+// The signal comes while the output has been created and not yet registered: it waits until
+// then, and the output is removed. The input, a FIFO with no writer, then holds the run.
+TEST(CliInterrupted, BetweenTheOutputsCreationAndItsRegistrationStillRemovesIt) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "in").c_str(), 0666), 0);
+  ASSERT_EQ(::mkfifo((dir / "hold").c_str(), 0666), 0);
+  test::ProgramOptions options;
+  options.environment = {"LD_PRELOAD=" UNWRAP_HOLD,
+                         "UNWRAP_HOLD_CREATE=" + (dir / "_in") + ":" + (dir / "hold")};
+  test::Program cli({UNWRAP_CLI, dir / "in"}, options);
+  // Opens once the output has been made and the program waits right after its creation.
+  const int hold = ::open((dir / "hold").c_str(), O_WRONLY);
+  ASSERT_GE(hold, 0);
+  EXPECT_TRUE(test::Exists(dir / "_in"));
+  ::kill(cli.pid(), SIGTERM);
+  ::close(hold);
+  EXPECT_EQ(cli.Wait().signal, SIGTERM);
+  EXPECT_FALSE(test::Exists(dir / "_in"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "in"));
+}
+
 TEST(CliInterrupted, CtrlCOnTheTerminalWipesTheBar) {
-  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace";
   test::TempDir dir;
   std::string text;
   while (text.size() < (20u << 20)) text += "A hard-wrapped line of prose.\r\nand on it goes\r\n";
   test::WriteBytes(dir / "big.txt", text);
-  // The reads of the input slowed down, so that the run is still under way when the key comes,
-  // also on a loaded machine and with several threads reading side by side.
+  // The reads of the input stop for good after a quarter of it, so that the run is under way,
+  // its bar on the terminal, when the key comes.
   test::ProgramOptions options;
   options.on_terminal = true;
   // A terminal that can move back over its line, whatever the suite's own runs on.
-  options.environment = {"TERM=xterm"};
-  test::Program traced(
-      {"/usr/bin/strace", "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P",
-       dir / "big.txt", "-e", "trace=read,pread64", "-e",
-       "inject=read,pread64:delay_exit=400000:when=3+", UNWRAP_CLI, dir / "big.txt"},
-      options);
-  const int master = traced.terminal();
+  options.environment = {"TERM=xterm", "LD_PRELOAD=" UNWRAP_HOLD,
+                         "UNWRAP_HOLD_READS=" + (dir / "big.txt") + ":" +
+                             std::to_string(text.size() / 4) + ":" + (dir / "held")};
+  test::Program cli({UNWRAP_CLI, dir / "big.txt"}, options);
+  const int master = cli.terminal();
   ASSERT_GE(master, 0);
   std::string shown;
   bool pressed = false;
   for (;;) {
     pollfd ready{master, POLLIN, 0};
-    if (::poll(&ready, 1, 20000) != 1) break;
-    char buffer[4096];
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) break;  // EIO: the terminal's other side has gone
-    shown.append(buffer, static_cast<size_t>(n));
-    // Past the reads that are not slowed, so that every thread of the run has waited at least
-    // once: ThreadSanitizer sets up a thread's signals at its first wait, and loses one that
-    // comes meanwhile.
-    if (!pressed && shown.find("  25% ") != std::string::npos) {
+    if (::poll(&ready, 1, pressed ? 20000 : 50) < 0) break;
+    if (ready.revents != 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // EIO: the terminal's other side has gone
+      shown.append(buffer, static_cast<size_t>(n));
+    } else if (pressed) {
+      break;
+    }
+    if (!pressed && test::Exists(dir / "held") && shown.find("% ") != std::string::npos) {
       ASSERT_EQ(::write(master, "\x03", 1), 1);
       pressed = true;
     }
   }
   ASSERT_TRUE(pressed) << shown;
-  EXPECT_EQ(traced.Wait().signal, SIGINT);
+  EXPECT_EQ(cli.Wait().signal, SIGINT);
   EXPECT_FALSE(test::Exists(dir / "_big.txt"));
-  EXPECT_EQ(test::ReadBytes(dir / "big.txt"), text);
-  // strace's own diagnostics share the terminal (it may report on the dying threads): they are
-  // not the program's.
-  for (size_t at; (at = shown.find("/usr/bin/strace: ")) != std::string::npos;) {
-    const size_t end = shown.find('\n', at);
-    shown.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
-  }
+  EXPECT_TRUE(test::ReadBytes(dir / "big.txt") == text) << "the input changed";
   // The terminal's echo of the key may come first; the bar's line is wiped last.
   ASSERT_GE(shown.size(), 4u);
   EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;

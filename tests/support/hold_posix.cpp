@@ -1,0 +1,145 @@
+// Preloaded into a program under test (LD_PRELOAD) to hold it, for as long as the test wants,
+// at a point that a test cannot otherwise reach on time:
+//   UNWRAP_HOLD_CREATE=PATH:FIFO  right after the open that creates PATH, waits until the
+//                                 writer of FIFO has opened and closed it;
+//   UNWRAP_HOLD_READS=PATH:BYTES:MARK  once BYTES of PATH have been read, creates MARK, and
+//                                 every later read of PATH waits for ever.
+// Paths are compared as the system names an open file (/proc/self/fd), so they are absolute
+// and free of links. Built without sanitizers, whose interceptors in a sanitized program call on
+// into these; so it touches no memory that they watch: its settings are read once before main,
+// and compared by hand.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace {
+
+using OpenFn = int (*)(const char*, int, ...);
+using ReadFn = ssize_t (*)(int, void*, size_t);
+using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
+
+OpenFn real_open;
+ReadFn real_read;
+PreadFn real_pread;
+
+char created[PATH_MAX], create_fifo[PATH_MAX];
+char held[PATH_MAX], held_mark[PATH_MAX];
+long long held_after = 0;
+std::atomic<long long> read_so_far{0};
+std::atomic<bool> marked{false};
+
+// Copies the fields of `value` split by ':' into `fields`; returns how many it found.
+int Split(const char* value, char* const* fields, int most) {
+  int n = 0;
+  while (value != nullptr && n < most) {
+    size_t i = 0;
+    for (; *value != '\0' && *value != ':' && i + 1 < PATH_MAX; ++value) fields[n][i++] = *value;
+    fields[n++][i] = '\0';
+    if (*value != ':') break;
+    ++value;
+  }
+  return n;
+}
+
+__attribute__((constructor)) void Start() {
+  real_open = reinterpret_cast<OpenFn>(::dlsym(RTLD_NEXT, "open"));
+  real_read = reinterpret_cast<ReadFn>(::dlsym(RTLD_NEXT, "read"));
+  real_pread = reinterpret_cast<PreadFn>(::dlsym(RTLD_NEXT, "pread"));
+  char* const create_fields[] = {created, create_fifo};
+  if (Split(::getenv("UNWRAP_HOLD_CREATE"), create_fields, 2) != 2) created[0] = '\0';
+  char after[32];
+  char* const read_fields[] = {held, after, held_mark};
+  if (Split(::getenv("UNWRAP_HOLD_READS"), read_fields, 3) == 3) {
+    held_after = ::atoll(after);
+  } else {
+    held[0] = '\0';
+  }
+}
+
+// Whether `fd` is open on `path`.
+bool Names(int fd, const char* path) {
+  if (path[0] == '\0') return false;
+  char link[32] = "/proc/self/fd/";
+  size_t at = 14;
+  char digits[16];
+  int n = 0;
+  for (int v = fd; n == 0 || v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+  while (n > 0) link[at++] = digits[--n];
+  link[at] = '\0';
+  char name[PATH_MAX];
+  const ssize_t got = ::readlink(link, name, sizeof name);
+  if (got <= 0) return false;
+  for (ssize_t i = 0; i < got; ++i) {
+    if (path[i] != name[i]) return false;
+  }
+  return path[got] == '\0';
+}
+
+void AfterOpen(int fd, int flags) {
+  if (fd < 0 || !(flags & O_CREAT) || !Names(fd, created)) return;
+  const int fifo = real_open(create_fifo, O_RDONLY | O_CLOEXEC);
+  char byte;
+  while (fifo >= 0 && real_read(fifo, &byte, 1) > 0) {
+  }
+  if (fifo >= 0) ::close(fifo);
+}
+
+// True for a read of the held file, which waits for ever once enough of it has been read.
+bool Watched(int fd) {
+  if (!Names(fd, held)) return false;
+  if (read_so_far.load() < held_after) return true;
+  if (!marked.exchange(true)) {
+    const int mark = real_open(held_mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (mark >= 0) ::close(mark);
+  }
+  for (;;) ::pause();
+}
+
+ssize_t Counted(bool watched, ssize_t got) {
+  if (watched && got > 0) read_so_far += got;
+  return got;
+}
+
+int Open(const char* path, int flags, va_list modes) {
+  if (real_open == nullptr) Start();  // an open from a library's start, before this one's
+  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(modes, mode_t) : 0;
+  const int fd = real_open(path, flags, mode);
+  AfterOpen(fd, flags);
+  return fd;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list modes;
+  va_start(modes, flags);
+  const int fd = Open(path, flags, modes);
+  va_end(modes);
+  return fd;
+}
+
+// The same functions under their other names, as the C library has them.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+ssize_t read(int fd, void* buffer, size_t n) {
+  if (real_read == nullptr) Start();
+  const bool watched = Watched(fd);
+  return Counted(watched, real_read(fd, buffer, n));
+}
+
+ssize_t pread(int fd, void* buffer, size_t n, off_t offset) {
+  if (real_pread == nullptr) Start();
+  const bool watched = Watched(fd);
+  return Counted(watched, real_pread(fd, buffer, n, offset));
+}
+
+ssize_t pread64(int fd, void* buffer, size_t n, off_t offset) __attribute__((alias("pread")));
+
+}  // extern "C"
