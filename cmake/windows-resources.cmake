@@ -1,7 +1,8 @@
-# unwrap_windows_resources(TARGET FILE_NAME [MANIFEST]): gives the Windows program TARGET, built as
-# FILE_NAME, the icon and the version information, and with MANIFEST the application manifest.
+# unwrap_windows_resources(TARGET FILE_NAME [MANIFEST] [TEXTS]): gives the Windows program TARGET,
+# built as FILE_NAME, the icon and the version information, with MANIFEST the application
+# manifest, and with TEXTS the window's string tables.
 function(unwrap_windows_resources target file_name)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "MANIFEST" "" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "MANIFEST;TEXTS" "" "")
   get_filename_component(UNWRAP_RC_INTERNAL_NAME ${file_name} NAME_WE)
   set(UNWRAP_RC_FILE_NAME ${file_name})
   set(UNWRAP_ICON ${PROJECT_SOURCE_DIR}/ui/unwrap.ico)
@@ -14,6 +15,11 @@ function(unwrap_windows_resources target file_name)
                    @ONLY)
     set(UNWRAP_RC_MANIFEST "1 24 \"${folder}/${file_name}.manifest\"")
     list(APPEND depends ${folder}/${file_name}.manifest)
+  endif()
+  set(UNWRAP_RC_TEXTS "")
+  if(arg_TEXTS)
+    set(UNWRAP_RC_TEXTS "#include \"${PROJECT_SOURCE_DIR}/ui/texts.rc\"")
+    list(APPEND depends ${PROJECT_SOURCE_DIR}/ui/texts.rc)
   endif()
   configure_file(${PROJECT_SOURCE_DIR}/cmake/windows-resources.rc.in ${folder}/resources.rc @ONLY)
   target_sources(${target} PRIVATE ${folder}/resources.rc)

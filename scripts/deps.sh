@@ -4,10 +4,12 @@
 # Compilers, CMake and the argument parser of unwrap-cli: all that unwrap-cli needs.
 DEPS_CORE="cmake ninja-build g++ libcli11-dev"
 # The window program on Qt 6 Widgets.
-DEPS_QT="qt6-base-dev libgl-dev"
+DEPS_QT="qt6-base-dev libgl-dev qt6-tools-dev qt6-l10n-tools"
 # The test suites; strace injects system call failures into them, inotifywait watches what a
-# run does to its input, Xvfb is their display.
-DEPS_TEST="pkg-config libgtest-dev strace inotify-tools xvfb xauth"
+# run does to its input, Xvfb is their display, AT-SPI on a session bus reads the window as
+# assistive technology does, xclip owns and reads the clipboard as a second program.
+DEPS_TEST="pkg-config libgtest-dev strace inotify-tools xvfb xauth dbus at-spi2-core
+  python3-pyatspi xclip"
 # The 32-bit Windows programs and Wine to run them; finding and photographing the window at
 # other DPIs.
 DEPS_WIN32="g++-mingw-w64-i686 googletest wine wine32:i386 xvfb xauth locales xdotool x11-apps

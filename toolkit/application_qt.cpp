@@ -1,6 +1,8 @@
 // The application object on Qt Widgets.
 #include <QFile>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QtGlobal>
 #include <vector>
 
@@ -109,6 +111,12 @@ bool TApplication::Initialize(int& argc, char** argv) {
     return false;
   }
   ReplayMessages(messages);
+  // The program's texts in the first of the user's interface languages that it has them in;
+  // English, their own language, needs none.
+  auto* translator = new QTranslator(impl_->app_.get());
+  if (translator->load(QLocale(), "unwrap", "_", ":/i18n")) {
+    QCoreApplication::installTranslator(translator);
+  }
   // The window closing ends nothing by itself: the main form's Close does.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(":/unwrap/unwrap.png"));

@@ -1,4 +1,6 @@
 // Forms on Qt Widgets: a top-level QWidget whose client area is the form.
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QScreen>
@@ -26,9 +28,18 @@ QFont FormFont(const TFont& font) {
   return f;
 }
 
+// A form is a window to assistive technology, named by its caption; Qt would call a top-level
+// widget of its own a client area ("filler").
+QAccessibleInterface* FormAccessible(const QString&, QObject* object) {
+  auto* form = dynamic_cast<FormWidget*>(object);
+  return form != nullptr ? new QAccessibleWidget(form, QAccessible::Window) : nullptr;
+}
+
 }  // namespace
 
 FormWidget::FormWidget(TForm& form) : QWidget(nullptr), form_(form) {
+  static const bool factory_installed = (QAccessible::installFactory(FormAccessible), true);
+  static_cast<void>(factory_installed);
   const TFormProps& props = form.Props();
   setWindowTitle(FromCaption(props.caption));
   if (props.border_style == bsDialog) {

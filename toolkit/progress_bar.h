@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "toolkit/controls.h"
 #include "toolkit/rules.h"
@@ -18,6 +19,8 @@ class TProgressBar : public TControl {
   int64_t Position() const { return position_; }
   void SetMax(int64_t max);
   void SetPosition(int64_t position);
+  // What assistive technology calls the bar, which shows no text of its own.
+  void SetAccessibleName(const std::string& name);
 
   class Impl;
   Impl* impl() const { return impl_.get(); }

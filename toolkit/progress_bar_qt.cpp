@@ -28,3 +28,7 @@ TProgressBar::TProgressBar(TForm* Owner, TControlProps props)
 }
 
 TProgressBar::~TProgressBar() { delete impl_->bar_; }
+
+void TProgressBar::SetAccessibleName(const std::string& name) {
+  impl_->bar_->setAccessibleName(toolkit_qt::FromCaption(name));
+}

@@ -38,3 +38,8 @@ TProgressBar::TProgressBar(TForm* Owner, TControlProps props)
 }
 
 TProgressBar::~TProgressBar() { toolkit_win32::DestroyControl(form_, impl_->window); }
+
+void TProgressBar::SetAccessibleName(const std::string& name) {
+  // A bar shows no window text: the system's accessibility takes it as the bar's name.
+  ::SetWindowTextW(impl_->window, toolkit_win32::Widen(name).c_str());
+}

@@ -7,8 +7,10 @@
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "toolkit/application.h"
+#include "toolkit/resources.h"
 #include "toolkit/shell.h"
 #include "ui/start.h"
+#include "ui/texts.h"
 
 TForm1* Form1 = nullptr;
 
@@ -42,6 +44,8 @@ const TControlProps kProgressBar1Props = {.left = 8,
                                           .caption = ""};
 constexpr unsigned kTimer1Interval = 1000;
 
+std::string Text(const TText& text) { return LoadStr(text.id, text.english); }
+
 }  // namespace
 
 TForm1::TForm1(TComponent* Owner)
@@ -54,6 +58,7 @@ TForm1::TForm1(TComponent* Owner)
   OnDropFiles = [this](TWMDropFiles& Message) { WMDropFiles(Message); };
   Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
   Timer1->OnTimer = [this](TObject* Sender) { Timer1Timer(Sender); };
+  ProgressBar1->SetAccessibleName(Text(kProgressBar1Name));
 }
 
 void TForm1::FormCreate(TObject*) {

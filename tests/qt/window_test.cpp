@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
@@ -17,6 +19,8 @@
 #include "tests/qt/window_driver.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
+#include "tests/support/russian_texts.h"
+#include "toolkit/resources.h"
 
 namespace unwrap::test {
 namespace {
@@ -33,6 +37,9 @@ const std::string& LongTextForOrder() {
   static const std::string text = Text(20000);
   return text;
 }
+
+// True when the user's interface language is Russian, as the translations take it.
+bool IsRussian() { return QLocale().uiLanguages().value(0).startsWith("ru"); }
 
 QProgressBar* Bar() { return Form1->ProgressBar1->impl()->bar(); }
 QPushButton* Button() { return Form1->Button1->impl()->button(); }
@@ -101,6 +108,31 @@ TEST(Window, SettingsReadBackFromTheWidgets) {
   form->setFixedSize(435, 103);
   EXPECT_EQ(Button()->geometry(), QRect(128, 48, 175, 25));
   EXPECT_EQ(Bar()->geometry(), QRect(8, 16, 413, 25));
+}
+
+TEST(Window, IsAWindowToAssistiveTechnologyAndItsBarHasAName) {
+  StartedWindow w({"unwrap"});
+  QAccessibleInterface* form = QAccessible::queryAccessibleInterface(w.widget());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->role(), QAccessible::Window);
+  EXPECT_EQ(form->text(QAccessible::Name).toStdString(), kForm1Caption);
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(Bar());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
+  EXPECT_EQ(bar->text(QAccessible::Name).toStdString(),
+            IsRussian() ? "Ход преобразования" : "Conversion progress");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Button())->text(QAccessible::Name).toStdString(),
+            "Файл");
+}
+
+TEST(Window, RussianTextsForARussianUser) {
+  if (!IsRussian()) GTEST_SKIP() << "needs a Russian user; ctest runs it as unwrap_window_tests.ru";
+  StartedWindow w({"unwrap"});
+  for (const auto& [text, russian] : kRussianTexts)
+    EXPECT_EQ(LoadStr(text.id, text.english), russian);
+  // The button and the messages stay as they are.
+  EXPECT_EQ(Button()->text().toStdString(), "Файл");
+  EXPECT_EQ(Bar()->accessibleName().toStdString(), "Ход преобразования");
 }
 
 TEST(FormCreate, ConvertsAnExistingFileBeforeTheWindowShows) {

@@ -109,6 +109,7 @@ inline constexpr char kCyrillicNameUtf8[] = "Привет мир.txt";
 
 // Files named in wide characters, whatever the 8-bit code page can hold.
 std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
 void WriteWide(const std::wstring& path, const std::string& bytes);
 // The bytes of the file, or "(missing)" when there is none.
 std::string ReadWide(const std::wstring& path);

@@ -17,9 +17,11 @@
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
 #include "tests/support/run_host.h"
+#include "tests/support/russian_texts.h"
 #include "tests/support/text.h"
 #include "tests/support/windows_win32.h"
 #include "toolkit/application.h"
+#include "toolkit/resources.h"
 #include "ui/Unit1.h"
 
 namespace unwrap {
@@ -116,6 +118,28 @@ class Window : public ::testing::Test {
 
   TForm1* form_ = nullptr;
 };
+
+// True when the user's interface language is Russian.
+bool IsRussian() { return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_RUSSIAN; }
+
+TEST_F(Window, TextsInTheUsersLanguageAndTheBarNamed) {
+  for (const auto& [text, russian] : test::kRussianTexts) {
+    EXPECT_EQ(LoadStr(text.id, text.english), IsRussian() ? russian : text.english);
+  }
+  // A bar shows no text; its window text is its name to the system's accessibility.
+  wchar_t name[64] = {};
+  ::GetWindowTextW(Child(PROGRESS_CLASSW), name, 64);
+  EXPECT_EQ(test::Utf8(name), IsRussian() ? "Ход преобразования" : "Conversion progress");
+  wchar_t caption[16] = {};
+  ::GetWindowTextW(Child(L"BUTTON"), caption, 16);
+  EXPECT_EQ(test::Utf8(caption), "Файл");
+}
+
+TEST_F(Window, RussianTextsForARussianUser) {
+  if (!IsRussian()) GTEST_SKIP() << "needs a Russian user; ctest runs it as a .ru test";
+  EXPECT_EQ(LoadStr(kJoinSplitWordsText.id, kJoinSplitWordsText.english),
+            "Сохранять абзацы, склеивать перенесённые слова");
+}
 
 TEST_F(Window, BuiltAsItsDescriptionSays) {
   RECT client;

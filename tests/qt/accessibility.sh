@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# accessibility.sh UNWRAP: the window as assistive technology reads it over AT-SPI, on a virtual
+# display with a session bus of its own, in English and in Russian.
+set -euo pipefail
+if [ -z "${UNWRAP_A11Y_SESSION:-}" ]; then
+  exec env UNWRAP_A11Y_SESSION=1 xvfb-run -a dbus-run-session -- "$0" "$@" 2> >(grep -v 'fd limit' >&2)
+fi
+unwrap=$1
+here=$(dirname "$(realpath "$0")")
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+/usr/libexec/at-spi-bus-launcher --launch-immediately &
+launcher=$!
+program=
+trap 'kill $program $launcher 2>/dev/null || true' EXIT
+
+# expect LANG TREE: the tree of the window that starts under LANG.
+expect() {
+  env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$1" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+    "$unwrap" &
+  program=$!
+  local seen
+  seen=$(/usr/bin/python3 "$here/accessibility_tree.py" unwrap)
+  kill $program
+  wait $program 2>/dev/null || true
+  if [ "$seen" != "$2" ]; then
+    printf 'under LANG=%s the tree is\n%s\nnot\n%s\n' "$1" "$seen" "$2" >&2
+    return 1
+  fi
+}
+
+# A window named by its caption ("frame" is AT-SPI's top-level window); the bar named too.
+expect C.UTF-8 "application: unwrap
+  frame: unwrap.example.org
+    push button: Файл
+    progress bar: Conversion progress"
+expect ru_RU.UTF-8 "application: unwrap
+  frame: unwrap.example.org
+    push button: Файл
+    progress bar: Ход преобразования"
+echo "the window and its bar are named, in English and in Russian"

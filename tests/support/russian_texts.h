@@ -1,0 +1,19 @@
+// The window's texts as a Russian user reads them.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "ui/texts.h"
+
+namespace unwrap::test {
+
+inline const std::pair<TText, std::string> kRussianTexts[] = {
+    {kProgressBar1Name, "Ход преобразования"},
+    {kJoinEveryLineText, "Склеивать все строки"},
+    {kKeepParagraphsText, "Сохранять абзацы"},
+    {kJoinSplitWordsText, "Сохранять абзацы, склеивать перенесённые слова"},
+    {kUnwrapClipboardText, "Склеить текст в буфере обмена"},
+};
+
+}  // namespace unwrap::test

@@ -1,0 +1,15 @@
+// The window's texts that a user reads, each with its number in the program's string table
+// (ui/texts.rc, English and Russian) and its English, by which the Qt translations
+// (ui/unwrap_ru.ts) find it.
+#pragma once
+
+struct TText {
+  unsigned id;
+  const char* english;
+};
+
+inline constexpr TText kProgressBar1Name = {1, "Conversion progress"};
+inline constexpr TText kJoinEveryLineText = {2, "Join every line"};
+inline constexpr TText kKeepParagraphsText = {3, "Keep paragraphs"};
+inline constexpr TText kJoinSplitWordsText = {4, "Keep paragraphs, join split words"};
+inline constexpr TText kUnwrapClipboardText = {5, "Unwrap clipboard text"};

@@ -1,0 +1,27 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU" sourcelanguage="en_US">
+<context>
+    <name>Unwrap</name>
+    <message>
+        <source>Conversion progress</source>
+        <translation>Ход преобразования</translation>
+    </message>
+    <message>
+        <source>Join every line</source>
+        <translation>Склеивать все строки</translation>
+    </message>
+    <message>
+        <source>Keep paragraphs</source>
+        <translation>Сохранять абзацы</translation>
+    </message>
+    <message>
+        <source>Keep paragraphs, join split words</source>
+        <translation>Сохранять абзацы, склеивать перенесённые слова</translation>
+    </message>
+    <message>
+        <source>Unwrap clipboard text</source>
+        <translation>Склеить текст в буфере обмена</translation>
+    </message>
+</context>
+</TS>
