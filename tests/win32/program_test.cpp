@@ -817,5 +817,28 @@ TEST(CliOnWindows, NamesAWildcardMatchedAreNeverOptions) {
   }
 }
 
+// A switch that a Windows user tries (/q is the root's q), a missing file and a folder name no
+// file: each is said so, and nothing is made for it, not even at the root of the drive.
+TEST(CliOnWindows, APathThatNamesNoFileGetsNoOutput) {
+  test::TempDir dir;
+  const std::wstring root = Wide(dir.path());
+  const std::string text = test::Prose(2100);
+  std::filesystem::create_directory(std::filesystem::path(root + L"\\folder"));
+  test::WriteWide(root + L"\\a.txt", text);
+  const std::wstring drive_q = root.substr(0, 2) + L"\\_q";
+  ::DeleteFileW(drive_q.c_str());
+  const CliRun run = RunCli(L"--quiet missing.txt folder /q a.txt", root);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error,
+            "unwrap-cli: missing.txt: File not found.\r\n"
+            "unwrap-cli: folder: File access denied.\r\n"
+            "unwrap-cli: /q: File not found.\r\n");
+  EXPECT_EQ(::GetFileAttributesW(drive_q.c_str()), INVALID_FILE_ATTRIBUTES);
+  ::DeleteFileW(drive_q.c_str());
+  EXPECT_EQ(test::ReadWide(root + L"\\_a.txt"), test::ConvertOracle(text));
+  EXPECT_EQ(test::NamesIn(root).size(), 3u);
+  EXPECT_EQ(test::NamesIn(root + L"\\folder").size(), 0u);
+}
+
 }  // namespace
 }  // namespace unwrap
