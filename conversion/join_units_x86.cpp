@@ -1,8 +1,12 @@
-// The pass on UTF-16 units in SSE2 registers, eight units at a time: compares find the CRs, LFs
-// and marks of a chunk at once, LFs become spaces in the register, and the CRs that do not keep
-// are squeezed out as the chunk is stored.
+// The pass on UTF-16 units in SSE2 registers, eight units at a time, and in AVX-512 ones, 32 at
+// a time: compares find the CRs, LFs and marks of a chunk at once, LFs become spaces in the
+// register, and the CRs that do not keep are squeezed out as the chunk is stored.
 #include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "conversion/join_rule.h"
 #include "conversion/join_units.h"
@@ -95,6 +99,50 @@ UNWRAP_SSE2 int JoinUnitsSse2(const unsigned char* in, unsigned char* out) {
   return JoinChunk<kBigEndian, 4>(in, kTailUnits, out, n, mark_carry);
 }
 
+#if defined(__x86_64__)
+// 32 units at a time with a compressing store; its masks need a 64-bit processor mode.
+#define UNWRAP_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,avx2,popcnt")))
+
+template <bool kBigEndian>
+UNWRAP_AVX512 inline uint32_t MatchesAvx512(__m512i v, char16_t unit) {
+  return _cvtmask32_u32(_mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(Lane<kBigEndian>(unit))));
+}
+
+template <bool kBigEndian>
+UNWRAP_AVX512 int JoinUnitsAvx512(const unsigned char* in, unsigned char* out) {
+  // Then two chunks of eight and the tail; every wide chunk has a unit after it and lies inside
+  // the test window, which has one bit per unit here.
+  constexpr int kWide = 32 * ((kTailUnits - 16) / 32);
+  static_assert(kWide + 16 == kTailUnits && kWide <= kLastTestedUnit);
+  int n = 0;
+  uint32_t mark_carry = 0;
+  for (int p = 0; p < kWide; p += 32) {
+    const unsigned char* const at = in + 2 * p;
+    const __m512i v = _mm512_loadu_si512(at);
+    const __mmask32 is_lf = _mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(Lane<kBigEndian>(kLf)));
+    const uint32_t cr = MatchesAvx512<kBigEndian>(v, kCr);
+    const uint32_t marks = MatchesAvx512<kBigEndian>(v, u'.') | MatchesAvx512<kBigEndian>(v, u'!') |
+                           MatchesAvx512<kBigEndian>(v, u'?');
+    uint16_t next;  // the unit after the chunk, as a lane holds it
+    std::memcpy(&next, at + 64, 2);
+    const uint32_t lf_next =
+        (_cvtmask32_u32(is_lf) >> 1) |
+        (static_cast<uint32_t>(next == static_cast<uint16_t>(Lane<kBigEndian>(kLf))) << 31);
+    const uint32_t kept = cr & lf_next & ((marks << 1) | mark_carry);
+    mark_carry = marks >> 31;
+    const uint32_t keep = ~(cr & ~kept);
+    const __m512i joined =
+        _mm512_mask_blend_epi16(is_lf, v, _mm512_set1_epi16(Lane<kBigEndian>(kSpace)));
+    _mm512_storeu_si512(out + n, _mm512_maskz_compress_epi16(_cvtu32_mask32(keep), joined));
+    n += 2 * __builtin_popcount(keep);
+  }
+  uint32_t carry = mark_carry * 3;  // two bits per unit from here on
+  n = JoinChunk<kBigEndian, 8>(in, kWide, out, n, carry);
+  n = JoinChunk<kBigEndian, 8>(in, kWide + 8, out, n, carry);
+  return JoinChunk<kBigEndian, 4>(in, kTailUnits, out, n, carry);
+}
+#endif
+
 }  // namespace
 
 std::vector<JoinPath> UnitJoinPaths(bool big_endian) {
@@ -103,6 +151,11 @@ std::vector<JoinPath> UnitJoinPaths(bool big_endian) {
   if (__builtin_cpu_supports("sse2")) {
     paths.push_back({"sse2", big_endian ? JoinUnitsSse2<true> : JoinUnitsSse2<false>});
   }
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2")) {
+    paths.push_back({"avx512", big_endian ? JoinUnitsAvx512<true> : JoinUnitsAvx512<false>});
+  }
+#endif
   return paths;
 }
 
