@@ -8,6 +8,7 @@
 #   batch  many small files in one call, against cp -t and dos2unix -n pairs in one call; cp -t
 #          both into an empty folder and beside the inputs under the outputs' names
 #   utf16  the large text as UTF-16LE after its byte-order mark, in the default mode, against cat
+#          and against the same size of bytes
 #   wine   unwrap-cli.exe and Unwrap.exe under Wine on the same text, against Wine's own start
 #          (a 1 KiB file), a plain ReadFile/WriteFile copy of our own (bench/copy_win32.cpp)
 #          and Linux unwrap-cli; only when the win32 build and Wine are there
@@ -210,9 +211,11 @@ if has_case utf16; then
   # What Notepad's "Unicode" and PowerShell's > write: UTF-16LE after its byte-order mark.
   book16=$work/book16.txt same=$work/_book16.txt
   { printf '\xff\xfe'; head -c $((target / 2 - 1)) "$book" | iconv -c -f UTF-8 -t UTF-16LE; } > "$book16"
+  # The byte text of the file case beside it, of the same size, under the same load.
   size_label="program ($size_mib MiB UTF-16LE CR LF text)" rate_mib=$size_mib \
-    measure utf16 "rm -f '$same'; sync" "" "*=cat" \
+    measure utf16 "rm -f '$same' '$work/_book.txt'; sync" "" "*=cat" \
     -n "unwrap-cli (UTF-16LE)" "'$cli' -q '$book16'" \
+    -n "unwrap-cli (bytes)" "'$cli' -q '$book'" \
     -n "cat" "cat '$book16' > '$same'"
   rm -f "$book16"
 fi
