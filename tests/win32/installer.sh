@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, in a prefix of its own: installs silently, checks the files,
 # the shortcuts and the registry values, converts a file through the "Send to" shortcut as
-# Explorer starts it, uninstalls silently, and finds nothing of it left. test.sh runs it after
-# the Windows suites, inside xvfb-run; it builds the packages with scripts/package-win32.sh.
+# Explorer starts it, uninstalls silently, and finds nothing of it left; then installs, silently
+# and through the directory page, beside the user's own files of the installed names, which
+# every install and uninstall leaves as they were. test.sh runs it after the Windows suites,
+# inside xvfb-run; it builds the packages with scripts/package-win32.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if ! command -v makensis >/dev/null; then
@@ -131,4 +133,102 @@ if ! diff <(cat "$prefix.before") <(snapshot) >"$prefix.left"; then
 fi
 rm -rf "$prefix.zip"
 [ $status = 0 ] && echo "installer.sh: installed, converted through Send to, uninstalled: nothing left"
+
+# A folder of the user's own, with a file of every name that an install makes there: a silent
+# install refuses it and writes nothing; so does the directory page, whose next folder then
+# takes the install; the uninstaller removes that and leaves the user's bytes as they were.
+mine=$home/Documents/My\ Project
+mine_win="$home_win\\Documents\\My Project"
+mkdir -p "$mine"
+for name in Unwrap.exe unwrap-cli.exe README.txt LICENSE.txt Uninstall.exe Uninstall.ini notes.txt; do
+  printf 'the user\x27s own %s\r\n' "$name" >"$mine/$name"
+done
+sums() { (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum); }
+sums "$mine" >"$prefix.mine"
+unchanged() { sums "$mine" | cmp -s - "$prefix.mine" || fail "$1 changed the user's files"; }
+
+# The installer with ARGS, then /D=FOLDER as a user types it: last, unquoted even with blanks,
+# which a batch file passes on as it stands and wine's own command line would quote.
+setup_into() {
+  printf '@"%s" %s /D=%s\r\n@exit /b %%errorlevel%%\r\n' "$(winepath -w "$setup" 2>/dev/null)" \
+    "${*:2}" "$1" >"$prefix/drive_c/setup.bat"
+  wine cmd /c 'C:\setup.bat' </dev/null >/dev/null 2>&1
+}
+code=0
+setup_into "$mine_win" /S || code=$?
+wineserver -w
+[ "$code" = 2 ] || fail "the silent install into a folder of the user's exited with $code, not 2"
+unchanged "the silent install"
+[ -e "$send_to" ] && fail "the refused silent install made its shortcut"
+win reg query "$uninstall" >/dev/null 2>&1 && fail "the refused silent install registered itself"
+
+# The installer's windows, as the X server shows them: all have its caption.
+caption="Unwrap ${setup##*/Unwrap-}"
+caption="${caption%-win32-setup.exe} Setup"
+windows() { xdotool search --onlyvisible --name "^$caption" 2>/dev/null | sort; }
+# Waits until the set of windows with the caption differs from $1, and prints the new set.
+await_windows() {
+  local now
+  for _ in $(seq 100); do
+    now=$(windows)
+    [ -n "$now" ] && [ "$now" != "$1" ] && { echo "$now"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+press() { xdotool windowfocus --sync "$1" key --clearmodifiers "${@:2}"; }
+setup_into "$mine_win" &
+setup_pid=$!
+if ! page=$(await_windows ""); then
+  fail "the installer showed no window"
+else
+  # The directory page: Install goes on to the box that names the user's file.
+  press "$page" Return
+  if ! both=$(await_windows "$page"); then
+    fail "the directory page took the folder of the user's"
+  else
+    box=$(comm -13 <(echo "$page") <(echo "$both"))
+    press "$box" Return
+    sleep 1
+    [ "$(windows)" = "$page" ] || fail "the box did not lead back to the directory page"
+    unchanged "the refused directory page"
+    # The folder in its field becomes a new one inside the user's, which the install takes.
+    press "$page" ctrl+a
+    xdotool type --delay 20 "$mine_win\\Unwrap"
+    press "$page" Return
+    sleep 3
+    press "$page" Return
+  fi
+fi
+for _ in $(seq 100); do kill -0 $setup_pid 2>/dev/null || break; sleep 0.2; done
+kill -0 $setup_pid 2>/dev/null && { fail "the interactive installer did not end"; wineserver -k; }
+wait $setup_pid 2>/dev/null || true
+wineserver -w
+[ -f "$mine/Unwrap/Unwrap.exe" ] || fail "the directory page did not install into the next folder"
+# As a user starts it: it goes on from a copy in the temporary folder, which removes it and
+# its folder; the server's end is its end.
+[ -f "$mine/Unwrap/Uninstall.exe" ] &&
+  wine "$mine_win\\Unwrap\\Uninstall.exe" /S </dev/null >/dev/null 2>&1
+wineserver -w
+[ -e "$mine/Unwrap" ] && fail "the uninstaller left: $(ls -A "$mine/Unwrap")"
+unchanged "the install into the next folder and its uninstaller"
+
+# An install over an earlier one replaces its files; a file that the user changed after the
+# install, or put beside it, outlives the uninstaller.
+kept=$home/Documents/Kept
+kept_win="$home_win\\Documents\\Kept"
+for round in first second; do
+  setup_into "$kept_win" /S || fail "the $round install exited with $?"
+  wineserver -w
+done
+printf 'my own notes\r\n' >>"$kept/README.txt"
+printf 'mine\r\n' >"$kept/notes.txt"
+expected=$(sha256sum <"$kept/README.txt")
+wine "$kept_win\\Uninstall.exe" /S "_?=$kept_win" </dev/null >/dev/null 2>&1 || fail "the uninstaller exited with $?"
+wineserver -w
+left=$(cd "$kept" && LC_ALL=C ls -A | tr '\n' ' ')
+[ "$left" = "README.txt Uninstall.exe notes.txt " ] || fail "the uninstaller left: $left"
+rm -f "$prefix/drive_c/setup.bat"
+[ "$(sha256sum <"$kept/README.txt")" = "$expected" ] || fail "the uninstaller changed README.txt"
+[ $status = 0 ] && echo "installer.sh: the user's own files of the installed names outlived installs and uninstalls"
 exit $status
