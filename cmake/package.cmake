@@ -14,8 +14,8 @@ if(UNWRAP_PACKAGE)
   set(required REQUIRED)
 endif()
 find_program(UNWRAP_SCDOC scdoc ${required})
-find_program(UNWRAP_RSVG_CONVERT rsvg-convert ${required})
 find_program(UNWRAP_GZIP gzip REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/icons.cmake)
 set(generated)
 
 # A build may do without the man pages and the icon's sizes; an installation may not. Its first
@@ -38,18 +38,11 @@ endif()
 install(FILES ui/unwrap.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ui/${UNWRAP_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ui/unwrap.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-if(UNWRAP_RSVG_CONVERT)
-  # Every size a launcher asks for, drawn from the one drawing.
-  foreach(size 16 32 48 64 128 256)
-    set(png ${CMAKE_BINARY_DIR}/icons/${size}/unwrap.png)
-    add_custom_command(
-      OUTPUT ${png}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}
-      COMMAND ${UNWRAP_RSVG_CONVERT} -w ${size} -h ${size} -o ${png}
-              ${CMAKE_CURRENT_SOURCE_DIR}/ui/unwrap.svg
-      DEPENDS ui/unwrap.svg VERBATIM)
-    list(APPEND generated ${png})
-    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+if(UNWRAP_ICON_PNGS)
+  # Every size of the hicolor theme that a launcher or a panel asks for.
+  foreach(size 16 22 24 32 48 64 128 256)
+    install(FILES ${UNWRAP_ICON_DIR}/unwrap-${size}.png RENAME unwrap.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
   endforeach()
 else()
   message(STATUS "rsvg-convert not found (librsvg2-bin): only the 48-pixel icon is made, and "
@@ -82,6 +75,7 @@ list(APPEND generated ${changelog})
 install(FILES ${changelog} DESTINATION ${doc_dir})
 install(FILES packaging/copyright DESTINATION ${doc_dir})
 add_custom_target(unwrap_data ALL DEPENDS ${generated})
+add_dependencies(unwrap_data unwrap_icons)
 
 # The Debian package: `cpack -G DEB` in the build folder.
 set(CPACK_PACKAGE_NAME unwrap)

@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/icons.cmake)
+
 # unwrap_windows_resources(TARGET FILE_NAME [MANIFEST] [TEXTS]): gives the Windows program TARGET,
 # built as FILE_NAME, the icon and the version information, with MANIFEST the application
 # manifest, and with TEXTS the window's string tables.
@@ -5,7 +7,7 @@ function(unwrap_windows_resources target file_name)
   cmake_parse_arguments(PARSE_ARGV 2 arg "MANIFEST;TEXTS" "" "")
   get_filename_component(UNWRAP_RC_INTERNAL_NAME ${file_name} NAME_WE)
   set(UNWRAP_RC_FILE_NAME ${file_name})
-  set(UNWRAP_ICON ${PROJECT_SOURCE_DIR}/ui/unwrap.ico)
+  set(UNWRAP_ICON ${UNWRAP_ICON_FILE})
   set(UNWRAP_RC_MANIFEST "")
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources)
   set(depends ${UNWRAP_ICON})
@@ -23,5 +25,6 @@ function(unwrap_windows_resources target file_name)
   endif()
   configure_file(${PROJECT_SOURCE_DIR}/cmake/windows-resources.rc.in ${folder}/resources.rc @ONLY)
   target_sources(${target} PRIVATE ${folder}/resources.rc)
+  add_dependencies(${target} unwrap_icons)
   set_source_files_properties(${folder}/resources.rc PROPERTIES OBJECT_DEPENDS "${depends}")
 endfunction()

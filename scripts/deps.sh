@@ -10,19 +10,20 @@ DEPS_QT="qt6-base-dev libgl-dev qt6-tools-dev qt6-l10n-tools"
 # assistive technology does, xclip owns and reads the clipboard as a second program.
 DEPS_TEST="pkg-config libgtest-dev strace inotify-tools xvfb xauth dbus at-spi2-core
   python3-pyatspi xclip"
-# The 32-bit Windows programs and Wine to run them; finding and photographing the window at
-# other DPIs.
-DEPS_WIN32="g++-mingw-w64-i686 googletest wine wine32:i386 xvfb xauth locales xdotool x11-apps
-  imagemagick"
+# The 32-bit Windows programs, their icon drawn and packed, and Wine to run them; finding and
+# photographing the window at other DPIs.
+DEPS_WIN32="g++-mingw-w64-i686 librsvg2-bin icoutils googletest wine wine32:i386 xvfb xauth locales
+  xdotool x11-apps imagemagick"
 # The Windows downloads (scripts/package-win32.sh) and the test of the installer.
-DEPS_WIN32_PACKAGE="nsis zip unzip icoutils"
+DEPS_WIN32_PACKAGE="nsis zip unzip"
 # Benchmarks and the programs they are compared with.
 DEPS_BENCH="libbenchmark-dev hyperfine dos2unix time"
 # Fuzzing and the sanitizer builds.
 DEPS_FUZZ="clang libclang-rt-14-dev"
-# The Debian package: its man pages and icons, Depends from the binaries, its checks, and a
-# clean Debian 12 to install it in.
-DEPS_PACKAGE="scdoc librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream mmdebstrap"
+# The Debian package: its man pages and icons (and the icons' sheet), Depends from the binaries,
+# its checks, and a clean Debian 12 to install it in.
+DEPS_PACKAGE="scdoc librsvg2-bin imagemagick dpkg-dev file lintian desktop-file-utils appstream
+  mmdebstrap"
 # The README's screenshots: a virtual display, a window manager, and the tools to take them.
 DEPS_SCREENSHOTS="xvfb xauth openbox xdotool x11-utils x11-apps imagemagick"
 

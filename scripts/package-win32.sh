@@ -43,7 +43,8 @@ rm -f "$out/$name.zip" "$out/$name-setup.exe"
 (cd "$work" && find "$name" | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$out/$name.zip")
 size_kb=$(du -sk "$folder" | cut -f1)
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSOURCE="$folder" \
-  -DICON="$root/ui/unwrap.ico" -DSIZE_KB="$size_kb" -DOUTFILE="$out/$name-setup.exe" \
+  -DICON="$root/build/win32/icons/unwrap.ico" -DSIZE_KB="$size_kb" \
+  -DOUTFILE="$out/$name-setup.exe" \
   packaging/win32/Unwrap.nsi >/dev/null
 echo "$out/$name.zip"
 echo "$out/$name-setup.exe"

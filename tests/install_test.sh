@@ -80,7 +80,7 @@ want="/usr/local/bin/unwrap
 /usr/local/share/applications/unwrap.desktop
 /usr/local/share/doc/unwrap/changelog.gz
 /usr/local/share/doc/unwrap/copyright
-$(for s in 128 16 256 32 48 64; do echo "/usr/local/share/icons/hicolor/${s}x$s/apps/unwrap.png"; done)
+$(for s in 128 16 22 24 256 32 48 64; do echo "/usr/local/share/icons/hicolor/${s}x$s/apps/unwrap.png"; done)
 /usr/local/share/icons/hicolor/scalable/apps/unwrap.svg
 /usr/local/share/man/man1/unwrap-cli.1.gz
 /usr/local/share/man/man1/unwrap.1.gz

@@ -34,10 +34,19 @@ if command -v makensis >/dev/null && command -v i686-w64-mingw32-g++-posix >/dev
     cmp "$download" "$again/${download##*/}" ||
       fail "two builds of $download differ (diffoscope shows where)"
   done
+  # Each program carries the icon at every size Windows asks for, the largest as PNG.
+  unzip -q -o -d "$again/zip" "${downloads[0]}"
+  for exe in "$again"/zip/*/*.exe; do
+    wrestool -x -t14 -o "$again/icon.ico" "$exe" || fail "${exe##*/}: no icon"
+    sizes=$(icotool -l "$again/icon.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | tr '\n' ' ')
+    [ "$sizes" = "16 20 24 32 40 48 64 256 " ] || fail "${exe##*/}: the icon's sizes are $sizes"
+    [ "$(LC_ALL=C grep -c -a $'\x89PNG' "$again/icon.ico")" = 1 ] ||
+      fail "${exe##*/}: not one PNG in the icon"
+  done
 elif [ "${CI:-}" = true ]; then
   fail "makensis (nsis) or the mingw-w64 compilers are missing"
 else
-  echo "!!! package test: SKIPPED the Windows downloads: makensis (nsis) or mingw-w64 is missing !!!"
+  echo "!!! package test: SKIPPED the Windows downloads: makensis (nsis) or mingw-w64 missing !!!"
 fi
 
 echo "== lintian, desktop entry, AppStream metainfo"
@@ -65,9 +74,16 @@ for bin in unwrap unwrap-cli; do
     bash -c "${check#*|}" || fail "$bin: ${check%%|*} missing"
   done
 done
-for dir in 16x16 32x32 48x48 64x64 128x128 256x256 scalable; do
-  ls "$unpacked/usr/share/icons/hicolor/$dir/apps/"unwrap.* >/dev/null || fail "no $dir icon"
+for size in 16 22 24 32 48 64 128 256; do
+  file "$unpacked/usr/share/icons/hicolor/${size}x$size/apps/unwrap.png" |
+    grep -q "PNG image data, $size x $size," || fail "no $size-pixel icon"
 done
+[ -s "$unpacked/usr/share/icons/hicolor/scalable/apps/unwrap.svg" ] || fail "no scalable icon"
+# The icon's sheet and the window's icon in the sources are what the drawings make now.
+cmp -s docs/icons.png build/deb/icons/icons.png ||
+  fail "docs/icons.png is not the drawings' sheet: cmake --build build/deb --target icon_sheet"
+cmp -s ui/unwrap.png build/deb/icons/unwrap-48.png ||
+  fail "ui/unwrap.png is not the drawing: copy build/deb/icons/unwrap-48.png"
 for page in unwrap unwrap-cli; do
   [ -s "$unpacked/usr/share/man/man1/$page.1.gz" ] || fail "no man page $page(1)"
 done
