@@ -32,7 +32,8 @@ class File {
   // with no other run: a file is held by one run at a time until it is closed. Throws
   // IoError(kOutputIsInput), changing nothing, when `path` is the same file as `input`, and
   // IoError(kAccessDenied), writing nothing, when it is neither a file nor a character device
-  // (a FIFO, a socket, a block device) or another run holds it.
+  // (a FIFO, a socket, a block device) or another run holds it (on Windows the system's sharing
+  // violation, as for any file that another holds).
   static File CreateOutput(const std::string& path, const std::string& input);
   // Opens an existing file for reading, shared with other openers; one that may not be
   // written is refused with IoError(kAccessDenied), as the input of a run.

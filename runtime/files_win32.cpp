@@ -38,11 +38,11 @@ void CheckLength(const std::string& path) {
   if (path.size() >= MAX_PATH) throw IoError(kNameTooLong);
 }
 
-HANDLE OpenShared(const std::string& path, DWORD disposition) {
+HANDLE OpenShared(const std::string& path, DWORD disposition,
+                  DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE) {
   CheckLength(path);
-  const HANDLE h =
-      ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
+                                 disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) Fail();
   return h;
 }
@@ -83,8 +83,9 @@ HANDLE DuplicateStandard(DWORD which) {
 
 File File::CreateOutput(const std::string& path, const std::string& input) {
   // Opened without truncating, so that an output that leads back to the input is seen before
-  // a byte of it is lost.
-  const HANDLE h = OpenShared(path, OPEN_ALWAYS);
+  // a byte of it is lost; and shared with readers only, so that a second run on it is refused
+  // before it truncates a byte of the first's.
+  const HANDLE h = OpenShared(path, OPEN_ALWAYS, FILE_SHARE_READ);
   const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
   File out(Portable(h), path);
   if (!existed) return out;

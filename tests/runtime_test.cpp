@@ -5,8 +5,10 @@
 
 #include "runtime/cmdline.h"
 #include "runtime/errors.h"
+#include "runtime/files.h"
 #include "runtime/paths.h"
 #include "runtime/shown_name.h"
+#include "tests/support/files.h"
 
 namespace unwrap {
 namespace {
@@ -85,6 +87,23 @@ TEST(ShownName, DisplayWidthCountsColumns) {
     EXPECT_EQ(DisplayWidth(c.shown, true), c.utf8);
     EXPECT_EQ(DisplayWidth(c.shown, false), c.single);
   }
+}
+
+TEST(Files, AnOutputIsWrittenByOneRunAtATime) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "a.txt", "the input");
+  test::WriteBytes(dir / "_a.txt", "an earlier output");
+  File first = File::CreateOutput(dir / "_a.txt", dir / "a.txt");
+  first.Write("the first run's", 15);
+  // A second run is refused before it truncates what the first has written.
+  EXPECT_THROW(File::CreateOutput(dir / "_a.txt", dir / "a.txt"), IoError);
+  EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), "the first run's");
+  first.Close();
+  // Once the first has closed it, the name is free for the next run.
+  File next = File::CreateOutput(dir / "_a.txt", dir / "a.txt");
+  next.Close();
+  EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), "");
+  EXPECT_EQ(test::ReadBytes(dir / "a.txt"), "the input");
 }
 
 TEST(Paths, OutputGoesBesideTheInputWithAnUnderscore) {
