@@ -8,6 +8,8 @@ namespace unwrap {
 
 enum class Mode {
   kJoinEveryLine,  // the block rule: each line end of a 1000-byte block goes, but after a sentence
+  kParagraphs,     // the paragraph join: line ends inside a paragraph go, all others stay
+  kDehyphenate,    // kParagraphs, and a word's hyphen at a joined line end goes too
 };
 
 // What a mode needs of the strategy that carries it; a strategy asks this, never what the join
@@ -22,6 +24,8 @@ enum class Pieces {
 constexpr Pieces PiecesOf(Mode mode) {
   switch (mode) {
     case Mode::kJoinEveryLine: return Pieces::kIndependentBlocks;
+    case Mode::kParagraphs:
+    case Mode::kDehyphenate: return Pieces::kCarriedState;
   }
   return Pieces::kIndependentBlocks;
 }

@@ -29,9 +29,9 @@ class ParagraphPass {
   static constexpr size_t kSlack = 32 * 1024;
 
   virtual ~ParagraphPass() = default;
-  // Joins the next `n` bytes of the text into `out`, which has room for n + kSlack bytes and
-  // does not overlap `in`; returns how many it wrote. What a later byte may still change is
-  // held back.
+  // Joins the next `n` bytes of the text into `out`, which does not overlap `in`, and returns
+  // how many it wrote: at most `n` and what earlier calls held back, never more than kSlack, so
+  // room for n + kSlack bytes always suffices. What a later byte may still change is held back.
   virtual size_t Feed(const unsigned char* in, size_t n, unsigned char* out) = 0;
   // The text has ended: writes what was held back (at most kSlack bytes) and returns how many.
   // The pass is then done; a new text needs a new pass.

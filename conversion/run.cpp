@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "conversion/chunks.h"
 #include "conversion/join.h"
+#include "conversion/paragraphs.h"
 #include "conversion/pipeline.h"
 #include "conversion/servicing.h"
 #include "runtime/errors.h"
@@ -15,6 +17,44 @@
 namespace unwrap {
 namespace {
 
+// The join of a run's reads as its mode says: each full block on its own, or one pass over the
+// whole input that hands its state on from block to block.
+class ReadJoin {
+ public:
+  ReadJoin(Mode mode, Encoding encoding) {
+    if (PiecesOf(mode) == Pieces::kIndependentBlocks) {
+      block_ = BlockPassOf(mode, encoding);
+    } else {
+      pass_ = MakeParagraphPass(encoding, mode == Mode::kDehyphenate);
+    }
+  }
+
+  // The full block at `in` into `out`. The blocks of a read join to no more than the read's
+  // bytes and ParagraphPass::kSlack.
+  size_t Block(const unsigned char* in, unsigned char* out) {
+    if (pass_ == nullptr) return static_cast<size_t>(block_(in, out));
+    return pass_->Feed(in, kBlockSize, out);
+  }
+
+  // The `n` bytes after the last full block of a read: copied as they are, or joined; where
+  // the input ends with them (`last`), also what the pass held back.
+  size_t Rest(const unsigned char* in, size_t n, unsigned char* out, bool last) {
+    if (pass_ == nullptr) {
+      std::memcpy(out, in, n);
+      return n;
+    }
+    const size_t joined = pass_->Feed(in, n, out);
+    return last ? joined + pass_->Finish(out + joined) : joined;
+  }
+
+  // Whether the end of the input may still have bytes to write.
+  bool HoldsBack() const { return pass_ != nullptr; }
+
+ private:
+  BlockPass block_ = nullptr;
+  std::unique_ptr<ParagraphPass> pass_;
+};
+
 // The block loop of the strategies that read and write in order: on the caller's thread alone,
 // or (`overlap`) with a reader and a writer beside it. The first read, whole unless the input
 // is shorter, tells the encoding.
@@ -22,14 +62,14 @@ void JoinInOrder(File& in, File& out, RunHost& host, Mode mode, size_t want, boo
   Pipeline pipeline(in, out, want, overlap, overlap && in.IsPipe());
   Servicing servicing(host);
   int64_t written = 0;
-  BlockPass join = nullptr;
+  std::unique_ptr<ReadJoin> join;
   try {
     size_t got;
     do {
       servicing.BeforeRead();
       const unsigned char* const input = pipeline.NextInput(got);
-      if (got == 0) break;
-      if (join == nullptr) join = BlockPassOf(mode, EncodingOf(input, got));
+      if (got == 0 && !(join && join->HoldsBack())) break;
+      if (!join) join = std::make_unique<ReadJoin>(mode, EncodingOf(input, got));
       Batch& batch = pipeline.NextBatch();
       const size_t full = got / kBlockSize;
       size_t n = 0;
@@ -37,16 +77,14 @@ void JoinInOrder(File& in, File& out, RunHost& host, Mode mode, size_t want, boo
       for (size_t b = 0; b < full; ++b) {
         if (b > 0) servicing.BeforeNextBlock();
         host.SetProgressPosition(host.ProgressPosition() + kBlockSize);
-        const int count = join(input + b * kBlockSize, batch.bytes.get() + n);
+        n += join->Block(input + b * kBlockSize, batch.bytes.get() + n);
         if (b == 0) batch.first_block_at = host.ProgressPosition();
-        n += static_cast<size_t>(count);
         batch.ends[b] = n;
       }
       // The per-block rhythm also serviced the window before the read that found the end.
       if (got < want && full > 0) servicing.BeforeNextBlock();
-      const size_t rest = got - full * kBlockSize;
-      std::memcpy(batch.bytes.get() + n, input + full * kBlockSize, rest);
-      n += rest;
+      n += join->Rest(input + full * kBlockSize, got - full * kBlockSize, batch.bytes.get() + n,
+                      got < want);
       pipeline.ReleaseInput();
       batch.size = n;
       batch.blocks = full;
@@ -67,7 +105,9 @@ void JoinInOrder(File& in, File& out, RunHost& host, Mode mode, size_t want, boo
 void Carry(File& in, File& out, RunHost& host, Mode mode, const RunPlan& plan) {
   const size_t want = static_cast<size_t>(std::clamp(plan.blocks_per_read, 1, kBlocksPerRead)) *
                       static_cast<size_t>(kBlockSize);
-  switch (plan.strategy) {
+  const Strategy strategy =
+      Carries(plan.strategy, PiecesOf(mode)) ? plan.strategy : Strategy::kReaderAndWriter;
+  switch (strategy) {
     case Strategy::kOneThread: return JoinInOrder(in, out, host, mode, want, false);
     case Strategy::kReaderAndWriter: return JoinInOrder(in, out, host, mode, want, true);
     case Strategy::kThreadsAtOffsets: {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "conversion/join.h"
+#include "conversion/paragraphs.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 
@@ -56,6 +57,7 @@ int64_t BarAfterFailedWrite(File& out, const BlockEnds& failed) {
 
 RunBuffers::RunBuffers()
     : inputs{PageBuffer(kReadSize), PageBuffer(kReadSize)},
-      batches{Batch(kReadSize), Batch(kReadSize)} {}
+      // What the paragraph pass held back from earlier reads may come out with a read.
+      batches{Batch(kReadSize + ParagraphPass::kSlack), Batch(kReadSize + ParagraphPass::kSlack)} {}
 
 }  // namespace unwrap

@@ -47,9 +47,15 @@ struct RunFacts {
 // Room set aside for the output is only a speed-up: the choice never asks for it.
 Strategy ChooseStrategy(const RunFacts& facts);
 
+// Whether `strategy` can carry a mode of `pieces`: threads at offsets join pieces side by side,
+// which a pass that hands its state from one piece to the next cannot.
+constexpr bool Carries(Strategy strategy, Pieces pieces) {
+  return strategy != Strategy::kThreadsAtOffsets || pieces == Pieces::kIndependentBlocks;
+}
+
 // A run as its caller lays it down instead of the choice: tests and benchmarks take every
 // strategy, and pieces smaller than a full read, on purpose. The bytes written never depend on
-// either.
+// either. A strategy that cannot carry the run's mode goes on a reader and a writer instead.
 struct RunPlan {
   Strategy strategy;
   int blocks_per_read = kBlocksPerRead;  // 1 to kBlocksPerRead

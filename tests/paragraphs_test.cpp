@@ -26,6 +26,9 @@ struct Case {
   bool dehyphenate = false;
 };
 
+// Names a case in failure messages.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 std::string Repeat(const std::string& s, size_t n) {
   std::string out;
   for (size_t i = 0; i < n; ++i) out += s;

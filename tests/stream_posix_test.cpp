@@ -26,6 +26,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
+#include "tests/support/paragraph_oracle.h"
 #include "tests/support/run_host.h"
 #include "tests/support/text.h"
 
@@ -37,8 +38,8 @@ constexpr Strategy kInOrder[] = {Strategy::kOneThread, Strategy::kReaderAndWrite
 
 class StreamFromPipe : public testing::TestWithParam<Strategy> {};
 
-// `input` through a pipe into a run on `strategy`, compared with the rule.
-void JoinsFromAPipe(const std::string& input, Strategy strategy) {
+// `input` through a pipe into a run on `strategy` in `mode`, compared with the rule.
+void JoinsFromAPipe(const std::string& input, Strategy strategy, Mode mode = Mode::kJoinEveryLine) {
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
   std::thread writer([&] {
@@ -63,10 +64,16 @@ void JoinsFromAPipe(const std::string& input, Strategy strategy) {
     ::close(saved_stdin);
     File out = File::CreateOutput(dir / "out", dir / "in");
     NullHost host;
-    JoinStream(in, out, host, Mode::kJoinEveryLine, {strategy});
+    JoinStream(in, out, host, mode, {strategy});
   }
   writer.join();
-  EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "out"), test::ConvertOracle(input)));
+  const Encoding encoding =
+      EncodingOf(reinterpret_cast<const unsigned char*>(input.data()), input.size());
+  const std::string expected =
+      mode == Mode::kJoinEveryLine
+          ? test::ConvertOracle(input)
+          : test::ParagraphOracle(input, encoding, mode == Mode::kDehyphenate);
+  EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "out"), expected));
 }
 
 TEST_P(StreamFromPipe, InputEndsOnlyAtItsEnd) {
@@ -77,6 +84,25 @@ TEST_P(StreamFromPipe, InputEndsOnlyAtItsEnd) {
   for (const std::string& input : {prose, test::Utf16(prose, false), test::Utf16(prose, true)}) {
     SCOPED_TRACE(testing::PrintToString(input.substr(0, 2)));
     JoinsFromAPipe(input, GetParam());
+  }
+}
+
+TEST_P(StreamFromPipe, ParagraphsWhateverTheReadsMeet) {
+  // Reads that end inside CR LF pairs, list markers and characters, and a paragraph of several
+  // reads that becomes one line.
+  const std::string lines = test::ParagraphProse(3 * kReadSize + 777);
+  const std::string one_paragraph = test::WrappedProse(3 * kReadSize, 8, 70, "\n");
+  std::string paragraph;
+  for (const char c : one_paragraph) {
+    if (c != '\n' || paragraph.empty() || paragraph.back() != '\n') paragraph += c;
+  }
+  for (const std::string& text : {lines, paragraph}) {
+    for (const std::string& input : {text, test::Utf16(text, false), test::Utf16(text, true)}) {
+      for (const Mode mode : {Mode::kParagraphs, Mode::kDehyphenate}) {
+        SCOPED_TRACE(testing::PrintToString(input.substr(0, 12)));
+        JoinsFromAPipe(input, GetParam(), mode);
+      }
+    }
   }
 }
 
@@ -286,6 +312,10 @@ TEST(Strategy, EachIsTakenWhereTheFilesCallForIt) {
     RunFacts facts = FactsOf(run.in, run.out, usual, Mode::kJoinEveryLine, true);
     facts.processors = 4;
     expect("a file of more reads, four processors", facts, Strategy::kThreadsAtOffsets);
+    RunFacts paragraphs = FactsOf(run.in, run.out, usual, Mode::kParagraphs, true);
+    paragraphs.processors = 4;
+    expect("a file of more reads in paragraphs, whose pass carries its state from read to read",
+           paragraphs, Strategy::kReaderAndWriter);
     facts.processors = 1;
     expect("a file of more reads, one processor", facts, Strategy::kReaderAndWriter);
     RunFacts serviced = FactsOf(run.in, run.out, every_block, Mode::kJoinEveryLine, true);

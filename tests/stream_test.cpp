@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "conversion/join.h"
@@ -12,6 +13,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
+#include "tests/support/paragraph_oracle.h"
 #include "tests/support/run_host.h"
 #include "tests/support/text.h"
 
@@ -97,6 +99,47 @@ TEST_P(Stream, OverwritesAnEarlierOutputAndConvertsItsOwnOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, Stream, testing::ValuesIn(kStrategies), test::StrategyTestName);
+
+// The paragraph modes on each strategy; one that cannot carry their pass goes on a reader and
+// a writer, with the same bytes.
+class ParagraphStream : public testing::TestWithParam<std::tuple<Strategy, Mode>> {};
+
+TEST_P(ParagraphStream, EveryReadSizeGivesTheRulesBytesAndTheSameSteps) {
+  const auto [strategy, mode] = GetParam();
+  test::TempDir dir;
+  for (int blocks_per_read : {1, 3, kBlocksPerRead}) {
+    for (size_t size : {size_t{0}, size_t{1}, size_t{999}, size_t{1000}, size_t{1001}, size_t{7001},
+                        2 * kReadSize, 2 * kReadSize + 1999}) {
+      const std::string prose = test::ParagraphProse(size);
+      for (const std::string& input :
+           {prose, test::Utf16(prose, false), test::Utf16(prose, true)}) {
+        SCOPED_TRACE(testing::Message() << input.size() << " bytes starting "
+                                        << testing::PrintToString(input.substr(0, 2)) << ", "
+                                        << blocks_per_read << " blocks per read");
+        test::WriteBytes(dir / "book.txt", input);
+        RecordingHost log;
+        work(dir / "book.txt", log, mode, {strategy, blocks_per_read});
+        const Encoding encoding =
+            EncodingOf(reinterpret_cast<const unsigned char*>(input.data()), input.size());
+        EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "_book.txt"),
+                              test::ParagraphOracle(input, encoding, mode == Mode::kDehyphenate)));
+        EXPECT_EQ(log.positions, StepsOver(input.size()));
+        std::vector<int64_t> serviced_at;
+        for (size_t done = 0; done <= input.size(); done += 1000) serviced_at.push_back(done);
+        EXPECT_EQ(log.serviced_at, serviced_at);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, ParagraphStream,
+                         testing::Combine(testing::ValuesIn(kStrategies),
+                                          testing::Values(Mode::kParagraphs, Mode::kDehyphenate)),
+                         [](const testing::TestParamInfo<std::tuple<Strategy, Mode>>& info) {
+                           return std::string(StrategyName(std::get<0>(info.param))) +
+                                  (std::get<1>(info.param) == Mode::kParagraphs ? "_Paragraphs"
+                                                                                : "_Dehyphenate");
+                         });
 
 }  // namespace
 }  // namespace unwrap

@@ -7,6 +7,15 @@
 
 namespace unwrap::test {
 
+// `lines` one after the other, over and over, cut to `size` bytes.
+template <size_t kLines>
+std::string Cycled(const std::string (&lines)[kLines], size_t size) {
+  std::string text;
+  for (size_t i = 0; text.size() < size; ++i) text += lines[i % kLines];
+  text.resize(size);
+  return text;
+}
+
 // Hard-wrapped prose with every kind of line end, `size` bytes of it.
 inline std::string Prose(size_t size) {
   const std::string lines[] = {"A line that runs on\r\n",
@@ -17,10 +26,7 @@ inline std::string Prose(size_t size) {
                                "\r\n",
                                "lone CR\r",
                                "Yes!\r\n"};
-  std::string text;
-  for (size_t i = 0; text.size() < size; ++i) text += lines[i % std::size(lines)];
-  text.resize(size);
-  return text;
+  return Cycled(lines, size);
 }
 
 // Hard-wrapped running text: sentences of common words with the marks, quotes and paragraph
@@ -86,6 +92,32 @@ inline std::string Utf16(const std::string& text, bool big_endian) {
     units += big_endian ? c : '\0';
   }
   return units;
+}
+
+// Wrapped text with every kind of line that paragraph mode keeps or joins, `size` bytes of it:
+// paragraphs, list items, a heading and its underline, quoted and indented lines, split words,
+// CJK, every kind of line end.
+inline std::string ParagraphProse(size_t size) {
+  const std::string lines[] = {"The quick brown\r\n",
+                               "fox jumps over-\r\n",
+                               "the lazy dog.\r\n",
+                               "\r\n",
+                               "Title\r\n",
+                               "=====\r\n",
+                               "- an item\r\n",
+                               "continued here\n",
+                               "1. second\r\n",
+                               "> quoted\r\n",
+                               "  indented\r\n",
+                               "exam-\r\n",
+                               "ple of a split\r",
+                               "word, soft\xC2\xAD\r\n",
+                               "ly.\r\n",
+                               "中文\r\n",
+                               "文字\r\n",
+                               "\t\r\n",
+                               "# Head\r\n"};
+  return Cycled(lines, size);
 }
 
 // Two full blocks and a short end of wrapped lines, for the programs' end-to-end runs.
