@@ -1,7 +1,9 @@
-// Random bytes through the line-joining pass (on bytes and on UTF-16 units) and through the block
-// loop of a run on each of its strategies, compared with the plain rules and with one another.
+// Random bytes through the line-joining pass (on bytes and on UTF-16 units), through the
+// paragraph pass in pieces, and through a run in each mode on each of its strategies, compared
+// with the plain rules and with one another.
 //
-// The first four bytes choose how a pipe hands the rest to the reader; the rest is the text.
+// The first four bytes choose the pieces of the paragraph pass and how a pipe hands the rest to
+// the reader; the rest is the text.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -14,15 +16,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "conversion/join.h"
 #include "conversion/join_units.h"
+#include "conversion/paragraphs.h"
 #include "conversion/run.h"
 #include "runtime/files.h"
 #include "tests/support/oracle.h"
+#include "tests/support/paragraph_oracle.h"
 
 namespace {
 
@@ -68,12 +73,46 @@ std::string Contents(int fd) {
   return bytes;
 }
 
-// The block loop from `in` into a fresh memory file on `strategy`; returns what it wrote.
-std::string JoinFrom(unwrap::File& in, unwrap::Strategy strategy) {
+// The paragraph pass over `text` fed in pieces of random sizes, against the plain rules.
+void CheckParagraphPass(const std::string& text, uint32_t seed, unwrap::Encoding encoding,
+                        bool dehyphenate) {
+  using unwrap::ParagraphPass;
+  const std::unique_ptr<ParagraphPass> pass = unwrap::MakeParagraphPass(encoding, dehyphenate);
+  std::minstd_rand random(seed | 1);
+  std::string joined;
+  std::string out;
+  const auto take = [&](size_t room, size_t written) {
+    if (written > room) Fail("the paragraph pass wrote past its room");
+    joined.append(out, 0, written);
+  };
+  for (size_t at = 0; at < text.size();) {
+    const size_t n = std::min<size_t>(text.size() - at, 1 + random() % (random() % 2 ? 7 : 3000));
+    out.assign(n + ParagraphPass::kSlack, '\0');
+    take(out.size(), pass->Feed(reinterpret_cast<const unsigned char*>(text.data()) + at, n,
+                                reinterpret_cast<unsigned char*>(out.data())));
+    at += n;
+  }
+  out.assign(ParagraphPass::kSlack, '\0');
+  take(out.size(), pass->Finish(reinterpret_cast<unsigned char*>(out.data())));
+  if (joined != unwrap::test::ParagraphOracle(text, encoding, dehyphenate)) {
+    Fail("the paragraph pass differs from its rules");
+  }
+}
+
+// The run's output for `text` in `mode`: the rules' bytes.
+std::string Expected(const std::string& text, unwrap::Mode mode) {
+  if (mode == unwrap::Mode::kJoinEveryLine) return unwrap::test::ConvertOracle(text);
+  const unwrap::Encoding encoding =
+      unwrap::EncodingOf(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  return unwrap::test::ParagraphOracle(text, encoding, mode == unwrap::Mode::kDehyphenate);
+}
+
+// The run from `in` into a fresh memory file on `strategy`; returns what it wrote.
+std::string JoinFrom(unwrap::File& in, unwrap::Strategy strategy, unwrap::Mode mode) {
   const int view = MemoryFile();
   unwrap::File out = unwrap::File::Adopt(::dup(view), "out");
   unwrap::NullHost host;
-  unwrap::JoinStream(in, out, host, unwrap::Mode::kJoinEveryLine, {strategy});
+  unwrap::JoinStream(in, out, host, mode, {strategy});
   in.Close();
   out.Close();
   std::string joined = Contents(view);
@@ -81,19 +120,20 @@ std::string JoinFrom(unwrap::File& in, unwrap::Strategy strategy) {
   return joined;
 }
 
-std::string JoinFromFile(const std::string& text, unwrap::Strategy strategy) {
+std::string JoinFromFile(const std::string& text, unwrap::Strategy strategy, unwrap::Mode mode) {
   const int fd = MemoryFile();
   if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
       ::lseek(fd, 0, SEEK_SET) != 0) {
     Fail("cannot fill a memory file");
   }
   unwrap::File in = unwrap::File::Adopt(fd, "file");
-  return JoinFrom(in, strategy);
+  return JoinFrom(in, strategy, mode);
 }
 
 // The text trickles through a pipe in chunks of random sizes, each one taken by the reader
 // before the next is written, so that the reader's reads come back short where the chunks end.
-std::string JoinFromPipe(const std::string& text, uint32_t seed, unwrap::Strategy strategy) {
+std::string JoinFromPipe(const std::string& text, uint32_t seed, unwrap::Strategy strategy,
+                         unwrap::Mode mode) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) Fail("pipe2 failed");
   std::atomic<bool> reader_done{false};
@@ -117,7 +157,7 @@ std::string JoinFromPipe(const std::string& text, uint32_t seed, unwrap::Strateg
     ::close(fds[1]);
   });
   unwrap::File in = unwrap::File::Adopt(fds[0], "pipe");
-  std::string joined = JoinFrom(in, strategy);
+  std::string joined = JoinFrom(in, strategy, mode);
   reader_done = true;
   writer.join();
   return joined;
@@ -143,19 +183,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckBlock(block.substr(0, unwrap::kBlockSize));
   }
 
-  // The run's block loop on every strategy, over a file and, where the strategy reads in order,
+  // The paragraph pass on the text as each encoding would read it.
+  for (const unwrap::Encoding encoding :
+       {unwrap::Encoding::kBytes, unwrap::Encoding::kUtf16Le, unwrap::Encoding::kUtf16Be}) {
+    CheckParagraphPass(text, seed, encoding, (seed & 1) != 0);
+  }
+
+  // A run in each mode on every strategy, over a file and, where the strategy reads in order,
   // over a pipe that hands the bytes over in pieces.
-  const std::string expected = unwrap::test::ConvertOracle(text);
-  for (const unwrap::Strategy strategy : unwrap::kStrategies) {
-    const char* const name = unwrap::StrategyName(strategy);
-    if (JoinFromFile(text, strategy) != expected) {
-      std::fprintf(stderr, "%s: ", name);
-      Fail("the run over a file differs from the byte rule");
-    }
-    if (strategy != unwrap::Strategy::kThreadsAtOffsets &&
-        JoinFromPipe(text, seed, strategy) != expected) {
-      std::fprintf(stderr, "%s: ", name);
-      Fail("the run over a pipe differs from the byte rule");
+  for (const unwrap::Mode mode :
+       {unwrap::Mode::kJoinEveryLine, unwrap::Mode::kParagraphs, unwrap::Mode::kDehyphenate}) {
+    const std::string expected = Expected(text, mode);
+    for (const unwrap::Strategy strategy : unwrap::kStrategies) {
+      const char* const name = unwrap::StrategyName(strategy);
+      if (JoinFromFile(text, strategy, mode) != expected) {
+        std::fprintf(stderr, "%s, mode %d: ", name, static_cast<int>(mode));
+        Fail("the run over a file differs from the rules");
+      }
+      if (strategy != unwrap::Strategy::kThreadsAtOffsets &&
+          JoinFromPipe(text, seed, strategy, mode) != expected) {
+        std::fprintf(stderr, "%s, mode %d: ", name, static_cast<int>(mode));
+        Fail("the run over a pipe differs from the rules");
+      }
     }
   }
   return 0;
