@@ -22,10 +22,15 @@ constexpr char kHelp[] =
     "Rejoins the hard-wrapped lines of each FILE and writes the result beside it as _FILE.\n"
     "With no FILE, or when FILE is -, reads standard input and writes standard output.\n"
     "\n"
-    "  -q, --quiet    show no progress bar\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
-    "  --             end the options: every argument after it is a FILE\n"
+    "The default joins every line end (LF-only texts become one line); -p keeps paragraphs.\n"
+    "\n"
+    "  -p, --paragraphs   join the lines of each paragraph; blank, indented, list, quoted,\n"
+    "                     heading and rule lines keep their line ends\n"
+    "      --dehyphenate  as -p, and a word split by a hyphen at a line end comes out whole\n"
+    "  -q, --quiet        show no progress bar\n"
+    "  -h, --help         show this help and exit\n"
+    "      --version      show the version and exit\n"
+    "  --                 end the options: every argument after it is a FILE\n"
     "\n"
     "Exit status:\n"
     "  0  every FILE converted\n"
@@ -63,14 +68,14 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-bool ConvertStandardStreams() {
+bool ConvertStandardStreams(unwrap::Mode mode) {
   try {
     unwrap::File in = unwrap::File::StandardInput();
     unwrap::File out = unwrap::File::StandardOutput();
     // `< a.txt >> a.txt` would read its own output back and grow without end.
     if (in.IsRegularFile() && in.SameFileAs(out)) throw unwrap::IoError(unwrap::kOutputIsInput);
     unwrap::NullHost host;
-    unwrap::JoinStream(in, out, host);
+    unwrap::JoinStream(in, out, host, mode);
     in.Close();
     out.Close();
     return true;
@@ -82,12 +87,12 @@ bool ConvertStandardStreams() {
   return false;
 }
 
-bool ConvertFile(const std::string& path, bool quiet) {
+bool ConvertFile(const std::string& path, bool quiet, unwrap::Mode mode) {
   try {
     LookAtInput(path);
     unwrap::TerminalProgress progress(path, !quiet);
     try {
-      unwrap::work(path, progress);
+      unwrap::work(path, progress, mode);
       return true;
     } catch (const std::bad_alloc&) {
       // Short of memory before the first write: an empty output of this run's would only
@@ -112,6 +117,10 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "unwrap-cli " UNWRAP_VERSION);
   app.add_option("FILE", files);
   app.add_flag("-q,--quiet", quiet);
+  bool paragraphs = false;
+  bool dehyphenate = false;
+  app.add_flag("-p,--paragraphs", paragraphs);
+  app.add_flag("--dehyphenate", dehyphenate);
   // "/texts/book.txt" is a path; "/?" has become --help already.
   app.allow_windows_style_options(false);
   unwrap::ProgramArguments arguments = unwrap::GetProgramArguments(argc, argv);
@@ -132,12 +141,15 @@ int main(int argc, char** argv) {
     if (path.empty()) return UsageError("FILE is empty: an empty argument names no file");
   }
 
+  const unwrap::Mode mode = dehyphenate  ? unwrap::Mode::kDehyphenate
+                            : paragraphs ? unwrap::Mode::kParagraphs
+                                         : unwrap::Mode::kJoinEveryLine;
   unwrap::CatchInterrupts();
   if (files.empty()) files.push_back("-");
   bool all_converted = true;
   for (const std::string& path : files) {
     if (path == "-") {
-      all_converted = ConvertStandardStreams() && all_converted;
+      all_converted = ConvertStandardStreams(mode) && all_converted;
       continue;
     }
     if (arguments.refused.contains(path)) {
@@ -145,7 +157,7 @@ int main(int argc, char** argv) {
       all_converted = false;
       continue;
     }
-    all_converted = ConvertFile(path, quiet) && all_converted;
+    all_converted = ConvertFile(path, quiet, mode) && all_converted;
   }
   return all_converted ? 0 : 1;
 }

@@ -120,6 +120,39 @@ TEST(Cli, PipeShortReadsDoNotEndTheInput) {
   EXPECT_EQ(test::ReadBytes(dir / "out"), test::ConvertOracle(kText + kText));
 }
 
+TEST(Cli, ParagraphModesForFilesAndStandardInput) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"-p"}, "The quick brown\nfox.\n\nNew\npara\n", "The quick brown fox.\n\nNew para\n"},
+      {{"--paragraphs"},
+       "items:\r\n- one\r\n- two\r\ncontinued\r\n",
+       "items:\r\n- one\r\n- two continued\r\n"},
+      {{"-pq"}, "> a\n> b\nreply\nhere\n", "> a\n> b\nreply here\n"},
+      {{"-p"}, "exam-\nple\n", "exam-ple\n"},
+      {{"--dehyphenate"}, "exam-\nple\nEx-\nAmple\n", "example Ex-Ample\n"},
+      {{"-p", "--dehyphenate"}, "exam-\nple\n", "example\n"},
+      // The default's blocks: a text shorter than one comes out as it went in.
+      {{}, "The quick brown\nfox.\n", "The quick brown\nfox.\n"},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options) + " " + testing::PrintToString(c.in));
+    test::WriteBytes(dir / "a.txt", c.in);
+    std::vector<std::string> args = c.options;
+    args.push_back(dir / "a.txt");
+    const test::ProgramRun file = RunCli(args);
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), c.out);
+    const test::ProgramRun piped = RunCli(c.options, c.in);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, c.out);
+  }
+}
+
 TEST(Cli, Utf16FromAFileAndFromAPipeWhoseFirstReadIsOneByte) {
   test::TempDir dir;
   for (const bool big_endian : {false, true}) {
@@ -159,8 +192,10 @@ TEST(Cli, HelpNamesTheExitStatusesAndVersionSaysWhich) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: unwrap-cli [OPTION]... [FILE]...\n", 0), 0u) << help.out;
-  for (const char* named : {"--quiet", "--help", "--version", "Exit status:", "\n  0  ", "\n  1  ",
-                            "\n  2  ", "SIGINT", "130"}) {
+  for (const char* named :
+       {"--quiet", "--help", "--version", "--paragraphs", "--dehyphenate",
+        "The default joins every line end (LF-only texts become one line); -p keeps paragraphs.\n",
+        "Exit status:", "\n  0  ", "\n  1  ", "\n  2  ", "SIGINT", "130"}) {
     EXPECT_NE(help.out.find(named), std::string::npos) << named;
   }
   const test::ProgramRun version = RunCli({"--version"});
