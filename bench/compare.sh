@@ -7,6 +7,8 @@
 #   pipe   the same text through pipes: cat F | unwrap-cli > O against cat F | cat > O
 #   batch  many small files in one call, against cp -t and dos2unix -n pairs in one call; cp -t
 #          both into an empty folder and beside the inputs under the outputs' names
+#   paragraphs  unwrap-cli -p on 256 MiB of one licence (GPL-3) with CR LF line ends, against
+#          cat, and through a pipe against cat | cat; on 32 MiB of it, against fmt -w 2500 and par
 #   utf16  the large text as UTF-16LE after its byte-order mark, in the default mode, against cat
 #          and against the same size of bytes
 #   wine   unwrap-cli.exe and Unwrap.exe under Wine on the same text, against Wine's own start
@@ -14,7 +16,7 @@
 #          and Linux unwrap-cli; only when the win32 build and Wine are there
 #
 #   bench/compare.sh [SIZE_MIB [RUNS [ROUNDS]]]     defaults: 1024 MiB, 5 runs, 3 rounds
-#   UNWRAP_COMPARE_CASES="file pipe batch utf16 wine"  the cases (default: all)
+#   UNWRAP_COMPARE_CASES="file pipe batch paragraphs utf16 wine"  the cases (default: all)
 #   UNWRAP_BATCH_FILES=10000 UNWRAP_BATCH_BYTES=4096 the batch's files
 #
 # hyperfine times one command after the other, so on a shared machine a change of load lands on
@@ -71,7 +73,7 @@ head -c 1024 "$seed" > "$tiny"
 out=$work/out
 echo "Input: $size_mib MiB, $(grep -c $'\r$' "$book") CR LF lines; $runs runs each" >&2
 
-cases=" ${UNWRAP_COMPARE_CASES:-file pipe batch utf16 wine} "
+cases=" ${UNWRAP_COMPARE_CASES:-file pipe batch paragraphs utf16 wine} "
 has_case() { [[ "$cases" == *" $1 "* ]]; }
 
 # measure TAG PREPARE DERIVED REFS HYPERFINE-COMMANDS...: ROUNDS rounds of hyperfine over the
@@ -205,6 +207,34 @@ if has_case batch; then
     -n "cp -t beside the inputs" "cd '$batch/named' && $one_call ../outputs cp -t ../in" \
     -n "dos2unix -n pairs" "cd '$batch/in' && $one_call ../pairs dos2unix -q -n"
   rm -rf "$batch"
+fi
+
+if has_case paragraphs; then
+  # Prose of paragraphs, lists and headings, in the same output name for every program.
+  prose=$work/prose.txt short=$work/short.txt
+  sed 's/$/\r/' /usr/share/common-licenses/GPL-3 > "$prose"
+  cp "$prose" "$short"
+  repeat_to "$prose" $((256 * 1024 * 1024))
+  repeat_to "$short" $((32 * 1024 * 1024))
+  # par takes a CR for a character of the line, which it pads the lines with: it gets the
+  # same text with LF alone.
+  tr -d '\r' < "$short" > "$work/short-lf.txt"
+  same=$work/_prose.txt same_short=$work/_short.txt
+  para_prepare="rm -f '$same' '$same_short' '$out'; sync"
+  size_label="program (256 MiB GPL-3, CR LF)" rate_mib=256 \
+    measure para-file "$para_prepare" "" "*=cat" \
+    -n "unwrap-cli -p" "'$cli' -q -p '$prose'" \
+    -n "cat" "cat '$prose' > '$same'"
+  size_label="pipe (256 MiB GPL-3, CR LF)" rate_mib=256 \
+    measure para-pipe "$para_prepare" "" "*=cat F | cat > O" \
+    -n "cat F | unwrap-cli -p > O" "cat '$prose' | '$cli' -p > '$out'" \
+    -n "cat F | cat > O" "cat '$prose' | cat > '$out'"
+  size_label="program (32 MiB GPL-3, CR LF)" rate_mib=32 \
+    measure para-short "$para_prepare" "" "*=unwrap-cli -p" \
+    -n "unwrap-cli -p" "'$cli' -q -p '$short'" \
+    -n "fmt -w 2500" "fmt -w 2500 < '$short' > '$same_short'" \
+    -n "par w2500 (LF)" "par w2500 < '$work/short-lf.txt' > '$same_short'"
+  rm -f "$prose" "$short" "$work/short-lf.txt"
 fi
 
 if has_case utf16; then

@@ -17,7 +17,7 @@ DEPS_WIN32="g++-mingw-w64-i686 librsvg2-bin icoutils googletest wine wine32:i386
 # The Windows downloads (scripts/package-win32.sh) and the test of the installer.
 DEPS_WIN32_PACKAGE="nsis zip unzip"
 # Benchmarks and the programs they are compared with.
-DEPS_BENCH="libbenchmark-dev hyperfine dos2unix time"
+DEPS_BENCH="libbenchmark-dev hyperfine dos2unix time par"
 # Fuzzing and the sanitizer builds.
 DEPS_FUZZ="clang libclang-rt-14-dev"
 # The Debian package: its man pages and icons (and the icons' sheet), Depends from the binaries,
