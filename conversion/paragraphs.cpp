@@ -246,7 +246,7 @@ class Pass final : public ParagraphPass {
     } else {
       size_t lead = n - 1;
       while (lead > 0 && n - lead < 4 && IsContinuation(Unit(s, lead))) --lead;
-      uint32_t bytes[4];
+      uint32_t bytes[4] = {};
       for (size_t i = lead; i < n; ++i) bytes[i - lead] = Unit(s, i);
       return DecodeUtf8(bytes, n - lead);
     }
@@ -549,7 +549,9 @@ class Pass final : public ParagraphPass {
       held_ending_ = EndingOf(window_, window_n_);
       held_tail_n_ = unwritten_;
       const unsigned char* const tail = window_ + (window_n_ - unwritten_) * kS;
-      for (size_t i = 0; i < unwritten_ * kS; ++i) held_tail_[i] = tail[i];
+      // At most two units stay unwritten; the bound also tells the compiler so.
+      const size_t tail_bytes = std::min(unwritten_ * kS, sizeof held_tail_);
+      for (size_t i = 0; i < tail_bytes; ++i) held_tail_[i] = tail[i];
       for (size_t i = 0; i < n * kS; ++i) held_end_[i] = end[i];
       held_end_n_ = n;
       line_ ^= 1;

@@ -169,7 +169,8 @@ class Rules {
     const bool soft_hyphen = utf16_ ? n >= 1 && text[n - 1] == 0xAD
                                     : n >= 2 && text[n - 2] == 0xC2 && text[n - 1] == 0xAD;
     if (soft_hyphen) {
-      text.resize(n - (utf16_ ? 1 : 2));
+      text.pop_back();
+      if (!utf16_) text.pop_back();
     } else if (n >= 2 && text[n - 1] == '-' && !IsBlank(text[n - 2])) {
       if (dehyphenate_ && IsLetter(LastChar(text, n - 1)) && IsLowercase(next)) text.pop_back();
     } else if (!(IsCjk(LastChar(text, n)) && IsCjk(next))) {
