@@ -20,9 +20,11 @@ DEPS_WIN32_PACKAGE="nsis zip unzip"
 DEPS_BENCH="libbenchmark-dev hyperfine dos2unix time par"
 # Fuzzing and the sanitizer builds.
 DEPS_FUZZ="clang libclang-rt-14-dev"
-# The Debian package: its man pages and icons (and the icons' sheet), Depends from the binaries,
-# its checks, and a clean Debian 12 to install it in.
-DEPS_PACKAGE="scdoc librsvg2-bin imagemagick dpkg-dev file lintian desktop-file-utils appstream
+# What an installation holds beside the programs: the man pages and the icon's sizes.
+DEPS_INSTALL="scdoc librsvg2-bin"
+# The Debian package: the above (and the icons' sheet), Depends from the binaries, its checks,
+# and a clean Debian 12 to install it in.
+DEPS_PACKAGE="$DEPS_INSTALL imagemagick dpkg-dev file lintian desktop-file-utils appstream
   mmdebstrap"
 # The README's screenshots: a virtual display, a window manager, and the tools to take them.
 DEPS_SCREENSHOTS="xvfb xauth openbox xdotool x11-utils x11-apps imagemagick"

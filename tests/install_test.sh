@@ -43,6 +43,10 @@ apt_line=$(sed -n 's/^ *sudo \(apt install cmake .*\)$/\1/p' README.md)
 build_line=$(sed -n 's/^ *\(cmake --preset app && .*\)$/\1/p' README.md)
 [ -n "$apt_line" ] && [ -n "$build_line" ] || fail "the README's From source commands are gone"
 build_line=${build_line//sudo /}
+. scripts/deps.sh
+needed=$(echo apt install $DEPS_CORE $DEPS_QT $DEPS_INSTALL)
+[ "$apt_line" = "$needed" ] ||
+  fail "the README's From source says '$apt_line'; scripts/deps.sh needs '$needed'"
 new_machine "$machine" || fail "no clean Debian 12"
 mkdir -p "$machine/root/unwrap"
 # The project's files as they are, committed or not.
