@@ -1,6 +1,8 @@
-// A run on a file whose reads and writes can go at any place: several threads each read,
-// join and write a whole read at a time.
+// A run on files whose reads and writes can go at any place: several threads each read, join
+// and write a whole piece at a time.
 #pragma once
+
+#include <cstddef>
 
 #include "conversion/run.h"
 
@@ -8,18 +10,21 @@ namespace unwrap {
 
 class File;
 
-// How many threads a chunked run uses on this machine; below two, a run gains nothing by it.
-int ChunkWorkers();
+// How many threads such a run takes when its caller leaves it to the run: kPieceThreads, never
+// more than the processors that the process may use.
+int PieceThreads();
 
 // Joins `in` into `out`, both files on a disk read and written from their start, with `join`
-// for each block, as JoinStream does in reads of `want` bytes, but on up to ChunkWorkers()
-// threads: each takes the next read, reads it at its place in the input, joins it in its own
-// buffer and writes it once every read before it is written. The output, the order of its
-// writes, the progress position at the end and after a failure, and the error are those of
-// JoinStream: nothing is written after a failed write, a failed read is reported once every
-// read before it is written, and a read that comes back short ends the input. Only the caller's
-// thread speaks to `host`: it moves the bar over each block once the block is written, and a
-// host that asks to be serviced every block is serviced then.
-void JoinInChunks(File& in, File& out, RunHost& host, BlockPass join, size_t want);
+// for each block, as JoinStream does, in pieces of `piece` bytes (a multiple of a block, at most
+// kMostBlocksPerPiece blocks) on `threads` threads (1 to kMostThreads): each takes the next
+// piece, reads it at its place in the input, joins it in its own buffer and writes it once
+// every piece before it is written. The output, the order of its writes, the progress position
+// at the end and after a failure, and the error are those of JoinStream: nothing is written
+// after a failed write, a failed read is reported once every piece before it is written, and a
+// read that comes back short ends the input. Only the caller's thread speaks to `host`: it
+// moves the bar over each block once the block is written, and a host that asks to be serviced
+// every block is serviced then. A thread that the system cannot start leaves its pieces to the
+// others, or to the caller's thread.
+void JoinInPieces(File& in, File& out, RunHost& host, BlockPass join, size_t piece, int threads);
 
 }  // namespace unwrap

@@ -12,4 +12,14 @@ inline constexpr int kBlocksPerRead = 512;
 // The bytes of one such read (the join's blocks are 1000 bytes).
 inline constexpr size_t kReadSize = size_t{kBlocksPerRead} * 1000;
 
+// The pieces of a run on threads at offsets, and how many threads take them, chosen by
+// measurement (bench/ BM_Pieces, bench/README.md): two threads on pieces of 2 MB wrote 1 GiB in
+// the time of four on 512 KB at a third of the processor time; more threads only wait longer
+// for their turn to write.
+inline constexpr int kBlocksPerPiece = 2048;
+inline constexpr int kPieceThreads = 2;
+inline constexpr int kMostBlocksPerPiece = 4096;
+inline constexpr int kMostThreads = 4;
+inline constexpr size_t kPieceSize = size_t{kBlocksPerPiece} * 1000;
+
 }  // namespace unwrap

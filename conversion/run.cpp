@@ -13,6 +13,7 @@
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/paths.h"
+#include "runtime/processors.h"
 
 namespace unwrap {
 namespace {
@@ -103,18 +104,26 @@ void JoinInOrder(File& in, File& out, RunHost& host, Mode mode, size_t want, boo
 
 // Moves the bytes of a run as `plan` says.
 void Carry(File& in, File& out, RunHost& host, Mode mode, const RunPlan& plan) {
-  const size_t want = static_cast<size_t>(std::clamp(plan.blocks_per_read, 1, kBlocksPerRead)) *
-                      static_cast<size_t>(kBlockSize);
+  // The blocks of each read, the strategy's own unless the plan says.
+  auto blocks = [&](int own, int most) {
+    return static_cast<size_t>(plan.blocks_per_read > 0 ? std::min(plan.blocks_per_read, most)
+                                                        : own) *
+           static_cast<size_t>(kBlockSize);
+  };
   const Strategy strategy =
       Carries(plan.strategy, PiecesOf(mode)) ? plan.strategy : Strategy::kReaderAndWriter;
   switch (strategy) {
-    case Strategy::kOneThread: return JoinInOrder(in, out, host, mode, want, false);
-    case Strategy::kReaderAndWriter: return JoinInOrder(in, out, host, mode, want, true);
+    case Strategy::kOneThread:
+      return JoinInOrder(in, out, host, mode, blocks(kBlocksPerRead, kBlocksPerRead), false);
+    case Strategy::kReaderAndWriter:
+      return JoinInOrder(in, out, host, mode, blocks(kBlocksPerRead, kBlocksPerRead), true);
     case Strategy::kThreadsAtOffsets: {
       // The threads read their pieces side by side, so the encoding is looked up first.
       unsigned char first[2];
       const size_t got = in.ReadAt(first, sizeof first, 0);
-      return JoinInChunks(in, out, host, BlockPassOf(mode, EncodingOf(first, got)), want);
+      return JoinInPieces(in, out, host, BlockPassOf(mode, EncodingOf(first, got)),
+                          blocks(kBlocksPerPiece, kMostBlocksPerPiece),
+                          plan.threads > 0 ? plan.threads : PieceThreads());
     }
   }
 }
@@ -170,7 +179,7 @@ RunFacts FactsOf(File& in, File& out, const RunHost& host, Mode mode, bool at_of
   facts.input_is_pipe = in.IsPipe();
   facts.at_offsets = at_offsets && in.AtOffsets() && out.AtOffsets();
   facts.serviced_every_block = host.ServiceInterval().count() <= 0;
-  facts.processors = ChunkWorkers();
+  facts.processors = UsableProcessors();
   facts.pieces = PiecesOf(mode);
   return facts;
 }

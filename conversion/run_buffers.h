@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "conversion/read_size.h"
 
@@ -30,10 +31,11 @@ class PageBuffer {
 
 // Where the blocks of one write lie: what a failed write needs to put the bar back.
 struct BlockEnds {
+  explicit BlockEnds(size_t most_blocks) : ends(most_blocks) {}
   size_t blocks = 0;            // the full blocks joined into the write
   int64_t first_block_at = -1;  // where the bar stood after its first block; -1 without one
   int64_t written_before = 0;   // the output's length before the write
-  size_t ends[kBlocksPerRead];  // where the bytes of each block end in the write
+  std::vector<size_t> ends;     // where the bytes of each block end in the write
 };
 
 // Where the bar goes after the write `failed` to `out` failed: where it would have stood had
@@ -43,7 +45,7 @@ int64_t BarAfterFailedWrite(File& out, const BlockEnds& failed);
 
 // The joined bytes of one read, and where its blocks lie.
 struct Batch : BlockEnds {
-  explicit Batch(size_t capacity) : bytes(capacity) {}
+  explicit Batch(size_t capacity) : BlockEnds(capacity / 1000), bytes(capacity) {}
   PageBuffer bytes;
   size_t size = 0;
 };

@@ -54,11 +54,15 @@ constexpr bool Carries(Strategy strategy, Pieces pieces) {
 }
 
 // A run as its caller lays it down instead of the choice: tests and benchmarks take every
-// strategy, and pieces smaller than a full read, on purpose. The bytes written never depend on
-// either. A strategy that cannot carry the run's mode goes on a reader and a writer instead.
+// strategy, and pieces of other sizes, on purpose. The bytes written never depend on them. A
+// strategy that cannot carry the run's mode goes on a reader and a writer instead.
 struct RunPlan {
   Strategy strategy;
-  int blocks_per_read = kBlocksPerRead;  // 1 to kBlocksPerRead
+  // The blocks read at a time: 1 to kBlocksPerRead in order, 1 to kMostBlocksPerPiece at
+  // offsets; 0 for the strategy's own (kBlocksPerRead, kBlocksPerPiece).
+  int blocks_per_read = 0;
+  // The threads of a run at offsets, 1 to kMostThreads; 0 for PieceThreads().
+  int threads = 0;
 };
 
 }  // namespace unwrap

@@ -35,9 +35,6 @@ namespace {
 using test::FaultCase;
 using test::NameCase;
 
-// What unwrap-cli reads at a time.
-constexpr size_t kReadSize = static_cast<size_t>(kBlocksPerRead) * kBlockSize;
-
 std::string MessageLine(const std::string& path, const std::string& message) {
   return "unwrap-cli: " + path + ": " + MessageText(message) + "\n";
 }
@@ -437,8 +434,8 @@ TEST_F(CliInjectedFaults, SystemErrorsWithoutACodeSayTheirNumber) {
 
 TEST_F(CliInjectedFaults, AFailedReadMidFileKeepsWhatWasReadBefore) {
   // From the third read of a thread on, each fails.
-  // Reads that threads make side by side end up to eight reads in; the file goes on past them.
-  const std::string text = test::Prose(12 * kReadSize + 1234);
+  // Pieces that threads read side by side end up to eight pieces in; the file goes on past them.
+  const std::string text = test::Prose(12 * kPieceSize + 1234);
   const test::ProgramRun run = Run(text, {"read,pread64:error=EIO:when=3+"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, MessageLine(path(), "I/O error 5"));
@@ -446,8 +443,8 @@ TEST_F(CliInjectedFaults, AFailedReadMidFileKeepsWhatWasReadBefore) {
   // Every read before the failed one is written whole, and nothing after it.
   const std::string written = test::ReadBytes(output());
   bool whole_reads = false;
-  for (size_t reads = 1; reads < 12 && !whole_reads; ++reads)
-    whole_reads = written == test::ConvertOracle(text.substr(0, reads * kReadSize));
+  for (size_t pieces = 1; pieces < 12 && !whole_reads; ++pieces)
+    whole_reads = written == test::ConvertOracle(text.substr(0, pieces * kPieceSize));
   EXPECT_TRUE(whole_reads) << written.size() << " bytes written";
 }
 
