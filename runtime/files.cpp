@@ -12,6 +12,9 @@ File::File(File&& other) noexcept
       path_(std::move(other.path_)),
       reserved_(std::exchange(other.reserved_, false)),
       reserved_in_full_(std::exchange(other.reserved_in_full_, false)),
+      reserve_end_(std::exchange(other.reserve_end_, 0)),
+      reserved_to_(std::exchange(other.reserved_to_, 0)),
+      write_end_(std::exchange(other.write_end_, 0)),
       named_by_its_path_(other.named_by_its_path_),
       identity_(other.identity_) {}
 
@@ -22,6 +25,9 @@ File& File::operator=(File&& other) noexcept {
     path_ = std::move(other.path_);
     reserved_ = std::exchange(other.reserved_, false);
     reserved_in_full_ = std::exchange(other.reserved_in_full_, false);
+    reserve_end_ = std::exchange(other.reserve_end_, 0);
+    reserved_to_ = std::exchange(other.reserved_to_, 0);
+    write_end_ = std::exchange(other.write_end_, 0);
     named_by_its_path_ = other.named_by_its_path_;
     identity_ = other.identity_;
   }

@@ -68,12 +68,16 @@ class File {
   // As Read, but returns early once `waker` is woken, with `woken` set and the bytes got so far.
   size_t ReadUnlessWoken(void* buffer, size_t n, const ReadWaker& waker, bool& woken);
   // Asks the file system to set `bytes` aside for the writes to come, without changing the
-  // size; a file system that refuses, or a file that is no regular file, is left as it is.
-  // Called on an empty output before its first write. ReleaseReserve gives back what the
-  // writes did not use.
+  // size, kReserveStep at a time ahead of the writes, so that a run killed midway leaves at most
+  // a step set aside beyond what it wrote. A file system that refuses, or a file that is no
+  // regular file, is left as it is. Called on an empty output before its first write.
+  // ReleaseReserve gives back what the writes did not use.
   void Reserve(int64_t bytes) noexcept;
   void ReleaseReserve() noexcept;
-  // True from a Reserve that set aside every byte asked for until ReleaseReserve.
+  // Chosen by measurement (bench/README.md): a run of 1 GiB went as fast as with all of it
+  // set aside at once.
+  static constexpr int64_t kReserveStep = int64_t{64} << 20;
+  // True from a Reserve whose last step was set aside in full until ReleaseReserve.
   bool Reserved() const { return reserved_in_full_; }
   // Throws when the system refuses the close; the file is closed either way.
   void Close();
@@ -98,6 +102,12 @@ class File {
   std::string path_;  // kept for telling a missing file from a missing folder
   bool reserved_ = false;
   bool reserved_in_full_ = false;
+  // The room still to set aside, up to `reserve_end_`, and how far it is set aside so far.
+  int64_t reserve_end_ = 0;
+  int64_t reserved_to_ = 0;
+  int64_t write_end_ = 0;  // where the next Write ends up: an output is written from its start
+  // Sets the next step aside when a write is to end past what is set aside.
+  void ReserveFor(int64_t end) noexcept;
   bool named_by_its_path_ = false;
   // What the open's own look at the file found, so that a run need not ask again. A file's
   // volume and number never change while it is open.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -214,13 +215,25 @@ size_t File::ReadUnlessWoken(void* buffer, size_t n, const ReadWaker& waker, boo
 
 void File::Reserve(int64_t bytes) noexcept {
   if (bytes <= 0) return;
+  reserve_end_ = bytes;
+  reserved_to_ = 0;
+  ReserveFor(1);
+}
+
+void File::ReserveFor(int64_t end) noexcept {
+  if (end <= reserved_to_ || reserved_to_ >= reserve_end_) return;
+  const int64_t to = std::min(reserve_end_, std::max(end, reserved_to_) + kReserveStep);
   const int fd = static_cast<int>(handle_);
-  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes) == 0) {
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, reserved_to_, to - reserved_to_) == 0) {
     reserved_ = true;
     reserved_in_full_ = true;
+    reserved_to_ = to;
     return;
   }
-  // A file system short of room may have set aside a part before it refused.
+  // A file system short of room may have set aside a part before it refused; one that cannot
+  // set room aside is not asked again.
+  reserve_end_ = 0;
+  reserved_in_full_ = false;
   if (errno == ENOSPC || errno == EDQUOT || errno == EINTR || errno == EFBIG) {
     reserved_ = true;
     ReleaseReserve();
@@ -229,6 +242,7 @@ void File::Reserve(int64_t bytes) noexcept {
 
 void File::ReleaseReserve() noexcept {
   reserved_in_full_ = false;
+  reserve_end_ = 0;
   if (!std::exchange(reserved_, false)) return;
   // Cutting a file to its own length frees what was set aside beyond it.
   struct stat st;
@@ -285,6 +299,8 @@ size_t File::ReadUntil(void* buffer, size_t n, const ReadWaker* waker, bool& wok
 
 void File::Write(const void* buffer, size_t n) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
+  write_end_ += static_cast<int64_t>(n);
+  ReserveFor(write_end_);
   size_t put = 0;
   do {
     const ssize_t w = ::write(static_cast<int>(handle_), bytes + put, n - put);
@@ -321,6 +337,7 @@ size_t File::ReadAt(void* buffer, size_t n, int64_t offset) {
 
 void File::WriteAt(const void* buffer, size_t n, int64_t offset) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
+  ReserveFor(offset + static_cast<int64_t>(n));
   size_t put = 0;
   do {
     const ssize_t w = ::pwrite(static_cast<int>(handle_), bytes + put, n - put,
