@@ -37,10 +37,10 @@ struct RunFacts {
 
 // The run's strategy, and why:
 // - a file of one read or less has nothing to overlap: one thread;
-// - a file of more reads goes on threads at offsets when both files have places to read and
-//   write at, the mode's blocks join on their own, there is more than one processor, and the
-//   window does not ask to be serviced every block (only the caller's thread services it, and
-//   only between writes); otherwise on a reader and a writer;
+// - a file of more reads goes on threads at offsets when it has more than one piece for them,
+//   both files have places to read and write at, the mode's blocks join on their own, there is
+//   more than one processor, and the window does not ask to be serviced every block (only the
+//   caller's thread services it, and only between writes); otherwise on a reader and a writer;
 // - a pipe goes on a reader and a writer, whose waiting read a failed write can wake;
 // - anything else (a terminal, a device) on one thread: a read there can wait without end for
 //   the writer on the other side, and a failed write must end the run meanwhile.

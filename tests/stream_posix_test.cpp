@@ -282,7 +282,7 @@ std::string RefuseReservations() {
 // A file of more than one read, and its output, opened as a run opens them.
 struct OpenRun {
   explicit OpenRun(const test::TempDir& dir)
-      : input((test::WriteBytes(dir / "a.txt", test::Prose(2 * kReadSize + 1)), dir / "a.txt")),
+      : input((test::WriteBytes(dir / "a.txt", test::Prose(2 * kPieceSize + 1)), dir / "a.txt")),
         out(File::CreateOutput(dir / "_a.txt", input)),
         in(File::OpenInput(input)) {}
   std::string input;
@@ -306,6 +306,14 @@ TEST(Strategy, EachIsTakenWhereTheFilesCallForIt) {
     File in = File::OpenInput(dir / "small.txt");
     expect("a file of one read", FactsOf(in, out, usual, Mode::kJoinEveryLine, true),
            Strategy::kOneThread);
+  }
+  {
+    test::WriteBytes(dir / "piece.txt", test::Prose(kPieceSize));
+    File out = File::CreateOutput(dir / "_piece.txt", dir / "piece.txt");
+    File in = File::OpenInput(dir / "piece.txt");
+    RunFacts facts = FactsOf(in, out, usual, Mode::kJoinEveryLine, true);
+    facts.processors = 4;
+    expect("a file of more reads but one piece", facts, Strategy::kReaderAndWriter);
   }
   {
     OpenRun run(dir);
@@ -353,7 +361,7 @@ TEST(Strategy, AFileSystemThatCannotSetRoomAsideStillGetsWritesAtOffsets) {
     skip = RefuseReservations();
     if (!skip.empty()) return;
     OpenRun run(dir);
-    run.out.Reserve(static_cast<int64_t>(2 * kReadSize + 1));
+    run.out.Reserve(static_cast<int64_t>(2 * kPieceSize + 1));
     reserved = run.out.Reserved();
     NullHost host;
     facts = FactsOf(run.in, run.out, host, Mode::kJoinEveryLine, true);
