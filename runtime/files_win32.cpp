@@ -4,6 +4,7 @@
 
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/win32/names.h"
 
 namespace unwrap {
 namespace {
@@ -33,16 +34,35 @@ IoError ErrorFromCode(DWORD error, Step step = Step::kOther) {
 
 [[noreturn]] void Fail() { throw ErrorFromCode(::GetLastError()); }
 
-// CreateFileA takes at most MAX_PATH - 1 bytes; a longer path would be cut into another name.
-void CheckLength(const std::string& path) {
-  if (path.size() >= MAX_PATH) throw IoError(kNameTooLong);
+// Whether the system lets this program's paths be longer than MAX_PATH: Windows 10 and later
+// with long paths enabled, for a program whose manifest says longPathAware.
+bool LongPathsEnabled() {
+  using Query = BOOLEAN(WINAPI*)();
+  static const bool enabled = [] {
+    const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlAreLongPathsEnabled")));
+    return query != nullptr && query() != FALSE;
+  }();
+  return enabled;
+}
+
+// `path` for the wide calls, which take the UTF-16 units counted here; an ANSI call would first
+// convert it into a buffer of its own, with a limit of its own. Without long paths, the calls
+// take a full path (the current folder in front of a relative one) of at most MAX_PATH - 1
+// units; a longer one is refused here as the system would refuse it (Wine would take it).
+std::wstring SystemPath(const std::string& path) {
+  std::wstring wide = WideOf(path);
+  if (LongPathsEnabled() || wide.starts_with(L"\\\\?\\")) return wide;
+  wchar_t full[MAX_PATH];
+  if (::GetFullPathNameW(wide.c_str(), MAX_PATH, full, nullptr) >= MAX_PATH)
+    throw IoError(kNameTooLong);
+  return wide;
 }
 
 HANDLE OpenShared(const std::string& path, DWORD disposition,
                   DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE) {
-  CheckLength(path);
-  const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
-                                 disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, sharing,
+                                 nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) Fail();
   return h;
 }
@@ -57,9 +77,14 @@ bool SameFile(HANDLE a, HANDLE b) {
 // True when `path` names the file that `open` has open. The path is opened for its attributes
 // only, which no other opener's sharing can refuse.
 bool NamesOpenFile(const std::string& path, HANDLE open) {
-  if (path.size() >= MAX_PATH) return false;
+  std::wstring wide;
+  try {
+    wide = SystemPath(path);
+  } catch (const IoError&) {
+    return false;
+  }
   const HANDLE h =
-      ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   const bool same = SameFile(h, open);
@@ -224,9 +249,7 @@ bool File::IsRegularFile() const { return ::GetFileType(Native(handle_)) == FILE
 bool File::AtOffsets() const { return false; }
 
 bool FileExists(const std::string& path) {
-  // Asked about a longer path the system answers "no such file", which would hide the reason.
-  CheckLength(path);
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) return !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   // Only a path that leads nowhere names no file; any other failure to look is the caller's.
   const DWORD error = ::GetLastError();

@@ -81,8 +81,8 @@ TEST(RunOnWindows, BackslashPathsWithBlanks) {
 
 TEST(RunOnWindows, PathTooLongForTheSystemIsRefusedNotCut) {
   test::TempDir dir;
-  // The longest path the system takes is MAX_PATH - 1 bytes; the output's is one byte longer
-  // than the input's.
+  // The longest path the system takes is MAX_PATH - 1 UTF-16 units, here one byte each; the
+  // output's is one longer than the input's.
   const auto path_of_length = [&](size_t n) {
     return dir.path() + "\\" + std::string(n - dir.path().size() - 1, 'n');
   };

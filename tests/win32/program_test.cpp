@@ -662,6 +662,8 @@ TEST(Program, BothProgramsCarryTheManifest) {
     for (const char* part :
          {"<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/"
           "WindowsSettings\">UTF-8</activeCodePage>",
+          "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true"
+          "</longPathAware>",
           "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", "level=\"asInvoker\"",
           ">PerMonitorV2, PerMonitor<", ">true/pm<", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
       EXPECT_NE(manifest.find(part), manifest.npos) << part;
@@ -743,6 +745,61 @@ TEST(Names, CommandLinesNameExactlyOneFileUnderCp1252AndCp1251) {
         }
       }
       test::ExpectOnlyTheNamedConverted(root, text, converted, manifest);
+    }
+  }
+}
+
+// A path of exactly `units` UTF-16 units: `root`, folders of `letter` (each well below the
+// host's 255 bytes of a name), and a name of it and "a"s ending in ".txt". Makes the folders.
+std::wstring PathOfUnits(const std::wstring& root, const std::wstring& letter, size_t units) {
+  std::wstring folder;
+  while (folder.size() + letter.size() <= 40) folder += letter;
+  std::wstring path = root;
+  while (path.size() + folder.size() + 30 <= units) {
+    path += L"\\" + folder;
+    ::CreateDirectoryW(path.c_str(), nullptr);
+  }
+  const size_t fill = units - path.size() - 1 - letter.size() - 4;
+  return path + L"\\" + letter + std::wstring(fill, L'a') + L".txt";
+}
+
+// The system counts a path in UTF-16 units, the current folder in front of a relative one: a
+// full path of 259 units is taken and one of 260 is too long, whatever its UTF-8 bytes.
+TEST(Names, PathsConvertUpToTheSystemsLimitInUtf16Units) {
+  const std::string text = test::Prose(2000), converted = test::ConvertOracle(text);
+  struct Case {
+    size_t units;
+    bool converts;  // the output has one unit more
+  };
+  struct Script {
+    const wchar_t* letter;
+    const char* name;
+  };
+  for (const Script script :
+       {Script{L"ж", "Cyrillic"}, Script{L"中", "CJK"}, Script{L"😀", "emoji"}}) {
+    for (const Case c : {Case{258, true}, Case{259, false}, Case{260, false}}) {
+      for (const bool window : {false, true}) {
+        SCOPED_TRACE(std::string(script.name) + " " + std::to_string(c.units) +
+                     (window ? " Unwrap.exe" : " unwrap-cli.exe"));
+        test::TempDir dir;
+        const std::wstring root = Wide(dir.path());
+        const std::wstring input = PathOfUnits(root, script.letter, c.units);
+        test::WriteWide(input, text);
+        const size_t cut = input.find_last_of(L'\\') + 1;
+        const std::wstring output = input.substr(0, cut) + L"_" + input.substr(cut);
+        if (window) {
+          const WindowRun run = RunWindowOn(WideOf(kUnwrap), input);
+          EXPECT_EQ(run.box, c.converts ? "" : "File name too long.");
+          EXPECT_EQ(run.status, c.converts ? 0 : 1);
+        } else {
+          // Relative to the folder it runs in.
+          const CliRun run = RunCli(L"--quiet \"" + input.substr(root.size() + 1) + L"\"", root);
+          EXPECT_EQ(run.status, c.converts ? 0 : 1) << run.error;
+          EXPECT_EQ(run.error.ends_with(": File name too long.\r\n"), !c.converts) << run.error;
+        }
+        EXPECT_EQ(test::ReadWide(output) == converted, c.converts);
+        EXPECT_TRUE(test::ReadWide(input) == text);
+      }
     }
   }
 }
