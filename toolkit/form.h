@@ -8,6 +8,7 @@
 #include "toolkit/handles.h"
 
 struct TWMDropFiles;
+class TPopupMenu;
 
 enum TBorderStyle { bsSizeable, bsDialog };
 enum TPosition { poDesigned, poDesktopCenter };
@@ -50,6 +51,9 @@ class TForm : public TComponent {
   TNotifyEvent OnCreate;
   // The handler of WM_DROPFILES; the backend frees the dropped set after it returns.
   std::function<void(TWMDropFiles& Message)> OnDropFiles;
+  // The menu that a right click, Shift+F10 or the Menu key opens on the form, if any; on
+  // Windows its items also stand at the end of the form's system menu.
+  TPopupMenu* PopupMenu = nullptr;
 
   class Impl;
   Impl* impl() const { return impl_.get(); }

@@ -94,6 +94,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
   }
   TForm* form = ObjectOf<TForm>(window);
   if (form == nullptr) return ::DefWindowProcW(window, message, wparam, lparam);
+  if (toolkit_win32::HandleMenuMessage(*form, message, wparam, lparam)) return 0;
   switch (message) {
     case WM_COMMAND:
       if (HIWORD(wparam) == BN_CLICKED && lparam != 0) {

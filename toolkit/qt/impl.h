@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "toolkit/button.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
+#include "toolkit/menus.h"
 #include "toolkit/open_dialog.h"
 #include "toolkit/progress_bar.h"
 #include "toolkit/shell.h"
@@ -41,8 +43,10 @@ class FormWidget : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -106,4 +110,11 @@ class TOpenDialog::Impl {
 class TTimer::Impl {
  public:
   QTimer timer_;
+};
+
+class TPopupMenu::Impl {
+ public:
+  // The menu while Popup shows it, else null.
+  QMenu* menu() const { return menu_; }
+  QPointer<QMenu> menu_;
 };

@@ -10,6 +10,7 @@
 #include "toolkit/button.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
+#include "toolkit/menus.h"
 #include "toolkit/open_dialog.h"
 #include "toolkit/progress_bar.h"
 #include "toolkit/timer.h"
@@ -37,6 +38,10 @@ bool IsFormWindow(HWND window);
 HWND CreateControl(TForm* form, TControl* control, const wchar_t* window_class, DWORD style);
 // Takes a control off its form before its window goes.
 void DestroyControl(TForm* form, HWND window);
+
+// The form's context menu and its items in the system menu: true when `message` was one of
+// theirs, handled.
+bool HandleMenuMessage(TForm& form, UINT message, WPARAM wparam, LPARAM lparam);
 
 }  // namespace toolkit_win32
 
@@ -83,3 +88,9 @@ class TTimer::Impl {
 };
 
 class TOpenDialog::Impl {};
+
+class TPopupMenu::Impl {
+ public:
+  // The menu while Popup shows it, else null.
+  HMENU menu = nullptr;
+};

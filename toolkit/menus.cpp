@@ -1,0 +1,13 @@
+// Menus: the parts that are the same on every host.
+#include "toolkit/menus.h"
+
+#include <algorithm>
+
+#include "toolkit/form.h"
+
+TMenuItem::TMenuItem(TPopupMenu* Owner, std::string caption, bool radio_item)
+    : TComponent(Owner), Caption(std::move(caption)), RadioItem(radio_item), menu_(Owner) {
+  menu_->items_.push_back(this);
+}
+
+TMenuItem::~TMenuItem() { std::erase(menu_->items_, this); }
