@@ -1,12 +1,15 @@
 #include "ui/Unit1.h"
 
 #include <exception>
+#include <optional>
 #include <utility>
 
+#include "conversion/paragraphs.h"
 #include "runtime/cmdline.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "toolkit/application.h"
+#include "toolkit/clipboard.h"
 #include "toolkit/resources.h"
 #include "toolkit/shell.h"
 #include "ui/start.h"
@@ -53,12 +56,23 @@ TForm1::TForm1(TComponent* Owner)
       Button1(new TButton(this, kButton1Props)),
       ProgressBar1(new TProgressBar(this, kProgressBar1Props)),
       OpenDialog1(new TOpenDialog(this, ofHideReadOnly | ofEnableSizing)),
-      Timer1(new TTimer(this, false, kTimer1Interval)) {
+      Timer1(new TTimer(this, false, kTimer1Interval)),
+      PopupMenu1(new TPopupMenu(this)),
+      JoinEveryLine1(new TMenuItem(PopupMenu1, Text(kJoinEveryLineText), true)),
+      KeepParagraphs1(new TMenuItem(PopupMenu1, Text(kKeepParagraphsText), true)),
+      JoinSplitWords1(new TMenuItem(PopupMenu1, Text(kJoinSplitWordsText), true)),
+      N1(new TMenuItem(PopupMenu1, "-")),
+      UnwrapClipboard1(new TMenuItem(PopupMenu1, Text(kUnwrapClipboardText))) {
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnDropFiles = [this](TWMDropFiles& Message) { WMDropFiles(Message); };
   Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
   Timer1->OnTimer = [this](TObject* Sender) { Timer1Timer(Sender); };
   ProgressBar1->SetAccessibleName(Text(kProgressBar1Name));
+  PopupMenu1->OnPopup = [this](TObject* Sender) { PopupMenu1Popup(Sender); };
+  for (TMenuItem* item : {JoinEveryLine1, KeepParagraphs1, JoinSplitWords1}) {
+    item->OnClick = [this](TObject* Sender) { ModeClick(Sender); };
+  }
+  UnwrapClipboard1->OnClick = [this](TObject* Sender) { UnwrapClipboard1Click(Sender); };
 }
 
 void TForm1::FormCreate(TObject*) {
@@ -68,6 +82,7 @@ void TForm1::FormCreate(TObject*) {
   Application->ExitCode = 1;
   const unwrap::StartRequest start =
       unwrap::ParseStart(unwrap::CommandLineArguments(Application->argc(), Application->argv()));
+  mode_ = start.mode;
   if (start.files.empty()) {
     Application->ExitCode = 0;
     return;
@@ -76,9 +91,9 @@ void TForm1::FormCreate(TObject*) {
   // after the last of them.
   for (const unwrap::CommandLineArgument& file : start.files) {
     if (file.error != 0) {
-      queued_.push_back({.refused = file.error});
+      queued_.push_back({.mode = mode_, .refused = file.error});
     } else if (unwrap::FileExists(file.text)) {
-      queued_.push_back({.path = file.text});
+      queued_.push_back({.mode = mode_, .path = file.text});
     }
   }
   RunQueue();
@@ -92,7 +107,8 @@ void TForm1::Button1Click(TObject*) {
   // During a run the dialog waits its turn like a drop: a run never waits on the user. Clicks
   // while it waits open it once.
   if (running_) {
-    if (queued_.empty() || !queued_.back().dialog) queued_.push_back({.dialog = true});
+    if (queued_.empty() || !queued_.back().dialog)
+      queued_.push_back({.mode = mode_, .dialog = true});
     return;
   }
   if (OpenDialog1->Execute()) work(OpenDialog1->FileName());
@@ -103,20 +119,20 @@ void TForm1::WMDropFiles(TWMDropFiles& Message) {
   const unsigned count = DragQueryFileA(Message.Drop, 0xFFFFFFFF, nullptr, 0);
   for (unsigned i = 0; i < count; ++i) {
     if (!DroppedNameIsExact(Message.Drop, i)) {
-      queued_.push_back({.refused = unwrap::kInvalidFilename});
+      queued_.push_back({.mode = mode_, .refused = unwrap::kInvalidFilename});
       continue;
     }
     // Asked for its length first, the path is taken whole, however long the system lets it be.
     std::string path(DragQueryFileA(Message.Drop, i, nullptr, 0), '\0');
     path.resize(
         DragQueryFileA(Message.Drop, i, path.data(), static_cast<unsigned>(path.size() + 1)));
-    if (unwrap::FileExists(path)) queued_.push_back({.path = std::move(path)});
+    if (unwrap::FileExists(path)) queued_.push_back({.mode = mode_, .path = std::move(path)});
   }
   RunQueue();
 }
 
 void TForm1::work(const std::string& s) {
-  queued_.push_back({.path = s});
+  queued_.push_back({.mode = mode_, .path = s});
   RunQueue();
 }
 
@@ -147,7 +163,7 @@ void TForm1::RunQueue() {
     }
     try {
       if (q.refused != 0) throw unwrap::IoError(q.refused);
-      unwrap::work(q.path, *this);
+      unwrap::work(q.path, *this, q.mode);
     } catch (const std::exception&) {
       show_failure();
       failure = std::current_exception();
@@ -155,6 +171,28 @@ void TForm1::RunQueue() {
   }
   running_ = false;
   if (failure) std::rethrow_exception(failure);
+}
+
+void TForm1::PopupMenu1Popup(TObject*) {
+  JoinEveryLine1->Checked = mode_ == unwrap::Mode::kJoinEveryLine;
+  KeepParagraphs1->Checked = mode_ == unwrap::Mode::kParagraphs;
+  JoinSplitWords1->Checked = mode_ == unwrap::Mode::kDehyphenate;
+  UnwrapClipboard1->Enabled = Clipboard()->HasText();
+}
+
+void TForm1::ModeClick(TObject* Sender) {
+  if (Sender == JoinEveryLine1) mode_ = unwrap::Mode::kJoinEveryLine;
+  if (Sender == KeepParagraphs1) mode_ = unwrap::Mode::kParagraphs;
+  if (Sender == JoinSplitWords1) mode_ = unwrap::Mode::kDehyphenate;
+}
+
+void TForm1::UnwrapClipboard1Click(TObject*) {
+  // The block rule would leave any text under 1000 bytes as it is: the clipboard keeps its
+  // paragraphs, and joins split words where that is the choice. A text that cannot pass
+  // exactly is left alone.
+  const std::optional<std::string> text = Clipboard()->AsText();
+  if (!text) return;
+  Clipboard()->SetAsText(unwrap::JoinParagraphs(*text, mode_ == unwrap::Mode::kDehyphenate));
 }
 
 void TForm1::SetInitialDir(const std::string& dir) { OpenDialog1->SetInitialDir(dir); }

@@ -7,6 +7,7 @@
 #include "conversion/run.h"
 #include "toolkit/button.h"
 #include "toolkit/form.h"
+#include "toolkit/menus.h"
 #include "toolkit/open_dialog.h"
 #include "toolkit/progress_bar.h"
 #include "toolkit/timer.h"
@@ -19,11 +20,26 @@ class TForm1 : public TForm, private unwrap::RunHost {
   TProgressBar* ProgressBar1;
   TOpenDialog* OpenDialog1;
   TTimer* Timer1;
+  // The context menu: the mode of this window's conversions, and the clipboard's text.
+  TPopupMenu* PopupMenu1;
+  TMenuItem* JoinEveryLine1;
+  TMenuItem* KeepParagraphs1;
+  TMenuItem* JoinSplitWords1;
+  TMenuItem* N1;
+  TMenuItem* UnwrapClipboard1;
 
   void FormCreate(TObject* Sender);
   void Button1Click(TObject* Sender);
   void Timer1Timer(TObject* Sender);
   void WMDropFiles(TWMDropFiles& Message);
+  void PopupMenu1Popup(TObject* Sender);
+  // The handler of the three choices of mode.
+  void ModeClick(TObject* Sender);
+  void UnwrapClipboard1Click(TObject* Sender);
+
+  // The mode of the conversions that start or queue from now on; a run under way, and one
+  // already queued, keep theirs.
+  unwrap::Mode Mode() const { return mode_; }
 
   // Converts the file `s`, or, while a run is under way, queues it to follow that run.
   void work(const std::string& s);
@@ -39,6 +55,7 @@ class TForm1 : public TForm, private unwrap::RunHost {
   // What waits for the run under way: a file to convert, a name that cannot be one (its error
   // is shown in its turn), or the open dialog of a click.
   struct Queued {
+    unwrap::Mode mode;
     bool dialog = false;
     std::string path = {};
     int refused = 0;
@@ -48,6 +65,7 @@ class TForm1 : public TForm, private unwrap::RunHost {
   // Every failure but the last is shown on the way; the last leaves as the error of this call.
   void RunQueue();
 
+  unwrap::Mode mode_ = unwrap::Mode::kJoinEveryLine;
   bool running_ = false;
   std::deque<Queued> queued_;
 };

@@ -26,7 +26,7 @@ int RunWithoutDisplay(int argc, char** argv) {
       if (file.error != 0) throw unwrap::IoError(file.error);
       if (!unwrap::FileExists(file.text)) continue;
       unwrap::NullHost host;
-      unwrap::work(file.text, host);
+      unwrap::work(file.text, host, start.mode);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "unwrap: %s: %s\n", unwrap::ShownName(file.text).c_str(),
                    unwrap::MessageText(e.what()).c_str());

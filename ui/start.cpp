@@ -5,11 +5,19 @@
 namespace unwrap {
 
 StartRequest ParseStart(std::vector<CommandLineArgument> arguments) {
-  auto first_file = arguments.begin();
-  if (first_file != arguments.end() && first_file->error == 0 && first_file->text == "--") {
-    ++first_file;
-  }
   StartRequest request;
+  auto first_file = arguments.begin();
+  for (; first_file != arguments.end() && first_file->error == 0; ++first_file) {
+    const std::string& option = first_file->text;
+    if (option == "--paragraphs") {
+      if (request.mode != Mode::kDehyphenate) request.mode = Mode::kParagraphs;
+    } else if (option == "--dehyphenate") {
+      request.mode = Mode::kDehyphenate;
+    } else {
+      if (option == "--") ++first_file;
+      break;
+    }
+  }
   request.files.assign(std::make_move_iterator(first_file),
                        std::make_move_iterator(arguments.end()));
   return request;

@@ -3,17 +3,21 @@
 
 #include <vector>
 
+#include "conversion/mode.h"
 #include "runtime/cmdline.h"
 
 namespace unwrap {
 
 struct StartRequest {
+  // The window's first choice of mode.
+  Mode mode = Mode::kJoinEveryLine;
   // The files to convert, in the order given.
   std::vector<CommandLineArgument> files;
 };
 
-// Options come before the files; "--" ends them, and the first other argument is the first
-// file, as is everything after it.
+// Options come before the files: --paragraphs keeps paragraphs, --dehyphenate keeps them and
+// joins the words split across a line end, in any order; "--" ends them, and the first other
+// argument is the first file, as is everything after it.
 StartRequest ParseStart(std::vector<CommandLineArgument> arguments);
 
 }  // namespace unwrap

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/paragraphs.h"
 #include "runtime/errors.h"
 #include "runtime/paths.h"
 #include "tests/support/faults.h"
@@ -103,6 +104,94 @@ TEST_F(UnderXvfb, ConvertsEveryArgumentInOrderAndEndsAboutASecondAfterTheLast) {
   const auto b_done = std::filesystem::last_write_time(dir / "_b.txt");
   EXPECT_LE(a_done, b_done);
   EXPECT_GE(std::filesystem::file_time_type::clock::now() - b_done, std::chrono::milliseconds(900));
+}
+
+// The clipboard of the virtual display as a second program sees it: owned by xclip with `text`,
+// or read back by it.
+class XClipboard {
+ public:
+  XClipboard(const Environment& env, const TempDir& dir) : env_(env), dir_(dir) {}
+  void Own(const std::string& text) {
+    WriteBytes(dir_ / "clipboard-in", text);
+    ProgramOptions options;
+    options.environment = env_;
+    options.stdin_path = dir_ / "clipboard-in";
+    options.timeout_seconds = 120;
+    // In the foreground, it serves the selection until another program takes it.
+    owner_.emplace(std::vector<std::string>{"/usr/bin/xclip", "-quiet", "-selection", "clipboard"},
+                   options);
+  }
+  std::string Read() const {
+    ProgramOptions options;
+    options.environment = env_;
+    options.stdin_path = "/dev/null";
+    return RunProgram({"/usr/bin/xclip", "-o", "-selection", "clipboard"}, options).out;
+  }
+
+ private:
+  Environment env_;
+  const TempDir& dir_;
+  std::optional<Program> owner_;
+};
+
+// Runs the xdotool command `args` on the display.
+void XDoTool(const Environment& env, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/usr/bin/xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProgramOptions options;
+  options.environment = env;
+  options.stdin_path = "/dev/null";
+  const ProgramRun run = RunProgram(argv, options);
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST_F(UnderXvfb, TheMenuKeyOpensTheMenuAndItUnwrapsTheClipboardThatAnotherProgramOwns) {
+  TempDir dir;
+  std::string big;
+  while (big.size() < (10u << 20)) {
+    big += WrappedProse(100000, static_cast<unsigned>(big.size()), 60, "\n");
+    big += "\nSplit-\nting won't\njoin\nhere.\n\n";
+  }
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"Cyrillic",
+       "Съешь же ещё этих мягких\nфранцузских булок, да выпей\nчаю.\n\nВторой абзац\nзаканчивается "
+       "здесь.\n"},
+      {"CJK and emoji", "春眠不覚暁 😀 a line\nthat goes on 😀\n\n- 一\n- 二\n"},
+      {"10 MB", big},
+  };
+  Program unwrap({UNWRAP_PROGRAM}, [&] {
+    ProgramOptions options;
+    options.environment = Env();
+    options.stdin_path = "/dev/null";
+    options.timeout_seconds = 120;
+    return options;
+  }());
+  const Environment env = Env();
+  XDoTool(env, {"search", "--sync", "--onlyvisible", "--name", "^unwrap\\.example\\.org$",
+                "windowfocus", "--sync"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string expected = JoinParagraphs(c.text, false);
+    ASSERT_NE(expected, c.text);
+    XClipboard clipboard(env, dir);
+    clipboard.Own(c.text);
+    // xclip takes the selection once it has read all of its input.
+    bool owned = false;
+    for (int i = 0; i < 100 && !(owned = clipboard.Read() == c.text); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(owned);
+    // The last item is the clipboard's: Up from the top reaches it.
+    XDoTool(env, {"key", "--delay", "100", "Menu", "Up", "Return"});
+    std::string now;
+    for (int i = 0; i < 100 && (now = clipboard.Read()) != expected; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(now == expected) << now.substr(0, 200);
+  }
 }
 
 TEST_F(UnderXvfb, WithoutAnArgumentTheWindowStaysOpen) {

@@ -1,12 +1,83 @@
 #include "tests/qt/window_driver.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 
 namespace unwrap::test {
+
+SlowInput::SlowInput(std::string path, std::string text) : path_(std::move(path)) {
+  if (::mkfifo(path_.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path_;
+  // A reader that leaves early ends the writing with EPIPE, not the test with SIGPIPE.
+  ::signal(SIGPIPE, SIG_IGN);
+  writer_ = std::thread([this, text = std::move(text)] {
+    const int fd = ::open(path_.c_str(), O_WRONLY);
+    opened_ = true;
+    if (fd < 0) return;
+    size_t done = 0;
+    while (done < text.size()) {
+      const size_t piece =
+          released_ ? text.size() - done : std::min<size_t>(32 << 10, text.size() - done);
+      const ssize_t n = ::write(fd, text.data() + done, piece);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+      if (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::close(fd);
+  });
+}
+
+SlowInput::~SlowInput() {
+  released_ = true;
+  // A writer still waiting for its reader is let through by one that goes at once.
+  if (!opened_) {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    writer_.join();
+    if (fd >= 0) ::close(fd);
+  } else {
+    writer_.join();
+  }
+}
+
+std::vector<std::string> MenuLines(QMenu* menu) {
+  std::vector<std::string> lines;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) {
+      lines.push_back("-");
+      continue;
+    }
+    std::string line = a->text().toStdString();
+    if (a->isChecked()) line += a->actionGroup() != nullptr ? " (x)" : " [x]";
+    if (!a->isEnabled()) line += " (off)";
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+void ChooseFromMenu(QMenu* menu, const std::string& text) {
+  // Down from the top to the entry, as a user would; disabled entries and separators are passed
+  // over by the menu itself.
+  for (int i = 0; i < 20; ++i) {
+    QTest::keyClick(menu, Qt::Key_Down);
+    if (menu->activeAction() != nullptr && menu->activeAction()->text().toStdString() == text) {
+      QTest::keyClick(menu, Qt::Key_Return);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no entry " << text << " to choose";
+  menu->close();
+}
 
 ModalDriver::ModalDriver(int deadline_ms) : deadline_ms_(deadline_ms) {
   clock_.start();
@@ -18,7 +89,9 @@ ModalDriver::ModalDriver(int deadline_ms) : deadline_ms_(deadline_ms) {
 ModalDriver::~ModalDriver() { timer_.stop(); }
 
 void ModalDriver::Tick() {
-  QWidget* modal = QApplication::activeModalWidget();
+  // An open menu first: it takes the input, also over a modal window.
+  QWidget* modal = QApplication::activePopupWidget() != nullptr ? QApplication::activePopupWidget()
+                                                                : QApplication::activeModalWidget();
   if (clock_.elapsed() > deadline_ms_) {
     timed_out_ = true;
     if (auto* dialog = qobject_cast<QDialog*>(modal)) {

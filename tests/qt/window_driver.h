@@ -5,11 +5,14 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "toolkit/qt/impl.h"
@@ -17,8 +20,8 @@
 
 namespace unwrap::test {
 
-// Answers the modal widgets that come up, in order, each with its step; past the deadline it
-// rejects whatever is modal, so that no test can hang on a box.
+// Answers the modal widgets and open menus that come up, in order, each with its step; past the
+// deadline it rejects whatever is modal, so that no test can hang on a box.
 class ModalDriver {
  public:
   explicit ModalDriver(int deadline_ms = 10000);
@@ -74,6 +77,30 @@ void DropFiles(QWidget* target, const std::vector<std::string>& paths);
 void DropUriList(QWidget* target, const QByteArray& uri_list);
 // Drops `data` on `target`, and lets the posted message arrive.
 void Drop(QWidget* target, const QMimeData& data);
+
+// What an open menu shows: one line an entry, "-" for a separator, else its text, then " (x)"
+// when checked as one of a choice, " [x]" when checked otherwise, and " (off)" when disabled.
+std::vector<std::string> MenuLines(QMenu* menu);
+// Chooses the entry with `text` from the keyboard: the arrow keys to it, then Enter.
+void ChooseFromMenu(QMenu* menu, const std::string& text);
+
+// A FIFO at `path` whose writer hands out `text` slowly, 32 KiB a millisecond, until Release,
+// then the rest at once: a run that reads it waits for each of its reads, and services its
+// window between them, while the test acts. Its reader opens it once.
+class SlowInput {
+ public:
+  SlowInput(std::string path, std::string text);
+  ~SlowInput();
+  SlowInput(const SlowInput&) = delete;
+  SlowInput& operator=(const SlowInput&) = delete;
+  void Release() { released_ = true; }
+
+ private:
+  std::string path_;
+  std::atomic<bool> released_{false};
+  std::atomic<bool> opened_{false};
+  std::thread writer_;
+};
 
 // The file-name field of a non-native open dialog.
 QLineEdit* FileNameField(QWidget* dialog);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/paragraphs.h"
 #include "runtime/win32/names.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
@@ -365,6 +366,87 @@ TEST(Program, ArgumentNamingNoFileWritesNothingAndClosesASecondLater) {
   EXPECT_FALSE(test::Exists(dir.path() + "\\_my texts"));
   EXPECT_FALSE(test::Exists(folder + "\\_the book.txt"));
   EXPECT_FALSE(test::Exists(dir.path() + "\\_my"));
+}
+
+// The clipboard as this process, another than Unwrap.exe, sees it: UTF-16 text or nothing.
+void SetClipboard(const std::wstring* text) {
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  ::EmptyClipboard();
+  if (text != nullptr) {
+    const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text->size() + 1) * sizeof(wchar_t));
+    auto* units = static_cast<wchar_t*>(::GlobalLock(memory));
+    text->copy(units, text->size());
+    units[text->size()] = L'\0';
+    ::GlobalUnlock(memory);
+    ::SetClipboardData(CF_UNICODETEXT, memory);
+  }
+  ::CloseClipboard();
+}
+std::wstring ReadClipboard() {
+  std::wstring text;
+  for (int i = 0; i < 50 && !::OpenClipboard(nullptr); ++i) ::Sleep(20);
+  if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+    text = static_cast<const wchar_t*>(::GlobalLock(data));
+    ::GlobalUnlock(data);
+  }
+  ::CloseClipboard();
+  return text;
+}
+
+// Opens the context menu of Unwrap.exe's window from the keyboard's message and returns its
+// menu window.
+HWND OpenMenuOf(const Started& unwrap, HWND form) {
+  ::PostMessageW(form, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form), -1);
+  return unwrap.WaitForWindow("#32768", kPatience);
+}
+
+TEST(Program, TheMenuUnwrapsTheClipboardOfAnotherProgramExactly) {
+  Started unwrap(kUnwrap, "");
+  ASSERT_TRUE(unwrap.ok());
+  const HWND form = unwrap.WaitForWindow("UnwrapForm", kPatience);
+  ASSERT_NE(form, nullptr);
+  HWND menu = nullptr;
+
+  std::string big;
+  while (big.size() < (10u << 20))
+    big += test::WrappedProse(100000, static_cast<unsigned>(big.size()));
+  struct Case {
+    const char* name;
+    std::wstring text;
+  } cases[] = {
+      {"Cyrillic, CR LF",
+       Wide("Съешь же ещё этих мягких\r\nфранцузских булок.\r\n\r\nВторой\r\nабзац.\r\n")},
+      {"CJK and emoji", Wide("春眠不覚暁 😀 a line\r\nthat goes on 😀\r\n\r\n- 一\r\n- 二\r\n")},
+      {"10 MB", Wide(big)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring expected = Wide(JoinParagraphs(test::Utf8(c.text), false));
+    ASSERT_NE(expected, c.text);
+    SetClipboard(&c.text);
+    menu = OpenMenuOf(unwrap, form);
+    ASSERT_NE(menu, nullptr);
+    // Up from the top: the last item, the clipboard's.
+    ::PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+    ::PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    std::wstring now;
+    for (int i = 0; i < 200 && (now = ReadClipboard()) != expected; ++i) ::Sleep(50);
+    EXPECT_TRUE(now == expected) << test::Utf8(now.substr(0, 100));
+  }
+
+  // Text that is not valid UTF-16, a lone surrogate in it, is left as it is.
+  const std::wstring broken = L"half \xD83D of a pair\r\nand more\r\n";
+  SetClipboard(&broken);
+  menu = OpenMenuOf(unwrap, form);
+  ASSERT_NE(menu, nullptr);
+  ::PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+  ::PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+  for (int i = 0; i < 100 && test::FindWindowOf(unwrap.process(), "#32768") != nullptr; ++i)
+    ::Sleep(20);
+  ::Sleep(500);
+  EXPECT_TRUE(ReadClipboard() == broken);
+  ::PostMessageA(form, WM_CLOSE, 0, 0);
+  EXPECT_EQ(unwrap.Wait(kPatience), 0);
 }
 
 TEST(Program, WithoutAnArgumentTheWindowStaysUntilClosed) {

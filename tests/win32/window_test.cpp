@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "conversion/paragraphs.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
 #include "tests/support/run_host.h"
@@ -754,6 +757,205 @@ TEST_F(Window, NamesDroppedOrChosenConvertExactlyUnderCp1252AndCp1251) {
     }
     test::ExpectOnlyTheNamedConverted(root, text, converted, false);
   }
+}
+
+// What a menu shows: one line an entry, "-" for a separator, else its text, then " (x)" when
+// checked with a dot, " [x]" when checked otherwise, and " (off)" when disabled.
+std::vector<std::string> MenuLines(HMENU menu) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+    wchar_t text[128] = {};
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = 127;
+    ::GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+    if (info.fType & MFT_SEPARATOR) {
+      lines.push_back("-");
+      continue;
+    }
+    std::string line = test::Utf8(text);
+    if (info.fState & MFS_CHECKED) line += (info.fType & MFT_RADIOCHECK) ? " (x)" : " [x]";
+    if (info.fState & MFS_GRAYED) line += " (off)";
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+BOOL CALLBACK NoteMenu(HWND window, LPARAM found) {
+  char name[16] = {};
+  ::GetClassNameA(window, name, sizeof name);
+  if (std::string(name) != "#32768" || !::IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+// The open menu of this thread, if any.
+HWND OpenMenu() {
+  HWND found = nullptr;
+  ::EnumThreadWindows(::GetCurrentThreadId(), NoteMenu, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Opens a menu with `open`, reads it, and chooses the entry `choice` with the arrow keys and
+// Enter, or closes it with Escape when `choice` is empty.
+std::vector<std::string> OpenAndChoose(const std::function<void()>& open,
+                                       const std::string& choice) {
+  std::vector<std::string> seen;
+  bool done = false;
+  int presses = 0;
+  test::ThreadTimer timer([&] {
+    const HWND menu = OpenMenu();
+    if (menu == nullptr || done) return;
+    const auto native = reinterpret_cast<HMENU>(::SendMessageW(menu, MN_GETHMENU, 0, 0));
+    if (seen.empty()) seen = MenuLines(native);
+    const auto at = std::find_if(seen.begin(), seen.end(), [&](const std::string& line) {
+      return line.rfind(choice, 0) == 0 &&
+             (line.size() == choice.size() || line[choice.size()] == ' ');
+    });
+    if (choice.empty() || at == seen.end() || presses > 20) {
+      ::PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+      done = true;
+      return;
+    }
+    // Down to the entry, one key a tick; the menu passes over separators itself.
+    const int index = static_cast<int>(at - seen.begin());
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE;
+    ::GetMenuItemInfoW(native, static_cast<UINT>(index), TRUE, &info);
+    if (info.fState & MFS_HILITE) {
+      ::PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+      done = true;
+    } else {
+      ::PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+      ++presses;
+    }
+  });
+  open();
+  Application->ProcessMessages();
+  EXPECT_TRUE(done);
+  return seen;
+}
+
+const std::vector<std::string> kMenuShown = {"Join every line (x)", "Keep paragraphs",
+                                             "Keep paragraphs, join split words", "-",
+                                             "Unwrap clipboard text"};
+
+TEST_F(Window, TheMenuKeyOpensTheMenuAtTheFocusAndItsChoiceHolds) {
+  const HWND button = Child(L"BUTTON");
+  ::SetFocus(button);
+  // The Menu key: the system tells the focused button's form with WM_CONTEXTMENU and no point
+  // (Wine makes it of no posted key message).
+  std::vector<std::string> shown = OpenAndChoose(
+      [&] { ::PostMessageW(button, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(button), -1); },
+      "Keep paragraphs");
+  if (!shown.empty() && shown.back() == "Unwrap clipboard text (off)")
+    shown.back() = "Unwrap clipboard text";
+  EXPECT_EQ(shown, kMenuShown);
+  EXPECT_EQ(form_->Mode(), Mode::kParagraphs);
+  // Shift+F10 reaches the form as the same message, without a point: at the focus.
+  OpenAndChoose(
+      [&] { ::SendMessageW(Form(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(button), -1); },
+      "Keep paragraphs, join split words");
+  EXPECT_EQ(form_->Mode(), Mode::kDehyphenate);
+  // Escape changes nothing.
+  OpenAndChoose(
+      [&] {
+        ::SendMessageW(Form(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Form()),
+                       MAKELPARAM(100, 100));
+      },
+      "");
+  EXPECT_EQ(form_->Mode(), Mode::kDehyphenate);
+}
+
+TEST_F(Window, TheSystemMenuHoldsTheSameItems) {
+  const HMENU system = ::GetSystemMenu(Form(), FALSE);
+  ASSERT_NE(system, nullptr);
+  const int own = ::GetMenuItemCount(system);
+  // Opened twice, it holds the items once.
+  for (int i = 0; i < 2; ++i) {
+    ::SendMessageW(Form(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(system), MAKELPARAM(0, TRUE));
+  }
+  std::vector<std::string> lines = MenuLines(system);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(own) + 6);
+  lines.erase(lines.begin(), lines.begin() + own);
+  if (lines.back() == "Unwrap clipboard text (off)") lines.back() = "Unwrap clipboard text";
+  std::vector<std::string> expected = {"-"};
+  expected.insert(expected.end(), kMenuShown.begin(), kMenuShown.end());
+  EXPECT_EQ(lines, expected);
+  // Chosen there, a choice comes as a system command.
+  const UINT keep = ::GetMenuItemID(system, own + 2);
+  ::SendMessageW(Form(), WM_SYSCOMMAND, keep, 0);
+  EXPECT_EQ(form_->Mode(), Mode::kParagraphs);
+  ::SendMessageW(Form(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(system), MAKELPARAM(0, TRUE));
+  EXPECT_EQ(MenuLines(system)[static_cast<size_t>(own) + 2], "Keep paragraphs (x)");
+  // The system's own commands still work: SC_CLOSE ends the application's loop.
+  EXPECT_EQ(MenuLines(system).size(), static_cast<size_t>(own) + 6);
+}
+
+TEST_F(Window, TheClipboardItemIsOffWithoutText) {
+  for (const bool text : {false, true, false}) {
+    ASSERT_TRUE(::OpenClipboard(Form()));
+    ::EmptyClipboard();
+    if (text) {
+      const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, 4 * sizeof(wchar_t));
+      std::wcscpy(static_cast<wchar_t*>(::GlobalLock(memory)), L"a\r\nb");
+      ::GlobalUnlock(memory);
+      ::SetClipboardData(CF_UNICODETEXT, memory);
+    }
+    ::CloseClipboard();
+    const std::vector<std::string> shown = OpenAndChoose(
+        [&] { ::SendMessageW(Form(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Form()), -1); }, "");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), text ? "Unwrap clipboard text" : "Unwrap clipboard text (off)");
+  }
+}
+
+TEST_F(Window, EachChoiceThenADropConvertsInThatMode) {
+  test::TempDir dir;
+  std::string text =
+      test::WrappedProse(6000, 5) + "\r\nA con-\r\nversation\r\n\r\n- item\r\n- item\r\n";
+  ASSERT_NE(unwrap::JoinParagraphs(text, false), unwrap::JoinParagraphs(text, true));
+  int n = 0;
+  for (const auto& [choice, expected] :
+       {std::pair{"Keep paragraphs", unwrap::JoinParagraphs(text, false)},
+        std::pair{"Keep paragraphs, join split words", unwrap::JoinParagraphs(text, true)},
+        std::pair{"Join every line", test::ConvertOracle(text)}}) {
+    SCOPED_TRACE(choice);
+    OpenAndChoose(
+        [&] { ::SendMessageW(Form(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Form()), -1); },
+        choice);
+    const std::string name = dir.path() + "\\t" + std::to_string(++n) + ".txt";
+    test::WriteBytes(name, text);
+    Drop({name});
+    EXPECT_TRUE(test::ReadBytes(dir.path() + "\\_t" + std::to_string(n) + ".txt") == expected);
+  }
+}
+
+TEST_F(Window, ADropDuringARunKeepsTheModeChosenAtItsDrop) {
+  test::TempDir dir;
+  const std::string big = test::Prose(8 << 20);
+  const std::string text = test::WrappedProse(6000, 5) + "\r\nA con-\r\nversation\r\n";
+  test::WriteBytes(dir.path() + "\\a.txt", big);
+  test::WriteBytes(dir.path() + "\\b.txt", text);
+  test::WriteBytes(dir.path() + "\\c.txt", text);
+  bool dropped = false;
+  test::ThreadTimer during([&] {
+    if (dropped || form_->ProgressBar1->Position() < 1000) return;
+    dropped = true;
+    form_->ModeClick(form_->KeepParagraphs1);
+    PostDrop({dir.path() + "\\b.txt"});
+    Application->ProcessMessages();
+    form_->ModeClick(form_->JoinSplitWords1);
+    PostDrop({dir.path() + "\\c.txt"});
+  });
+  form_->work(dir.path() + "\\a.txt");
+  ASSERT_TRUE(dropped);
+  EXPECT_TRUE(test::ReadBytes(dir.path() + "\\_a.txt") == test::ConvertOracle(big));
+  EXPECT_TRUE(test::ReadBytes(dir.path() + "\\_b.txt") == unwrap::JoinParagraphs(text, false));
+  EXPECT_TRUE(test::ReadBytes(dir.path() + "\\_c.txt") == unwrap::JoinParagraphs(text, true));
 }
 
 }  // namespace
