@@ -16,7 +16,8 @@ void CatchInterrupts();
 void HoldInterrupts();
 void ReleaseInterrupts();
 // `path` is the output that the run under way writes, a regular file of that very name (never a
-// link, nor a device). An interrupt removes it while the name still leads to that file.
+// link, nor a device). An interrupt removes it while the name still leads to the file that the
+// run holds.
 void RemoveOnInterrupt(const std::string& path);
 // The run has ended: its output stays, whatever comes.
 void KeepOnInterrupt();

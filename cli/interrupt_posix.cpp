@@ -1,6 +1,9 @@
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,18 +28,22 @@ sigset_t caught;
 std::recursive_mutex lock;
 // What the lock guards.
 std::string output;  // empty: nothing to remove
-dev_t output_device = 0;
-ino_t output_inode = 0;
 bool bar_shown = false;
 
-// The output is removed only while its name still leads to the file that was registered: a
-// file that someone put there meanwhile is not this run's.
+// The output is removed only while its name still leads to the file that the run holds locked
+// (File::CreateOutput): a file that someone put there meanwhile is free, and stays. Where the
+// file system keeps no locks, the name is all there is to go by.
 void RemoveOutput() {
+  if (output.empty()) return;
+  const int fd = ::open(output.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
   struct stat st;
-  if (!output.empty() && ::lstat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-      st.st_dev == output_device && st.st_ino == output_inode) {
-    ::unlink(output.c_str());
+  bool ours = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ours = errno == EWOULDBLOCK || errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP;
   }
+  ::close(fd);
+  if (ours) ::unlink(output.c_str());
 }
 
 void* TakeSignals(void*) {
@@ -94,12 +101,7 @@ void ReleaseInterrupts() { lock.unlock(); }
 
 void RemoveOnInterrupt(const std::string& path) {
   const std::lock_guard<std::recursive_mutex> held(lock);
-  output.clear();
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   output = path;
-  output_device = st.st_dev;
-  output_inode = st.st_ino;
 }
 
 void KeepOnInterrupt() {

@@ -529,9 +529,7 @@ TEST_F(CliBatch, FurtherFilesMapNoMemoryOfTheirOwn) {
 
 TEST_F(CliBatch, EachFurtherFileIsLookedAtOnlyAsOftenAsItNeeds) {
   // The input: by path whether it names a file at all, before the output is opened, whether it
-  // may be written, and once open. The output: by path before it is opened, once open, and once
-  // more by path when it is registered, so that an interrupt can tell it from a file put there
-  // later.
+  // may be written, and once open. The output: by path before it is opened, and once open.
   const std::string traced = "%%stat,access,faccessat,faccessat2,fcntl";
   const std::vector<std::string> calls = {"stat(",       "lstat(",      "fstat(",
                                           "newfstatat(", "statx(",      "access(",
@@ -539,7 +537,7 @@ TEST_F(CliBatch, EachFurtherFileIsLookedAtOnlyAsOftenAsItNeeds) {
   const int one = SystemCalls({files_[0]}, traced, calls);
   ASSERT_GT(one, 0) << "strace cannot trace here";
   const int all = SystemCalls(files_, traced, calls);
-  EXPECT_LE(all - one, 5 * 7) << (all - one) / 5.0 << " per further file";
+  EXPECT_LE(all - one, 5 * 6) << (all - one) / 5.0 << " per further file";
 }
 
 }  // namespace
