@@ -54,14 +54,15 @@ std::string Dense() {
   return text;
 }
 
+// Fed `piece` bytes at a time: a whole read, or a block at a time as a run feeds it.
 void BM_ParagraphPass(benchmark::State& state, const std::string& text, Encoding encoding,
-                      bool dehyphenate) {
+                      bool dehyphenate, size_t piece) {
   std::vector<unsigned char> out(kReadSize + ParagraphPass::kSlack);
   const auto* const in = reinterpret_cast<const unsigned char*>(text.data());
   for (auto _ : state) {
     const std::unique_ptr<ParagraphPass> pass = MakeParagraphPass(encoding, dehyphenate);
-    for (size_t at = 0; at < text.size(); at += kReadSize) {
-      const size_t n = std::min(kReadSize, text.size() - at);
+    for (size_t at = 0; at < text.size(); at += piece) {
+      const size_t n = std::min(piece, text.size() - at);
       benchmark::DoNotOptimize(pass->Feed(in + at, n, out.data()));
       benchmark::ClobberMemory();
     }
@@ -74,14 +75,15 @@ const bool kRegistered = [] {
   static const std::string prose = Prose();
   static const std::string utf16 = AsUtf16Le(prose);
   static const std::string dense = Dense();
-  benchmark::RegisterBenchmark("BM_ParagraphPass/prose", BM_ParagraphPass, prose, Encoding::kBytes,
-                               false);
-  benchmark::RegisterBenchmark("BM_ParagraphPass/prose_dehyphenate", BM_ParagraphPass, prose,
-                               Encoding::kBytes, true);
-  benchmark::RegisterBenchmark("BM_ParagraphPass/prose_utf16le", BM_ParagraphPass, utf16,
-                               Encoding::kUtf16Le, false);
-  benchmark::RegisterBenchmark("BM_ParagraphPass/dense", BM_ParagraphPass, dense, Encoding::kBytes,
-                               false);
+  const auto add = [](const char* name, const std::string& text, Encoding encoding,
+                      bool dehyphenate, size_t piece) {
+    benchmark::RegisterBenchmark(name, BM_ParagraphPass, text, encoding, dehyphenate, piece);
+  };
+  add("BM_ParagraphPass/prose", prose, Encoding::kBytes, false, kReadSize);
+  add("BM_ParagraphPass/prose_by_block", prose, Encoding::kBytes, false, 1000);
+  add("BM_ParagraphPass/prose_dehyphenate", prose, Encoding::kBytes, true, kReadSize);
+  add("BM_ParagraphPass/prose_utf16le", utf16, Encoding::kUtf16Le, false, kReadSize);
+  add("BM_ParagraphPass/dense", dense, Encoding::kBytes, false, kReadSize);
   return true;
 }();
 

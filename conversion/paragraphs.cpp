@@ -97,7 +97,8 @@ struct Utf16Be {
   }
 };
 
-// The first CR or LF among the `units` at `s`, or `units`: compares 16 bytes at a time.
+// The first CR or LF among the `units` at `s`, or `units`: compares 16 bytes at a time, the
+// last few one by one.
 template <class Units>
 inline size_t FindLineEnd(const unsigned char* s, size_t units) {
   size_t i = 0;
@@ -115,6 +116,13 @@ inline size_t FindLineEnd(const unsigned char* s, size_t units) {
               _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf))))
               << 16;
       if (found != 0) return i + static_cast<size_t>(std::countr_zero(found));
+    }
+    if (i + 16 <= units) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const uint32_t found = static_cast<uint32_t>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, cr), _mm_cmpeq_epi8(a, lf))));
+      if (found != 0) return i + static_cast<size_t>(std::countr_zero(found));
+      i += 16;
     }
   } else {
     // Each unit as a little-endian load of its two bytes sees it.
@@ -450,6 +458,34 @@ class Pass final : public ParagraphPass {
     return u != '>' && u != '+' && u != '(';
   }
 
+  // Where the text of the line content [p, q) starts and ends: past its leading blanks (looked
+  // for only where it `begins` with one) and before its trailing spaces and tabs. False where
+  // those are more than the pass holds.
+  UNWRAP_INLINE static bool TextOf(const unsigned char* s, size_t p, size_t q, bool begins,
+                                   size_t& first_text, size_t& text) {
+    text = q;
+    while (text > p && IsSpaceOrTab(Unit(s, text - 1))) --text;
+    first_text = p;
+    if (begins) {
+      while (first_text < text && IsBlank(Unit(s, first_text))) ++first_text;
+    }
+    return q - text <= kMaxTrailingBlanks;
+  }
+
+  // A line whose start tells its place at once goes on past the piece: its start is taken,
+  // and the rest of it is left to the general steps, from kBody on.
+  UNWRAP_INLINE void StartOfLongLine(const unsigned char* s, size_t& p, size_t units, bool begins) {
+    size_t first_text, text;
+    // Blank so far, it may still turn out a blank line.
+    if (!TextOf(s, p, units, begins, first_text, text) || first_text == text) return;
+    if (pending_) Decide(!begins, Unit(s, p));
+    blank_ = false;
+    phase_ = Phase::kBody;
+    AddText(s + p * kS, text - p);
+    AddBlanks(s + text * kS, units - text);
+    p = units;
+  }
+
   // Takes whole lines from p on while their start tells their place at once (plain text, an
   // indented line, a blank line) and they end inside the piece: what the general steps would
   // do for them, in one step per line. Leaves p at the first line it does not take.
@@ -459,19 +495,17 @@ class Pass final : public ParagraphPass {
       const bool begins = IsBlank(u) || IsLineEnd(u);
       if (!begins && !StartsAsText(s, p, units)) return;
       const size_t q = p + FindLineEnd<Units>(s + p * kS, units - p);
-      if (q == units) return;
+      if (q == units) {
+        StartOfLongLine(s, p, units, begins);
+        return;
+      }
       size_t end = 1;
       if (Unit(s, q) == kCr) {
         if (q + 1 == units) return;
         if (Unit(s, q + 1) == kLf) end = 2;
       }
-      size_t text = q;
-      while (text > p && IsSpaceOrTab(Unit(s, text - 1))) --text;
-      if (q - text > kMaxTrailingBlanks) return;
-      size_t first_text = p;
-      if (begins) {
-        while (first_text < text && IsBlank(Unit(s, first_text))) ++first_text;
-      }
+      size_t first_text, text;
+      if (!TextOf(s, p, q, begins, first_text, text)) return;
       if (pending_) Decide(!begins, u);
       if (first_text == text) {
         // A blank line: never joined.
