@@ -240,6 +240,36 @@ TEST(NoDisplay, ConvertsLikeTheCommandLineAndExitsAtOnce) {
   EXPECT_EQ(ReadBytes(dir / "full.txt"), kText);
 }
 
+// The window's modes write what unwrap-cli's write, byte for byte, with a display and without.
+TEST(NoDisplay, TheModesWriteWhatUnwrapCliWrites) {
+  TempDir dir;
+  const std::string text =
+      WrappedProse(300000, 3) + "\r\nA con-\r\nversation\r\n\r\n- an item\r\n    indented\r\n";
+  struct Case {
+    std::vector<std::string> window;
+    std::vector<std::string> cli;
+  } cases[] = {
+      {{}, {}},
+      {{"--paragraphs"}, {"-p"}},
+      {{"--dehyphenate"}, {"--dehyphenate"}},
+      {{"--paragraphs", "--dehyphenate"}, {"-p", "--dehyphenate"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.window));
+    WriteBytes(dir / "w.txt", text);
+    WriteBytes(dir / "c.txt", text);
+    std::vector<std::string> window = c.window;
+    window.push_back(dir / "w.txt");
+    EXPECT_EQ(RunUnwrap(kNoDisplay, window).status, 0);
+    std::vector<std::string> cli = {UNWRAP_CLI, "--quiet"};
+    cli.insert(cli.end(), c.cli.begin(), c.cli.end());
+    cli.push_back(dir / "c.txt");
+    EXPECT_EQ(RunProgram(cli).status, 0);
+    EXPECT_TRUE(ReadBytes(dir / "_w.txt") == ReadBytes(dir / "_c.txt"));
+  }
+  EXPECT_NE(ReadBytes(dir / "_w.txt"), ConvertOracle(text));
+}
+
 // The faults of a run that starts, met without a display: each is said on standard error.
 class NoDisplayFaults : public testing::TestWithParam<FaultCase> {};
 
@@ -305,7 +335,7 @@ TEST(NoDisplay, HelpAndVersionAnswerAndAMarkerMakesThemPaths) {
     std::vector<std::string> args;
     std::string out_starts;
   } cases[] = {
-      {{"--help"}, "Usage: unwrap [FILE]...\n"},
+      {{"--help"}, "Usage: unwrap [OPTION]... [FILE]...\n"},
       {{"--version"}, "unwrap "},
   };
   for (const Case& c : cases) {

@@ -346,6 +346,35 @@ TEST(Program, OneFailureAmongThreeShowsOneBoxAndKeepsTheWindowOpen) {
   EXPECT_EQ(test::ReadBytes(dir.path() + "\\_a.txt"), test::ConvertOracle(text));
 }
 
+// The options set the window's mode: its output is unwrap-cli.exe's, byte for byte.
+TEST(Program, TheOptionsWriteWhatUnwrapCliWrites) {
+  test::TempDir dir;
+  const std::string text = test::WrappedProse(300000, 3) + "\r\nA con-\r\nversation\r\n";
+  struct Case {
+    const char* window;
+    const char* cli;
+  } cases[] = {
+      {"--paragraphs", "-p"},
+      {"--dehyphenate", "--dehyphenate"},
+      {"--dehyphenate --paragraphs", "-p --dehyphenate"},
+      {"--", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    test::WriteBytes(dir.path() + "\\w.txt", text);
+    test::WriteBytes(dir.path() + "\\c.txt", text);
+    Started unwrap(kUnwrap, std::string(c.window) + " \"" + dir.path() + "\\w.txt\"");
+    ASSERT_TRUE(unwrap.ok());
+    EXPECT_EQ(unwrap.Wait(kPatience), 0);
+    Started cli(BuiltProgram("unwrap-cli.exe"),
+                std::string("--quiet ") + c.cli + " \"" + dir.path() + "\\c.txt\"");
+    ASSERT_TRUE(cli.ok());
+    EXPECT_EQ(cli.Wait(kPatience), 0);
+    EXPECT_TRUE(test::ReadBytes(dir.path() + "\\_w.txt") ==
+                test::ReadBytes(dir.path() + "\\_c.txt"));
+  }
+}
+
 TEST(Program, ArgumentNamingNoFileWritesNothingAndClosesASecondLater) {
   test::TempDir dir;
   const std::string folder = dir.path() + "\\my texts";
