@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the two window programs, docs/unwrap-linux.png (Qt) and
 # docs/unwrap-windows.png (Unwrap.exe under Wine), each on a virtual display with a window
-# manager, so that the window has its frame and title.
+# manager, so that the window has its frame and title; and of each with its context menu open,
+# docs/unwrap-linux-menu.png and docs/unwrap-windows-menu.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -23,7 +24,8 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-# shot NAME COMMAND...: starts the program, waits for its window, saves it with its frame.
+# shot NAME COMMAND...: starts the program, waits for its window, saves it with its frame, then
+# opens its context menu with a right click and saves the window with the menu as NAME-menu.
 shot() {
   local name=$1; shift
   "$@" >/dev/null 2>&1 &
@@ -37,9 +39,17 @@ shot() {
   local frame
   frame=$(xwininfo -id "$id" -tree | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
   xwd -id "$frame" -silent | convert xwd:- -strip "docs/$name.png"
+  # The menu is a window of its own above the frame: the screen around both.
+  xdotool mousemove --window "$id" 60 30 click 3
+  sleep 2
+  local x y
+  eval "$(xwininfo -id "$frame" | sed -n 's/^ *Absolute upper-left X: *\(-*[0-9]*\)/x=\1/p; s/^ *Absolute upper-left Y: *\(-*[0-9]*\)/y=\1/p')"
+  xwd -root -silent | convert xwd:- -crop "380x170+$((x - 10))+$((y - 10))" +repage -strip "docs/$name-menu.png"
+  xdotool key Escape
+  sleep 1
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  echo "docs/$name.png"
+  echo "docs/$name.png docs/$name-menu.png"
 }
 
 mkdir -p docs "$work/xdg" build/screenshots
