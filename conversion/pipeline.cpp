@@ -5,10 +5,11 @@
 
 namespace unwrap {
 
-Pipeline::Pipeline(File& in, File& out, size_t want, bool overlap, bool pipe)
+Pipeline::Pipeline(File& in, File& out, size_t want, size_t enough, bool overlap, bool pipe)
     : in_(in),
       out_(out),
       want_(want),
+      enough_(enough),
       overlap_(overlap),
       buffers_(BorrowRunBuffers()),
       inputs_(buffers_->inputs),
@@ -45,13 +46,22 @@ bool Pipeline::Start(std::thread& thread, void (Pipeline::*loop)()) {
   }
 }
 
-const unsigned char* Pipeline::NextInput(size_t& got) {
+size_t Pipeline::ReadOnce(unsigned char* bytes, bool& last, bool& woken) {
+  woken = false;
+  if (waker_) return in_.ReadUnlessWoken(bytes, want_, enough_, *waker_, woken, last);
+  const size_t got = in_.Read(bytes, want_);
+  last = got < want_;
+  return got;
+}
+
+const unsigned char* Pipeline::NextInput(size_t& got, bool& last) {
   // Only this thread releases inputs, so the next one to take is the count released.
   const uint64_t index = reads_released_;
   unsigned char* const bytes = inputs_[index % 2].get();
   if (!reader_.joinable()) {
+    bool woken;
     try {
-      got = in_.Read(bytes, want_);
+      got = ReadOnce(bytes, last, woken);
     } catch (...) {
       Drain();
       throw;
@@ -59,9 +69,10 @@ const unsigned char* Pipeline::NextInput(size_t& got) {
     {
       const std::lock_guard lock(monitor_);
       got_[index % 2] = got;
+      last_[index % 2] = last;
       ++reads_done_;
     }
-    if (overlap_ && got == want_) Start(reader_, &Pipeline::ReadLoop);
+    if (overlap_ && !last) Start(reader_, &Pipeline::ReadLoop);
     return bytes;
   }
   std::unique_lock lock(monitor_);
@@ -74,6 +85,7 @@ const unsigned char* Pipeline::NextInput(size_t& got) {
     std::rethrow_exception(error);
   }
   got = got_[index % 2];
+  last = last_[index % 2];
   return bytes;
 }
 
@@ -139,11 +151,11 @@ void Pipeline::ReadLoop() {
     const uint64_t index = reads_done_;
     lock.unlock();
     size_t got = 0;
+    bool last = false;
     bool woken = false;
     std::exception_ptr error;
     try {
-      got = waker_ ? in_.ReadUnlessWoken(inputs_[index % 2].get(), want_, *waker_, woken)
-                   : in_.Read(inputs_[index % 2].get(), want_);
+      got = ReadOnce(inputs_[index % 2].get(), last, woken);
     } catch (...) {
       error = std::current_exception();
     }
@@ -154,11 +166,12 @@ void Pipeline::ReadLoop() {
       read_error_ = error;
     } else {
       got_[index % 2] = got;
+      last_[index % 2] = last;
       ++reads_done_;
     }
     monitor_.NotifyAll();
-    // A short read is the end of the input: a pipe or terminal is not asked again.
-    if (error || got < want_) return;
+    // The end of the input: a pipe or terminal is not asked again.
+    if (error || last) return;
   }
 }
 

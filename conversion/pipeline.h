@@ -26,23 +26,25 @@ namespace unwrap {
 // the reader starts after the first full read, the writer with the first write that is not the
 // last. A thread that the system cannot start leaves its work to the caller's thread.
 //
-// Each read, until one comes back short:
-//   input = NextInput(got); Batch& batch = NextBatch(); ... join input into batch ...
-//   ReleaseInput(); QueueWrite(got < want);
+// Each read, until the last:
+//   input = NextInput(got, last); Batch& batch = NextBatch(); ... join input into batch ...
+//   ReleaseInput(); QueueWrite(last);
 // then Drain() once; after an IoError from any of them, failed_write() says which batch failed.
 class Pipeline {
  public:
   // `overlap` false keeps every read and write on the caller's thread, one after the other.
   // On a pipe (`pipe`) the reader waits on a ReadWaker, which a failed write wakes; where the
-  // system has none to give, the run keeps to the caller's thread.
-  Pipeline(File& in, File& out, size_t want, bool overlap, bool pipe);
+  // system has none to give, the run keeps to the caller's thread. A read there ends early,
+  // once it holds `enough` bytes and the pipe has no more for now, so that what a writer sends
+  // and then waits on comes back without waiting for a whole read.
+  Pipeline(File& in, File& out, size_t want, size_t enough, bool overlap, bool pipe);
   // Lets a read in flight end and makes the writes queued, unless one failed.
   ~Pipeline();
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
-  // The bytes of the next read, `got` of them; fewer than `want` means the input has ended.
-  const unsigned char* NextInput(size_t& got);
+  // The bytes of the next read, `got` of them; `last` when the input has ended with them.
+  const unsigned char* NextInput(size_t& got, bool& last);
   // The caller is done with the bytes of NextInput: the reader may fill their buffer again.
   void ReleaseInput();
   // The batch to join into next, once no write of it is in flight.
@@ -58,6 +60,8 @@ class Pipeline {
 
  private:
   void ReadLoop();
+  // One read into `bytes`, as the input allows; `woken` when the run ended meanwhile.
+  size_t ReadOnce(unsigned char* bytes, bool& last, bool& woken);
   void WriteLoop();
   // Starts `thread` on `loop`; false when the system cannot start one.
   bool Start(std::thread& thread, void (Pipeline::*loop)());
@@ -67,6 +71,7 @@ class Pipeline {
   File& in_;
   File& out_;
   const size_t want_;
+  const size_t enough_;
   bool overlap_;
   std::unique_ptr<RunBuffers> buffers_;
   PageBuffer* const inputs_;
@@ -79,6 +84,7 @@ class Pipeline {
   uint64_t reads_done_ = 0;
   uint64_t reads_released_ = 0;
   size_t got_[2] = {0, 0};
+  bool last_[2] = {false, false};
   std::exception_ptr read_error_;
   uint64_t writes_queued_ = 0;
   uint64_t writes_done_ = 0;

@@ -50,6 +50,9 @@ class ReadJoin {
 
   // Whether the end of the input may still have bytes to write.
   bool HoldsBack() const { return pass_ != nullptr; }
+  // Whether only whole blocks may be joined: the bytes after a read's last full block then wait
+  // for the next read, unless the input ends with them.
+  bool JoinsWholeBlocks() const { return pass_ == nullptr; }
 
  private:
   BlockPass block_ = nullptr;
@@ -60,39 +63,61 @@ class ReadJoin {
 // or (`overlap`) with a reader and a writer beside it. The first read, whole unless the input
 // is shorter, tells the encoding.
 void JoinInOrder(File& in, File& out, RunHost& host, Mode mode, size_t want, bool overlap) {
-  Pipeline pipeline(in, out, want, overlap, overlap && in.IsPipe());
+  Pipeline pipeline(in, out, want, kBlockSize, overlap, overlap && in.IsPipe());
   Servicing servicing(host);
   int64_t written = 0;
   std::unique_ptr<ReadJoin> join;
+  // The start of a block that a pipe's early read ended with, until a later read completes it.
+  unsigned char carry[kBlockSize];
+  size_t carried = 0;
   try {
-    size_t got;
+    bool last;
     do {
       servicing.BeforeRead();
-      const unsigned char* const input = pipeline.NextInput(got);
-      if (got == 0 && !(join && join->HoldsBack())) break;
+      size_t got;
+      const unsigned char* const input = pipeline.NextInput(got, last);
+      if (got == 0 && carried == 0 && !(join && join->HoldsBack())) break;
       if (!join) join = std::make_unique<ReadJoin>(mode, EncodingOf(input, got));
       Batch& batch = pipeline.NextBatch();
-      const size_t full = got / kBlockSize;
+      unsigned char* const joined = batch.bytes.get();
       size_t n = 0;
+      size_t blocks = 0;
       batch.first_block_at = -1;
-      for (size_t b = 0; b < full; ++b) {
-        if (b > 0) servicing.BeforeNextBlock();
+      auto join_block = [&](const unsigned char* block) {
+        if (blocks > 0) servicing.BeforeNextBlock();
         host.SetProgressPosition(host.ProgressPosition() + kBlockSize);
-        n += join->Block(input + b * kBlockSize, batch.bytes.get() + n);
-        if (b == 0) batch.first_block_at = host.ProgressPosition();
-        batch.ends[b] = n;
+        n += join->Block(block, joined + n);
+        if (blocks == 0) batch.first_block_at = host.ProgressPosition();
+        batch.ends[blocks++] = n;
+      };
+      size_t at = 0;
+      if (carried > 0) {
+        at = std::min(got, kBlockSize - carried);
+        std::memcpy(carry + carried, input, at);
+        carried += at;
+        if (carried == kBlockSize) {
+          join_block(carry);
+          carried = 0;
+        }
       }
+      for (; got - at >= kBlockSize; at += kBlockSize) join_block(input + at);
       // The per-block rhythm also serviced the window before the read that found the end.
-      if (got < want && full > 0) servicing.BeforeNextBlock();
-      n += join->Rest(input + full * kBlockSize, got - full * kBlockSize, batch.bytes.get() + n,
-                      got < want);
+      if (last && blocks > 0) servicing.BeforeNextBlock();
+      if (!last && join->JoinsWholeBlocks()) {
+        std::memcpy(carry + carried, input + at, got - at);
+        carried += got - at;
+      } else {
+        if (carried > 0) n += join->Rest(carry, carried, joined + n, false);
+        n += join->Rest(input + at, got - at, joined + n, last);
+        carried = 0;
+      }
       pipeline.ReleaseInput();
       batch.size = n;
-      batch.blocks = full;
+      batch.blocks = blocks;
       batch.written_before = written;
-      pipeline.QueueWrite(got < want);
+      pipeline.QueueWrite(last);
       written += static_cast<int64_t>(n);
-    } while (got == want);
+    } while (!last);
     pipeline.Drain();
   } catch (const IoError&) {
     const Batch* const failed = pipeline.failed_write();

@@ -65,8 +65,11 @@ class File {
   // and can be ended by a ReadWaker. False for everything else, and on hosts that cannot wake
   // a read.
   bool IsPipe();
-  // As Read, but returns early once `waker` is woken, with `woken` set and the bytes got so far.
-  size_t ReadUnlessWoken(void* buffer, size_t n, const ReadWaker& waker, bool& woken);
+  // As Read, but returns early once `waker` is woken, with `woken` set and the bytes got so far,
+  // and once it holds `enough` bytes or more and the pipe has no more for now. `ended` says
+  // whether the input has ended.
+  size_t ReadUnlessWoken(void* buffer, size_t n, size_t enough, const ReadWaker& waker, bool& woken,
+                         bool& ended);
   // Asks the file system to set `bytes` aside for the writes to come, without changing the
   // size, kReserveStep at a time ahead of the writes, so that a run killed midway leaves at most
   // a step set aside beyond what it wrote. A file system that refuses, or a file that is no
@@ -96,7 +99,8 @@ class File {
   explicit File(intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   void Release() noexcept;
   // Read and ReadUnlessWoken, the latter with a waker.
-  size_t ReadUntil(void* buffer, size_t n, const ReadWaker* waker, bool& woken);
+  size_t ReadUntil(void* buffer, size_t n, size_t enough, const ReadWaker* waker, bool& woken,
+                   bool& ended);
 
   intptr_t handle_;
   std::string path_;  // kept for telling a missing file from a missing folder

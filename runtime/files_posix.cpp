@@ -154,6 +154,10 @@ File File::OpenInput(const std::string& path) {
 
 namespace {
 
+// How long a read that holds enough waits for more on a pipe that gave it less than it asked
+// for, before it takes that as all there is for now.
+constexpr int kQuietMs = 1;
+
 // The largest pipe buffer worth having: a read of a run then takes a pipe's bytes in a few
 // pieces instead of in 64 KiB ones.
 constexpr int kPipeBufferWanted = 1 << 20;
@@ -209,8 +213,9 @@ bool File::IsPipe() {
   return ::fstat(static_cast<int>(handle_), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-size_t File::ReadUnlessWoken(void* buffer, size_t n, const ReadWaker& waker, bool& woken) {
-  return ReadUntil(buffer, n, &waker, woken);
+size_t File::ReadUnlessWoken(void* buffer, size_t n, size_t enough, const ReadWaker& waker,
+                             bool& woken, bool& ended) {
+  return ReadUntil(buffer, n, enough, &waker, woken, ended);
 }
 
 void File::Reserve(int64_t bytes) noexcept {
@@ -264,23 +269,30 @@ int64_t File::Size() {
 }
 
 size_t File::Read(void* buffer, size_t n) {
-  bool woken;
-  return ReadUntil(buffer, n, nullptr, woken);
+  bool woken, ended;
+  return ReadUntil(buffer, n, n, nullptr, woken, ended);
 }
 
-size_t File::ReadUntil(void* buffer, size_t n, const ReadWaker* waker, bool& woken) {
+size_t File::ReadUntil(void* buffer, size_t n, size_t enough, const ReadWaker* waker,
+                       bool& woken, bool& ended) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   const int fd = static_cast<int>(handle_);
   size_t got = 0;
   woken = false;
+  ended = false;
+  // Set once the pipe gave less than asked with `enough` bytes in hand: the next wait is short.
+  bool drained = false;
   while (got < n) {
     if (waker != nullptr) {
-      // Waits for the input or the waker, whichever comes first.
+      // Waits for the input or the waker, whichever comes first; after a drained read only
+      // as long as a writer in full flow takes to send more.
       pollfd ready[2] = {{fd, POLLIN, 0}, {static_cast<int>(waker->handle()), POLLIN, 0}};
-      if (::poll(ready, 2, -1) < 0) {
+      const int count = ::poll(ready, 2, drained ? kQuietMs : -1);
+      if (count < 0) {
         if (errno == EINTR) continue;
         Fail(path_);
       }
+      if (count == 0) break;  // nothing more for now
       if (ready[1].revents != 0) {
         woken = true;
         break;
@@ -291,8 +303,13 @@ size_t File::ReadUntil(void* buffer, size_t n, const ReadWaker* waker, bool& wok
       if (errno == EINTR) continue;
       Fail(path_);
     }
-    if (r == 0) break;
+    if (r == 0) {
+      ended = true;
+      break;
+    }
+    drained = static_cast<size_t>(r) < n - got;
     got += static_cast<size_t>(r);
+    drained = drained && got >= enough;
   }
   return got;
 }

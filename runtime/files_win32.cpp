@@ -223,9 +223,12 @@ void File::WriteAt(const void* buffer, size_t n, int64_t offset) {
   } while (put < n);
 }
 
-size_t File::ReadUnlessWoken(void* buffer, size_t n, const ReadWaker&, bool& woken) {
+size_t File::ReadUnlessWoken(void* buffer, size_t n, size_t, const ReadWaker&, bool& woken,
+                             bool& ended) {
   woken = false;
-  return Read(buffer, n);
+  const size_t got = Read(buffer, n);
+  ended = got < n;
+  return got;
 }
 
 // The system's own way of growing a file was not measured to help under Wine.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -117,6 +119,70 @@ File StandardStreamOf(int number, int fd) {
   ::dup2(saved, number);
   ::close(saved);
   return file;
+}
+
+// Reads what `fd` gives until it holds `size` bytes, for at most ten seconds.
+std::string ReadFor(int fd, size_t size) {
+  std::string bytes;
+  char buffer[65536];
+  while (bytes.size() < size) {
+    pollfd ready = {fd, POLLIN, 0};
+    if (::poll(&ready, 1, 10000) <= 0) break;
+    const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, size - bytes.size()));
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  return bytes;
+}
+
+TEST(Stream, APipeDeliversEveryBlockItHasWithoutWaitingForMore) {
+  // A writer that sends part of a read and waits for the answer before it sends the rest.
+  const std::string input = test::Prose(kReadSize + 1500);
+  const size_t first = 300 * 1000 + 500;
+  int in_ends[2], out_ends[2];
+  ASSERT_EQ(::pipe(in_ends), 0);
+  ASSERT_EQ(::pipe(out_ends), 0);
+  std::thread run([&] {
+    File in = File::Adopt(in_ends[0], "in");
+    File out = File::Adopt(out_ends[1], "out");
+    NullHost host;
+    JoinStream(in, out, host);
+  });
+  ASSERT_EQ(::write(in_ends[1], input.data(), first), static_cast<ssize_t>(first));
+  // Every block sent comes back; the half block waits for the rest.
+  const std::string decided = test::ConvertOracle(input.substr(0, 300 * 1000));
+  EXPECT_TRUE(test::SameBytes(ReadFor(out_ends[0], decided.size()), decided));
+  ASSERT_EQ(::write(in_ends[1], input.data() + first, input.size() - first),
+            static_cast<ssize_t>(input.size() - first));
+  ::close(in_ends[1]);
+  const std::string rest = ReadFor(out_ends[0], SIZE_MAX);
+  run.join();
+  ::close(out_ends[0]);
+  EXPECT_TRUE(test::SameBytes(decided + rest, test::ConvertOracle(input)));
+}
+
+TEST(Stream, AFailedWriteEndsAPipesRunWhileItsWriterWaits) {
+  int in_ends[2];
+  ASSERT_EQ(::pipe(in_ends), 0);
+  std::atomic<int> code{-1};
+  std::thread run([&] {
+    File in = File::Adopt(in_ends[0], "in");
+    File out = File::Adopt(::open("/dev/full", O_WRONLY | O_CLOEXEC), "/dev/full");
+    NullHost host;
+    try {
+      JoinStream(in, out, host);
+      code = 0;
+    } catch (const IoError& e) {
+      code = e.code();
+    }
+  });
+  const std::string input = test::Prose(300 * 1000 + 500);
+  ASSERT_EQ(::write(in_ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  for (int waited = 0; code < 0 && waited < 10000; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(code, kDiskFull) << "the run waited for the writer to close its end";
+  ::close(in_ends[1]);
+  run.join();
 }
 
 TEST(Stream, StandardStreamsThatArePipesGetTheLargestBufferAllowed) {
