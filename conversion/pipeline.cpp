@@ -1,5 +1,6 @@
 #include "conversion/pipeline.h"
 
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -48,7 +49,16 @@ bool Pipeline::Start(std::thread& thread, void (Pipeline::*loop)()) {
 
 size_t Pipeline::ReadOnce(unsigned char* bytes, bool& last, bool& woken) {
   woken = false;
-  if (waker_) return in_.ReadUnlessWoken(bytes, want_, enough_, *waker_, woken, last);
+  // A pipe's read hands over what it holds once that is a block or more and the writer has
+  // nothing else to write: sooner would deliver nothing sooner, and would fill the buffers
+  // with small reads while a write waits.
+  if (waker_) {
+    const std::function<bool(size_t)> enough = [this](size_t got) {
+      const std::lock_guard lock(monitor_);
+      return got >= enough_ && writes_done_ == writes_queued_;
+    };
+    return in_.ReadUnlessWoken(bytes, want_, enough, *waker_, woken, last);
+  }
   const size_t got = in_.Read(bytes, want_);
   last = got < want_;
   return got;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace unwrap {
@@ -66,10 +67,10 @@ class File {
   // a read.
   bool IsPipe();
   // As Read, but returns early once `waker` is woken, with `woken` set and the bytes got so far,
-  // and once it holds `enough` bytes or more and the pipe has no more for now. `ended` says
-  // whether the input has ended.
-  size_t ReadUnlessWoken(void* buffer, size_t n, size_t enough, const ReadWaker& waker, bool& woken,
-                         bool& ended);
+  // and when the pipe has had no more for a moment, as soon as `enough(got)` says the `got`
+  // bytes in hand are worth handing over. `ended` says whether the input has ended.
+  size_t ReadUnlessWoken(void* buffer, size_t n, const std::function<bool(size_t)>& enough,
+                         const ReadWaker& waker, bool& woken, bool& ended);
   // Asks the file system to set `bytes` aside for the writes to come, without changing the
   // size, kReserveStep at a time ahead of the writes, so that a run killed midway leaves at most
   // a step set aside beyond what it wrote. A file system that refuses, or a file that is no
@@ -99,8 +100,8 @@ class File {
   explicit File(intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   void Release() noexcept;
   // Read and ReadUnlessWoken, the latter with a waker.
-  size_t ReadUntil(void* buffer, size_t n, size_t enough, const ReadWaker* waker, bool& woken,
-                   bool& ended);
+  size_t ReadUntil(void* buffer, size_t n, const std::function<bool(size_t)>* enough,
+                   const ReadWaker* waker, bool& woken, bool& ended);
 
   intptr_t handle_;
   std::string path_;  // kept for telling a missing file from a missing folder

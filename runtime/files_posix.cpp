@@ -37,6 +37,8 @@ IoError ErrorFromErrno(int error, const std::string& path, Step step = Step::kOt
       return IoError(step != Step::kCreating && FolderExists(path) ? kFileNotFound
                                                                    : kInvalidFilename);
     case ENOTDIR: return IoError(kInvalidFilename);
+    // Nothing to open there: a FIFO without a reader, a device without its driver.
+    case ENXIO: return IoError(kAccessDenied);
     case EMFILE:
     case ENFILE: return IoError(kTooManyOpenFiles);
     case EACCES:
@@ -55,10 +57,17 @@ IoError ErrorFromErrno(int error, const std::string& path, Step step = Step::kOt
 
 [[noreturn]] void Fail(const std::string& path) { throw ErrorFromErrno(errno, path); }
 
+// Makes the system call `call` makes again for as long as a signal cuts it short; returns what
+// the last one returned, with its errno.
+template <class Call>
+auto Retried(Call call) {
+  auto result = call();
+  while (result < 0 && errno == EINTR) result = call();
+  return result;
+}
+
 int OpenFd(const std::string& path, int flags) {
-  int fd;
-  do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
+  const int fd = Retried([&] { return ::open(path.c_str(), flags | O_CLOEXEC, 0666); });
   if (fd < 0) throw ErrorFromErrno(errno, path, (flags & O_CREAT) ? Step::kCreating : Step::kOther);
   return fd;
 }
@@ -100,16 +109,11 @@ File File::CreateOutput(const std::string& path, const std::string& input) {
   bool made = path_free;
   int fd;
   for (;;) {
-    fd = ::open(path.c_str(), made ? flags | O_EXCL : flags, 0666);
-    if (fd >= 0) break;
-    if (made && errno == EEXIST) {
-      made = false;  // made meanwhile by someone else: opened as a name that was taken
-    } else if (errno != EINTR) {
-      break;
-    }
+    fd = Retried([&] { return ::open(path.c_str(), made ? flags | O_EXCL : flags, 0666); });
+    if (fd >= 0 || !made || errno != EEXIST) break;
+    made = false;  // made meanwhile by someone else: opened as a name that was taken
   }
-  if (fd < 0)
-    throw errno == ENXIO ? IoError(kAccessDenied) : ErrorFromErrno(errno, path, Step::kCreating);
+  if (fd < 0) throw ErrorFromErrno(errno, path, Step::kCreating);
   File out(fd, path);
   if (::fstat(fd, &st_out) != 0) Fail(path);
   out.named_by_its_path_ =
@@ -154,8 +158,8 @@ File File::OpenInput(const std::string& path) {
 
 namespace {
 
-// How long a read that holds enough waits for more on a pipe that gave it less than it asked
-// for, before it takes that as all there is for now.
+// How long a read waits for more on a pipe that gave it less than it asked for before it asks
+// whether to hand over what it holds: a writer in full flow sends more well within it.
 constexpr int kQuietMs = 1;
 
 // The largest pipe buffer worth having: a read of a run then takes a pipe's bytes in a few
@@ -203,8 +207,7 @@ void ReadWaker::Wake() {
   if (!usable()) return;
   const uint64_t one = 1;
   // Only a full counter refuses, and that is woken already.
-  while (::write(static_cast<int>(handle_), &one, sizeof one) < 0 && errno == EINTR) {
-  }
+  Retried([&] { return ::write(static_cast<int>(handle_), &one, sizeof one); });
 }
 
 bool File::IsPipe() {
@@ -213,9 +216,9 @@ bool File::IsPipe() {
   return ::fstat(static_cast<int>(handle_), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-size_t File::ReadUnlessWoken(void* buffer, size_t n, size_t enough, const ReadWaker& waker,
-                             bool& woken, bool& ended) {
-  return ReadUntil(buffer, n, enough, &waker, woken, ended);
+size_t File::ReadUnlessWoken(void* buffer, size_t n, const std::function<bool(size_t)>& enough,
+                             const ReadWaker& waker, bool& woken, bool& ended) {
+  return ReadUntil(buffer, n, &enough, &waker, woken, ended);
 }
 
 void File::Reserve(int64_t bytes) noexcept {
@@ -253,8 +256,7 @@ void File::ReleaseReserve() noexcept {
   struct stat st;
   const int fd = static_cast<int>(handle_);
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
-    }
+    Retried([&] { return ::ftruncate(fd, st.st_size); });
   }
 }
 
@@ -270,46 +272,42 @@ int64_t File::Size() {
 
 size_t File::Read(void* buffer, size_t n) {
   bool woken, ended;
-  return ReadUntil(buffer, n, n, nullptr, woken, ended);
+  return ReadUntil(buffer, n, nullptr, nullptr, woken, ended);
 }
 
-size_t File::ReadUntil(void* buffer, size_t n, size_t enough, const ReadWaker* waker,
-                       bool& woken, bool& ended) {
+size_t File::ReadUntil(void* buffer, size_t n, const std::function<bool(size_t)>* enough,
+                       const ReadWaker* waker, bool& woken, bool& ended) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   const int fd = static_cast<int>(handle_);
   size_t got = 0;
   woken = false;
   ended = false;
-  // Set once the pipe gave less than asked with `enough` bytes in hand: the next wait is short.
+  // Set once the pipe gave less than asked: the waits are then short, to ask `enough` between.
   bool drained = false;
   while (got < n) {
     if (waker != nullptr) {
-      // Waits for the input or the waker, whichever comes first; after a drained read only
-      // as long as a writer in full flow takes to send more.
+      // Waits for the input or the waker, whichever comes first.
       pollfd ready[2] = {{fd, POLLIN, 0}, {static_cast<int>(waker->handle()), POLLIN, 0}};
-      const int count = ::poll(ready, 2, drained ? kQuietMs : -1);
-      if (count < 0) {
-        if (errno == EINTR) continue;
-        Fail(path_);
+      const int timeout = drained && enough != nullptr ? kQuietMs : -1;
+      const int count = Retried([&] { return ::poll(ready, 2, timeout); });
+      if (count < 0) Fail(path_);
+      if (count == 0) {
+        if ((*enough)(got)) break;  // nothing more for now, and what is here is wanted
+        continue;
       }
-      if (count == 0) break;  // nothing more for now
       if (ready[1].revents != 0) {
         woken = true;
         break;
       }
     }
-    const ssize_t r = ::read(fd, bytes + got, n - got);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      Fail(path_);
-    }
+    const ssize_t r = Retried([&] { return ::read(fd, bytes + got, n - got); });
+    if (r < 0) Fail(path_);
     if (r == 0) {
       ended = true;
       break;
     }
     drained = static_cast<size_t>(r) < n - got;
     got += static_cast<size_t>(r);
-    drained = drained && got >= enough;
   }
   return got;
 }
@@ -320,11 +318,9 @@ void File::Write(const void* buffer, size_t n) {
   ReserveFor(write_end_);
   size_t put = 0;
   do {
-    const ssize_t w = ::write(static_cast<int>(handle_), bytes + put, n - put);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      Fail(path_);
-    }
+    const ssize_t w =
+        Retried([&] { return ::write(static_cast<int>(handle_), bytes + put, n - put); });
+    if (w < 0) Fail(path_);
     // A file that takes fewer bytes than asked is full; a pipe may legitimately take a part.
     if (static_cast<size_t>(w) < n - put) {
       struct stat st;
@@ -340,12 +336,11 @@ size_t File::ReadAt(void* buffer, size_t n, int64_t offset) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   size_t got = 0;
   while (got < n) {
-    const ssize_t r = ::pread(static_cast<int>(handle_), bytes + got, n - got,
-                              static_cast<off_t>(offset + static_cast<int64_t>(got)));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      Fail(path_);
-    }
+    const ssize_t r = Retried([&] {
+      return ::pread(static_cast<int>(handle_), bytes + got, n - got,
+                     static_cast<off_t>(offset + static_cast<int64_t>(got)));
+    });
+    if (r < 0) Fail(path_);
     if (r == 0) break;
     got += static_cast<size_t>(r);
   }
@@ -357,12 +352,11 @@ void File::WriteAt(const void* buffer, size_t n, int64_t offset) {
   ReserveFor(offset + static_cast<int64_t>(n));
   size_t put = 0;
   do {
-    const ssize_t w = ::pwrite(static_cast<int>(handle_), bytes + put, n - put,
-                               static_cast<off_t>(offset + static_cast<int64_t>(put)));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      Fail(path_);
-    }
+    const ssize_t w = Retried([&] {
+      return ::pwrite(static_cast<int>(handle_), bytes + put, n - put,
+                      static_cast<off_t>(offset + static_cast<int64_t>(put)));
+    });
+    if (w < 0) Fail(path_);
     // Only a file on a disk has a place to write at: one that takes fewer bytes is full.
     if (static_cast<size_t>(w) < n - put) throw IoError(kDiskFull);
     put += static_cast<size_t>(w);

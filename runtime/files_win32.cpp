@@ -223,8 +223,8 @@ void File::WriteAt(const void* buffer, size_t n, int64_t offset) {
   } while (put < n);
 }
 
-size_t File::ReadUnlessWoken(void* buffer, size_t n, size_t, const ReadWaker&, bool& woken,
-                             bool& ended) {
+size_t File::ReadUnlessWoken(void* buffer, size_t n, const std::function<bool(size_t)>&,
+                             const ReadWaker&, bool& woken, bool& ended) {
   woken = false;
   const size_t got = Read(buffer, n);
   ended = got < n;

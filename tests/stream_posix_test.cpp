@@ -209,9 +209,10 @@ TEST(Stream, StandardStreamsThatArePipesGetTheLargestBufferAllowed) {
 }
 
 TEST(Stream, APipesReadsGoOnWhileAWriteWaits) {
-  // Nobody reads the output pipe while the input flows: its first write waits, and the reads
-  // ahead of it must still empty the input pipe, as far as the run's buffers hold.
-  const std::string input = test::WrappedProse(4 * kReadSize, 7);
+  // Nobody reads the output pipe while the input flows: a write waits, and the reads ahead of
+  // it must still take the input pipe's bytes, a whole read of them. (While the writer is idle a
+  // read hands over what it has early, so the reads before may be small ones.)
+  const std::string input = test::WrappedProse(kReadSize, 7);
   int in_ends[2], out_ends[2];
   ASSERT_EQ(::pipe(in_ends), 0);
   ASSERT_EQ(::pipe(out_ends), 0);
