@@ -2,11 +2,14 @@
 #include "tests/support/faults.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -14,6 +17,7 @@
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/paths.h"
+#include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
 #include "tests/support/run_host.h"
@@ -158,47 +162,119 @@ TEST(WorkFifo, WaitsForAWriterAndEndsWhenItCloses) {
   EXPECT_TRUE(test::ReadBytes(dir / "_in.txt") == test::ConvertOracle(text));
 }
 
-struct FullDiskCase {
-  const char* name;
-  std::string input;
-  size_t disk;       // the size of the tmpfs
-  size_t room;       // what the disk takes of the output
-  int64_t position;  // where progress stands when the write fails
+// How a disk fills under a run.
+enum class Filling {
+  kFullDevice,  // the output is a link to /dev/full: every write fails, also one of 0 bytes
+  kSizeLimit,   // RLIMIT_FSIZE of `size` bytes: a write past it stores what fits, then fails
+  kSmallDisk,   // a tmpfs of `size` bytes: what the input does not take, the output fills
 };
 
-// A 64 KiB tmpfs: what the input does not take, the output fills (4 KiB pages).
+struct FullDiskCase {
+  const char* name;
+  Filling filling;
+  std::string input;
+  size_t size;       // the limit or the tmpfs's size
+  size_t kept;       // the output's bytes when the write fails
+  int64_t position;  // where the bar stays: at the block whose write failed
+};
+
+inline void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+// A 64 KiB tmpfs takes the input's pages (4 KiB each) and leaves the rest to the output.
 constexpr size_t kDiskSize = 64 << 10;
 
 const FullDiskCase kFullDiskCases[] = {
+    {"FirstBlockFails", Filling::kFullDevice, test::Prose(2500), 0, 0, 1000},
+    {"ABlockThatJoinsToNothingFailsToo", Filling::kFullDevice,
+     std::string(2000, '\r') + test::Prose(1500), 0, 0, 1000},
+    {"OnlyAShortBlock", Filling::kFullDevice, test::Prose(999), 0, 0, 0},
+    // 24 blocks fit; the 25th would be stored in part.
+    {"LimitMidBlock", Filling::kSizeLimit, test::BlocksJoiningTo(40, 1000), 24576, 24576, 25000},
+    // 32 blocks of 512 bytes fill the limit exactly; the 33rd finds no room.
+    {"LimitAtABlocksEnd", Filling::kSizeLimit, test::BlocksJoiningTo(48, 512), 16384, 16384, 33000},
+    // Several reads, made side by side on a disk: the 1301st block is stored in part.
+    {"LimitMidFile", Filling::kSizeLimit, test::BlocksJoiningTo(4 * kBlocksPerRead + 40, 1000),
+     1300 * 1000 + 500, 1300 * 1000 + 500, 1301000},
     // 24 blocks fit; the 25th write stores 576 of its 1000 bytes.
-    {"ShortWrite", test::BlocksJoiningTo(40, 1000), kDiskSize, kDiskSize - 40960, 25000},
+    {"DiskMidBlock", Filling::kSmallDisk, test::BlocksJoiningTo(40, 1000), kDiskSize,
+     kDiskSize - 40960, 25000},
     // 32 blocks of 512 bytes fill the disk exactly; the 33rd write finds no room at all.
-    {"NoRoomLeft", test::BlocksJoiningTo(48, 512), kDiskSize, kDiskSize - 49152, 33000},
+    {"DiskAtABlocksEnd", Filling::kSmallDisk, test::BlocksJoiningTo(48, 512), kDiskSize,
+     kDiskSize - 49152, 33000},
     // More than one read, and no room for the whole input: setting the output's room aside
     // fails, and the output still gets all the room there is (348 blocks and 160 bytes).
-    {"NoRoomToSetAside", test::BlocksJoiningTo(700, 1000), 1 << 20, (1 << 20) - 700416, 349000},
+    {"DiskTooSmallToSetRoomAside", Filling::kSmallDisk, test::BlocksJoiningTo(700, 1000), 1 << 20,
+     (1 << 20) - 700416, 349000},
 };
 
-TEST(WorkFullDisk, FillsMidFileThenSaysDiskFull) {
-  for (const FullDiskCase& c : kFullDiskCases) {
-    SCOPED_TRACE(c.name);
+// While it lives, the process may write files of `bytes` bytes at most, and a write past that
+// fails instead of ending the process with SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(size_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  void (*handler_)(int);
+  rlimit saved_;
+};
+
+class WorkFullDisk : public testing::TestWithParam<std::tuple<FullDiskCase, Strategy>> {};
+
+TEST_P(WorkFullDisk, FillsMidFileThenSaysDiskFull) {
+  const auto& [c, strategy] = GetParam();
+  for (int blocks_per_read : {1, 2, 7, 0}) {
+    SCOPED_TRACE(testing::Message() << blocks_per_read << " blocks per read (0: the strategy's)");
     test::TempDir dir;
-    test::SmallDisk disk(dir.path(), c.disk);
-    if (!disk.failure().empty()) GTEST_SKIP() << disk.failure();
+    std::optional<test::SmallDisk> disk;
+    if (c.filling == Filling::kSmallDisk) {
+      disk.emplace(dir.path(), c.size);
+      if (!disk->failure().empty()) GTEST_SKIP() << disk->failure();
+    }
     test::WriteBytes(dir / "a.txt", c.input);
+    if (c.filling == Filling::kFullDevice) {
+      ASSERT_EQ(::symlink("/dev/full", (dir / "_a.txt").c_str()), 0);
+    }
     const int descriptors = test::OpenDescriptorCount();
     RecordingHost host;
-    EXPECT_EQ(CodeOf(dir / "a.txt", host), kDiskFull);
+    int code;
+    {
+      std::optional<FileSizeLimit> limit;
+      if (c.filling == Filling::kSizeLimit) limit.emplace(c.size);
+      code = CodeOf(dir / "a.txt", host, RunPlan{strategy, blocks_per_read});
+    }
+    EXPECT_EQ(code, kDiskFull) << IoMessage(code);
     EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
-    EXPECT_EQ(test::ReadBytes(dir / "a.txt"), c.input);
-    // What was written before the failure stays.
-    const std::string output = test::ReadBytes(dir / "_a.txt");
-    EXPECT_EQ(output.size(), c.room);
-    EXPECT_EQ(output, test::ConvertOracle(c.input).substr(0, output.size()));
+    EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "a.txt"), c.input));
     EXPECT_EQ(host.max, static_cast<int64_t>(c.input.size()));
     EXPECT_EQ(host.position, c.position);
+    // What was written before the failure stays.
+    if (c.filling != Filling::kFullDevice) {
+      const std::string output = test::ReadBytes(dir / "_a.txt");
+      EXPECT_EQ(output.size(), c.kept);
+      EXPECT_TRUE(test::SameBytes(output, test::ConvertOracle(c.input).substr(0, output.size())));
+    }
   }
 }
+
+std::string FullDiskName(const testing::TestParamInfo<std::tuple<FullDiskCase, Strategy>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + StrategyName(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, WorkFullDisk,
+                         testing::Combine(testing::ValuesIn(kFullDiskCases),
+                                          testing::ValuesIn(kStrategies)),
+                         FullDiskName);
 
 }  // namespace
 }  // namespace unwrap

@@ -21,18 +21,6 @@ using test::CodeOf;
 using test::Prose;
 using test::RecordingHost;
 
-TEST(Run, FullDiskKeepsThePositionReached) {
-  test::TempDir dir;
-  const std::string input = Prose(2500);
-  test::WriteBytes(dir / "a.txt", input);
-  ASSERT_EQ(::symlink("/dev/full", (dir / "_a.txt").c_str()), 0);
-  RecordingHost host;
-  EXPECT_EQ(CodeOf(dir / "a.txt", host), kDiskFull);
-  EXPECT_EQ(host.position, 1000);
-  EXPECT_EQ(host.max, 2500);
-  EXPECT_EQ(test::ReadBytes(dir / "a.txt"), input);
-}
-
 // Notes the blocks that the output holds at the 600th block of the run, and then fails the run
 // there when asked to.
 class BlockWatchingHost : public RecordingHost {
