@@ -1,5 +1,5 @@
-# What an installation on Linux holds beside the two programs (desktop entry, icons, AppStream
-# metainfo, man pages, licence and changelog), and the Debian package that CPack makes of it.
+# What an installation on Linux holds beside the two programs (desktop entry, the file managers'
+# right-click entries, icons, AppStream metainfo, man pages, licence and changelog), and the Debian package that CPack makes of it.
 include(GNUInstallDirs)
 option(UNWRAP_PACKAGE "Fail when a tool that makes the installed man pages or icons is missing"
        OFF)
@@ -34,8 +34,17 @@ sizes. Install the Debian packages ${missing_tools} (sudo apt install ${missing_
 configure and build again (cmake --preset app && cmake --build --preset app).\")")
 endif()
 
-# The file manager's "Open with" and drops on the launcher start `unwrap FILE`.
+# The file manager's "Open with" and drops on the launcher start `unwrap FILE`. The entry claims
+# no file type, so that it never becomes the program that opens text files.
 install(FILES ui/unwrap.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The right-click entries "Unwrap" and "Unwrap, keeping paragraphs" on text files, in the formats
+# of Nemo, of Dolphin (KIO service menus), and of Caja and PCManFM-Qt (file-manager actions).
+set(shell ${CMAKE_CURRENT_SOURCE_DIR}/packaging/shell)
+install(FILES ${shell}/nemo/unwrap.nemo_action ${shell}/nemo/unwrap-paragraphs.nemo_action
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions)
+install(FILES ${shell}/kio/unwrap.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus)
+install(FILES ${shell}/file-manager/unwrap.desktop ${shell}/file-manager/unwrap-paragraphs.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/file-manager/actions)
 install(FILES ui/${UNWRAP_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ui/unwrap.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 if(UNWRAP_ICON_PNGS)

@@ -84,11 +84,16 @@ want="/usr/local/bin/unwrap
 /usr/local/share/applications/unwrap.desktop
 /usr/local/share/doc/unwrap/changelog.gz
 /usr/local/share/doc/unwrap/copyright
+/usr/local/share/file-manager/actions/unwrap-paragraphs.desktop
+/usr/local/share/file-manager/actions/unwrap.desktop
 $(for s in 128 16 22 24 256 32 48 64; do echo "/usr/local/share/icons/hicolor/${s}x$s/apps/unwrap.png"; done)
 /usr/local/share/icons/hicolor/scalable/apps/unwrap.svg
+/usr/local/share/kio/servicemenus/unwrap.desktop
 /usr/local/share/man/man1/unwrap-cli.1.gz
 /usr/local/share/man/man1/unwrap.1.gz
-/usr/local/share/metainfo/org.example.unwrap.metainfo.xml"
+/usr/local/share/metainfo/org.example.unwrap.metainfo.xml
+/usr/local/share/nemo/actions/unwrap-paragraphs.nemo_action
+/usr/local/share/nemo/actions/unwrap.nemo_action"
 [ "$(installed)" = "$want" ] || { diff <(echo "$want") <(installed); echo "installed other files"; exit 1; }
 zcat /usr/local/share/man/man1/unwrap-cli.1.gz | grep -q '^\.TH "unwrap-cli" "1"' ||
   { echo "no man page unwrap-cli(1)"; exit 1; }

@@ -55,7 +55,22 @@ tags=$(lintian --fail-on error,warning "$deb" 2>/dev/null) || fail "lintian: ${t
 unpacked=build/package-test/unpacked
 rm -rf "$unpacked" && mkdir -p "$unpacked"
 dpkg-deb -x "$deb" "$unpacked"
-desktop-file-validate "$unpacked/usr/share/applications/unwrap.desktop" || fail "desktop entry"
+entry=$unpacked/usr/share/applications/unwrap.desktop
+desktop-file-validate "$entry" || fail "desktop entry"
+# A MimeType would make it the program that opens text files wherever no default is set.
+! grep -q '^MimeType=' "$entry" || fail "the desktop entry claims file types"
+# Every right-click entry starts the window in its mode on the selected files.
+for want in \
+  "usr/share/applications/unwrap.desktop|unwrap %F|unwrap --paragraphs %F" \
+  "usr/share/nemo/actions/unwrap.nemo_action|unwrap %F" \
+  "usr/share/nemo/actions/unwrap-paragraphs.nemo_action|unwrap --paragraphs %F" \
+  "usr/share/kio/servicemenus/unwrap.desktop|unwrap %F|unwrap --paragraphs %F" \
+  "usr/share/file-manager/actions/unwrap.desktop|unwrap %F" \
+  "usr/share/file-manager/actions/unwrap-paragraphs.desktop|unwrap --paragraphs %F"; do
+  file=$unpacked/${want%%|*}
+  [ "$(sed -n 's/^Exec=//p' "$file" 2>/dev/null | paste -sd '|')" = "${want#*|}" ] ||
+    fail "${want%%|*}: the commands are not ${want#*|}"
+done
 appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml >/dev/null ||
   fail "AppStream metainfo: $(appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.xml)"
 
@@ -109,6 +124,10 @@ files() {
     -o -path /var/log -o -path /var/lib/dpkg -o -path /var/lib/apt \) -prune -o -print | sort
 }
 apt-get update -qq
+# A text editor that claims text files, and the tools with which a desktop picks their opener.
+apt-get install -y -qq --no-install-recommends vim xdg-utils desktop-file-utils >/dev/null
+opener=$(xdg-mime query default text/plain)
+[ -n "$opener" ] || { echo "no opener of text files before the package"; exit 1; }
 # First the package's dependencies, so that what is left after the purge is compared with the
 # same system before the package came.
 apt-get install -y -qq --no-install-recommends /tmp/unwrap.deb >/dev/null
@@ -118,6 +137,10 @@ files > /tmp/before
 dpkg -i /tmp/unwrap.deb >/dev/null
 apt-get -f install -y -qq >/dev/null
 dpkg -L unwrap > /tmp/owned
+[ "$(xdg-mime query default text/plain)" = "$opener" ] ||
+  { echo "text files now open with $(xdg-mime query default text/plain), not $opener"; exit 1; }
+grep -q '^text/plain=.*unwrap' /usr/share/applications/mimeinfo.cache &&
+  { echo "mimeinfo.cache offers unwrap for text files"; exit 1; }
 cd /tmp
 for prog in unwrap-cli unwrap; do
   rm -f _book.txt
@@ -131,7 +154,8 @@ if ! diff /tmp/before /tmp/after; then echo "the purge left the files above"; ex
 while read -r f; do
   [ "$f" = /. ] || [ ! -e "$f" ] || [ -d "$f" ] || { echo "left behind: $f"; exit 1; }
 done < /tmp/owned
-echo "installed, converted from /usr/bin and purged; $(grep -c . /tmp/owned) paths came and went"
+echo "installed, converted from /usr/bin and purged; $(grep -c . /tmp/owned) paths came and went;"
+echo "text files still open with $opener"
 IN
 )
 in_machine "$machine" "$inside" || fail "the install test failed"
