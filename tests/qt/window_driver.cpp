@@ -17,37 +17,38 @@
 
 namespace unwrap::test {
 
-SlowInput::SlowInput(std::string path, std::string text) : path_(std::move(path)) {
+SlowInput::SlowInput(std::string path, std::string text, int readers) : path_(std::move(path)) {
   if (::mkfifo(path_.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path_;
   // A reader that leaves early ends the writing with EPIPE, not the test with SIGPIPE.
   ::signal(SIGPIPE, SIG_IGN);
-  writer_ = std::thread([this, text = std::move(text)] {
-    const int fd = ::open(path_.c_str(), O_WRONLY);
-    opened_ = true;
-    if (fd < 0) return;
-    size_t done = 0;
-    while (done < text.size()) {
-      const size_t piece =
-          released_ ? text.size() - done : std::min<size_t>(32 << 10, text.size() - done);
-      const ssize_t n = ::write(fd, text.data() + done, piece);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-      if (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  writer_ = std::thread([this, readers, text = std::move(text)] {
+    for (int r = 0; r < readers; ++r) {
+      const int fd = ::open(path_.c_str(), O_WRONLY);
+      if (fd < 0) break;
+      size_t done = 0;
+      while (done < text.size()) {
+        const size_t piece =
+            released_ ? text.size() - done : std::min<size_t>(32 << 10, text.size() - done);
+        const ssize_t n = ::write(fd, text.data() + done, piece);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+        if (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ::close(fd);
     }
-    ::close(fd);
+    finished_ = true;
   });
 }
 
 SlowInput::~SlowInput() {
   released_ = true;
-  // A writer still waiting for its reader is let through by one that goes at once.
-  if (!opened_) {
+  // A writer still waiting for a reader is let through by ones that go at once.
+  while (!finished_) {
     const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
-    writer_.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (fd >= 0) ::close(fd);
-  } else {
-    writer_.join();
   }
+  writer_.join();
 }
 
 std::vector<std::string> MenuLines(QMenu* menu) {

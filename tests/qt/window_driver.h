@@ -86,10 +86,11 @@ void ChooseFromMenu(QMenu* menu, const std::string& text);
 
 // A FIFO at `path` whose writer hands out `text` slowly, 32 KiB a millisecond, until Release,
 // then the rest at once: a run that reads it waits for each of its reads, and services its
-// window between them, while the test acts. Its reader opens it once.
+// window between them, while the test acts. It serves `readers` openings, one after the
+// other; after Release each gets the whole text at once.
 class SlowInput {
  public:
-  SlowInput(std::string path, std::string text);
+  SlowInput(std::string path, std::string text, int readers = 1);
   ~SlowInput();
   SlowInput(const SlowInput&) = delete;
   SlowInput& operator=(const SlowInput&) = delete;
@@ -98,7 +99,7 @@ class SlowInput {
  private:
   std::string path_;
   std::atomic<bool> released_{false};
-  std::atomic<bool> opened_{false};
+  std::atomic<bool> finished_{false};
   std::thread writer_;
 };
 

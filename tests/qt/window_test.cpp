@@ -578,6 +578,16 @@ const std::string& LongOutput() {
   return output;
 }
 
+// A run that lasts while the test acts: its input comes slowly until the test lets it go.
+const std::string& SlowText() {
+  static const std::string text = Text(4000);
+  return text;
+}
+const std::string& SlowOutput() {
+  static const std::string output = ConvertOracle(SlowText());
+  return output;
+}
+
 TEST(DuringARun, ADropAndAClickWaitForTheRunToEnd) {
   TempDir dir;
   const std::string& big = LongText();
@@ -623,20 +633,24 @@ TEST(DuringARun, ADropAndAClickWaitForTheRunToEnd) {
 
 TEST(DuringARun, AQueuedRunThatFailsIsShownAndTheRestStillRun) {
   TempDir dir;
-  const std::string& big = LongText();
-  WriteBytes(dir / "a.txt", big);
+  SlowInput a(dir / "a.txt", SlowText());
   WriteBytes(dir / "b.txt", Text(2));
   WriteBytes(dir / "c.txt", Text(3));
   std::filesystem::create_symlink("/dev/full", dir / "_b.txt");
   StartedWindow w({"unwrap"});
   Form1->Show();
   OnceRunning inject([&] { DropFiles(w.widget(), {dir / "b.txt"}); });
-  OnceRunning inject_later([&] { DropFiles(w.widget(), {dir / "c.txt"}); }, 100000);
+  OnceRunning inject_later(
+      [&] {
+        DropFiles(w.widget(), {dir / "c.txt"});
+        a.Release();
+      },
+      100000);
   BoxSeen seen;
   bool a_done_at_box = false, c_done_at_box = false;
   ModalDriver driver;
   driver.Then<QMessageBox>([&](QMessageBox* box) {
-    a_done_at_box = ReadBytes(dir / "_a.txt") == LongOutput();
+    a_done_at_box = ReadBytes(dir / "_a.txt") == SlowOutput();
     c_done_at_box = Exists(dir / "_c.txt") && ReadBytes(dir / "_c.txt") == ConvertOracle(Text(3));
     ReadAndAccept(seen)(box);
   });
