@@ -7,9 +7,10 @@ DEPS_CORE="cmake ninja-build g++ libcli11-dev"
 DEPS_QT="qt6-base-dev libgl-dev qt6-tools-dev qt6-l10n-tools"
 # The test suites; strace injects system call failures into them, inotifywait watches what a
 # run does to its input, Xvfb is their display, AT-SPI on a session bus reads the window as
-# assistive technology does, xclip owns and reads the clipboard as a second program.
+# assistive technology does, xclip owns and reads the clipboard as a second program, xdotool
+# presses the window's keys.
 DEPS_TEST="pkg-config libgtest-dev strace inotify-tools xvfb xauth dbus at-spi2-core
-  python3-pyatspi xclip"
+  python3-pyatspi xclip xdotool"
 # The 32-bit Windows programs, their icon drawn and packed, and Wine to run them; finding and
 # photographing the window at other DPIs.
 DEPS_WIN32="g++-mingw-w64-i686 librsvg2-bin icoutils googletest wine wine32:i386 xvfb xauth locales
