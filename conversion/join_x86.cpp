@@ -34,6 +34,14 @@ inline uint32_t CrLfPairs(const unsigned char* in, int p, uint32_t cr, uint32_t 
   return pairs;
 }
 
+// The rule on one chunk's bit masks, bit i for byte i: a CR goes unless an LF follows it
+// (`pairs`: the CRs that have one) and a sentence mark stands before it (`marks`; `mark_before`
+// for the byte before the chunk). Returns the CRs that go.
+template <class Bits>
+constexpr Bits DroppedCrs(Bits cr, Bits pairs, Bits marks, Bits mark_before) {
+  return cr & ~(pairs & ((marks << 1) | mark_before));
+}
+
 UNWRAP_SSE2 inline uint32_t MarksSse2(__m128i v) {
   const __m128i marks = _mm_or_si128(
       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8('!'))),
@@ -86,7 +94,7 @@ UNWRAP_SSE2 inline int JoinChunkSse2(const unsigned char* in, int p, unsigned ch
   const auto lf = static_cast<uint32_t>(_mm_movemask_epi8(is_lf));
   uint32_t drop = cr;
   if (const uint32_t pairs = CrLfPairs<kWidth>(in, p, cr, lf)) {
-    drop &= ~(pairs & ((MarksSse2(v) << 1) | mark_before));
+    drop = DroppedCrs(cr, pairs, MarksSse2(v), mark_before);
   }
   const __m128i joined =
       _mm_or_si128(_mm_andnot_si128(is_lf, v), _mm_and_si128(is_lf, _mm_set1_epi8(kSpace)));
@@ -172,9 +180,8 @@ UNWRAP_AVX2 inline int JoinChunkAvx2(const unsigned char* in, int p, unsigned ch
                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8('!'))),
                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8('?')))));
   const uint32_t lf_next = (lf >> 1) | (static_cast<uint32_t>(in[p + 32] == kLf) << 31);
-  const uint32_t kept = cr & lf_next & ((marks << 1) | mark_carry);
+  const uint32_t drop = DroppedCrs(cr, cr & lf_next, marks, mark_carry);
   mark_carry = marks >> 31;
-  const uint32_t drop = cr & ~kept;
   const __m256i joined = _mm256_blendv_epi8(v, _mm256_set1_epi8(kSpace), is_lf);
   n = SqueezeHalf(_mm256_castsi256_si128(joined), drop & 0xFFFF, out, n);
   return SqueezeHalf(_mm256_extracti128_si256(joined, 1), drop >> 16, out, n);
@@ -206,9 +213,8 @@ UNWRAP_AVX512 int JoinBlockAvx512(const unsigned char* in, unsigned char* out) {
                                                _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('!'))),
                                    _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('?'))));
     const uint64_t lf_next = (lf >> 1) | (static_cast<uint64_t>(in[p + 64] == kLf) << 63);
-    const uint64_t kept = cr & lf_next & ((marks << 1) | mark_carry);
+    const uint64_t keep = ~DroppedCrs(cr, cr & lf_next, marks, mark_carry);
     mark_carry = marks >> 63;
-    const uint64_t keep = ~(cr & ~kept);
     const __m512i joined = _mm512_mask_blend_epi8(is_lf, v, _mm512_set1_epi8(kSpace));
     _mm512_storeu_si512(out + n, _mm512_maskz_compress_epi8(_cvtu64_mask64(keep), joined));
     n += static_cast<int>(__builtin_popcountll(keep));
