@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/interrupt.h"
+#include "runtime/files.h"
 #include "runtime/shown_name.h"
 
 namespace unwrap {
@@ -141,6 +142,19 @@ void TerminalProgress::OutputOpened(const std::string& path, bool named_by_its_p
     KeepOnInterrupt();
   }
   if (std::exchange(holding_, false)) ReleaseInterrupts();
+}
+
+void TerminalProgress::CloseOutput(File& out) {
+  HoldInterrupts();
+  try {
+    out.Close();
+  } catch (...) {
+    ReleaseInterrupts();
+    throw;
+  }
+  output_.clear();
+  KeepOnInterrupt();
+  ReleaseInterrupts();
 }
 
 void TerminalProgress::RemoveEmptyOutput() {

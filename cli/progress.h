@@ -33,6 +33,9 @@ class TerminalProgress : public RunHost {
   void ProcessMessages() override {}
   // An interrupt removes it from now on.
   void OutputOpened(const std::string& path, bool named_by_its_path) override;
+  // Once closed the output is complete: an interrupt that comes during the close waits, and
+  // leaves it.
+  void CloseOutput(File& out) override;
   // After a failed run: removes the output that the run opened as a file of its own (neither a
   // link nor a device) if it is still there and empty.
   void RemoveEmptyOutput();

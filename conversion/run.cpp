@@ -186,11 +186,13 @@ void RunFiles(const std::string& s, RunHost& host, Mode mode, std::optional<RunP
     Carry(in, out, host, mode, *plan);
   }
   in.Close();
-  out.Close();
+  host.CloseOutput(out);
   host.SetProgressPosition(0);
 }
 
 }  // namespace
+
+void RunHost::CloseOutput(File& out) { out.Close(); }
 
 RunFacts FactsOf(File& in, File& out, const RunHost& host, Mode mode, bool at_offsets) {
   RunFacts facts;

@@ -34,6 +34,9 @@ class RunHost {
     static_cast<void>(path);
     static_cast<void>(named_by_its_path);
   }
+  // Closes the output that OutputOpened announced once every byte is written; a host that
+  // takes something back when the output is complete does it here, around the close.
+  virtual void CloseOutput(File& out);
 
  protected:
   ~RunHost() = default;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +160,30 @@ TEST(CliInterrupted, BetweenTheOutputsCreationAndItsRegistrationStillRemovesIt) 
   EXPECT_EQ(cli.Wait().signal, SIGTERM);
   EXPECT_FALSE(test::Exists(dir / "_in"));
   EXPECT_TRUE(std::filesystem::is_fifo(dir / "in"));
+}
+
+// The signal comes once the output is complete and closed, before the program has gone on:
+// the output stays. A reader's lock on it then must not pass for the run's own.
+TEST(CliInterrupted, AfterTheOutputIsClosedLeavesIt) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "in.txt", kText);
+  ASSERT_EQ(::mkfifo((dir / "hold").c_str(), 0666), 0);
+  test::ProgramOptions options;
+  options.environment = {"LD_PRELOAD=" UNWRAP_HOLD,
+                         "UNWRAP_HOLD_CLOSE=" + (dir / "_in.txt") + ":" + (dir / "hold")};
+  test::Program cli({UNWRAP_CLI, dir / "in.txt"}, options);
+  // Opens once the program waits right after the output's close.
+  const int hold = ::open((dir / "hold").c_str(), O_WRONLY);
+  ASSERT_GE(hold, 0);
+  const int reader = ::open((dir / "_in.txt").c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::flock(reader, LOCK_SH), 0);
+  ::kill(cli.pid(), SIGTERM);
+  ::close(hold);
+  EXPECT_EQ(cli.Wait().signal, SIGTERM);
+  ::close(reader);
+  EXPECT_EQ(test::ReadBytes(dir / "_in.txt"), test::ConvertOracle(kText));
+  EXPECT_EQ(test::ReadBytes(dir / "in.txt"), kText);
 }
 
 TEST(CliInterrupted, CtrlCOnTheTerminalWipesTheBar) {

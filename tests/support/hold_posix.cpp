@@ -2,6 +2,7 @@
 // at a point that a test cannot otherwise reach on time:
 //   UNWRAP_HOLD_CREATE=PATH:FIFO  right after the open that creates PATH, waits until the
 //                                 writer of FIFO has opened and closed it;
+//   UNWRAP_HOLD_CLOSE=PATH:FIFO   right after the first close of PATH, the same;
 //   UNWRAP_HOLD_READS=PATH:BYTES:MARK  once BYTES of PATH have been read, creates MARK, and
 //                                 every later read of PATH waits for ever.
 // Paths are compared as the system names an open file (/proc/self/fd), so they are absolute
@@ -22,16 +23,20 @@ namespace {
 using OpenFn = int (*)(const char*, int, ...);
 using ReadFn = ssize_t (*)(int, void*, size_t);
 using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
+using CloseFn = int (*)(int);
 
 OpenFn real_open;
 ReadFn real_read;
 PreadFn real_pread;
+CloseFn real_close;
 
 char created[PATH_MAX], create_fifo[PATH_MAX];
+char closed[PATH_MAX], close_fifo[PATH_MAX];
 char held[PATH_MAX], held_mark[PATH_MAX];
 long long held_after = 0;
 std::atomic<long long> read_so_far{0};
 std::atomic<bool> marked{false};
+std::atomic<bool> close_held{false};
 
 // Copies the fields of `value` split by ':' into `fields`; returns how many it found.
 int Split(const char* value, char* const* fields, int most) {
@@ -50,8 +55,11 @@ __attribute__((constructor)) void Start() {
   real_open = reinterpret_cast<OpenFn>(::dlsym(RTLD_NEXT, "open"));
   real_read = reinterpret_cast<ReadFn>(::dlsym(RTLD_NEXT, "read"));
   real_pread = reinterpret_cast<PreadFn>(::dlsym(RTLD_NEXT, "pread"));
+  real_close = reinterpret_cast<CloseFn>(::dlsym(RTLD_NEXT, "close"));
   char* const create_fields[] = {created, create_fifo};
   if (Split(::getenv("UNWRAP_HOLD_CREATE"), create_fields, 2) != 2) created[0] = '\0';
+  char* const close_fields[] = {closed, close_fifo};
+  if (Split(::getenv("UNWRAP_HOLD_CLOSE"), close_fields, 2) != 2) closed[0] = '\0';
   char after[32];
   char* const read_fields[] = {held, after, held_mark};
   if (Split(::getenv("UNWRAP_HOLD_READS"), read_fields, 3) == 3) {
@@ -80,13 +88,17 @@ bool Names(int fd, const char* path) {
   return path[got] == '\0';
 }
 
-void AfterOpen(int fd, int flags) {
-  if (fd < 0 || !(flags & O_CREAT) || !Names(fd, created)) return;
-  const int fifo = real_open(create_fifo, O_RDONLY | O_CLOEXEC);
+// Waits until the writer of `fifo` has opened and closed it.
+void WaitFor(const char* fifo) {
+  const int fd = real_open(fifo, O_RDONLY | O_CLOEXEC);
   char byte;
-  while (fifo >= 0 && real_read(fifo, &byte, 1) > 0) {
+  while (fd >= 0 && real_read(fd, &byte, 1) > 0) {
   }
-  if (fifo >= 0) ::close(fifo);
+  if (fd >= 0) real_close(fd);
+}
+
+void AfterOpen(int fd, int flags) {
+  if (fd >= 0 && (flags & O_CREAT) && Names(fd, created)) WaitFor(create_fifo);
 }
 
 // True for a read of the held file, which waits for ever once enough of it has been read.
@@ -127,6 +139,14 @@ int open(const char* path, int flags, ...) {
 
 // The same functions under their other names, as the C library has them.
 int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+int close(int fd) {
+  if (real_close == nullptr) Start();
+  const bool hold = Names(fd, closed) && !close_held.exchange(true);
+  const int result = real_close(fd);
+  if (hold) WaitFor(close_fifo);
+  return result;
+}
 
 ssize_t read(int fd, void* buffer, size_t n) {
   if (real_read == nullptr) Start();
