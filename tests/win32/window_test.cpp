@@ -82,17 +82,22 @@ class Window : public ::testing::Test {
   }
 
   // Posts a drop of `paths` in wide characters, as the shell and Wine build it.
-  void PostWideDrop(const std::wstring& path) {
-    const size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+  void PostWideDrop(const std::vector<std::wstring>& paths) {
+    size_t bytes = sizeof(DROPFILES) + sizeof(wchar_t);
+    for (const std::wstring& p : paths) bytes += (p.size() + 1) * sizeof(wchar_t);
     const HGLOBAL memory = ::GlobalAlloc(GHND, bytes);
     auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
     drop->pFiles = sizeof(DROPFILES);
     drop->fWide = TRUE;
-    path.copy(reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES)),
-              path.size());
+    auto* names = reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES));
+    for (const std::wstring& p : paths) {
+      p.copy(names, p.size());
+      names += p.size() + 1;
+    }
     ::GlobalUnlock(memory);
     ASSERT_TRUE(::PostMessageA(Form(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0));
   }
+  void PostWideDrop(const std::wstring& path) { PostWideDrop(std::vector<std::wstring>{path}); }
 
   // Posts a drop of `paths`, as the shell builds it.
   void PostDrop(const std::vector<std::string>& paths) {
@@ -756,6 +761,43 @@ TEST_F(Window, NamesDroppedOrChosenConvertExactlyUnderCp1252AndCp1251) {
       EXPECT_EQ(box, test::HeldHere(name) ? "(none)" : "Invalid filename.");
     }
     test::ExpectOnlyTheNamedConverted(root, text, converted, false);
+  }
+}
+
+// Of several dropped names, one that the code page cannot hold is refused in its turn, with its
+// box once the others have run; the others convert. With the manifest every name passes.
+TEST_F(Window, NamesOfADropThatTheCodePageCannotHoldAreRefusedInTheirTurn) {
+  test::TempDir dir;
+  const std::wstring root = test::Wide(dir.path());
+  const std::string text = test::Prose(3000);
+  const std::wstring names[] = {L"a.txt", test::Wide("中文名.txt"), L"b.txt"};
+  for (const std::wstring& name : names) test::WriteWide(root + L"\\" + name, text);
+  const bool all_pass = ::GetACP() == CP_UTF8;
+  std::vector<std::string> boxes;
+  bool others_done_at_box = false;
+  {
+    test::DialogDriver driver(
+        [&](HWND box) {
+          boxes.push_back(test::ReadBox(box).text);
+          others_done_at_box = test::ReadWide(root + L"\\_a.txt") == test::ConvertOracle(text) &&
+                               test::ReadWide(root + L"\\_b.txt") == test::ConvertOracle(text);
+          Press(box, IDOK);
+          return true;
+        },
+        3000);
+    PostWideDrop({root + L"\\" + names[0], root + L"\\" + names[1], root + L"\\" + names[2]});
+    Application->ProcessMessages();
+  }
+  for (const std::wstring& name : {names[0], names[2]}) {
+    EXPECT_EQ(test::ReadWide(root + L"\\_" + name), test::ConvertOracle(text));
+  }
+  if (all_pass) {
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(test::ReadWide(root + L"\\_" + names[1]), test::ConvertOracle(text));
+  } else {
+    EXPECT_EQ(boxes, std::vector<std::string>{"Invalid filename."});
+    EXPECT_TRUE(others_done_at_box);
+    EXPECT_EQ(test::ReadWide(root + L"\\_" + names[1]), "(missing)");
   }
 }
 
