@@ -5,6 +5,7 @@
 // After windows.h, which they need.
 #include <commctrl.h>
 #include <commdlg.h>
+#include <oleacc.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -138,6 +139,21 @@ TEST_F(Window, TextsInTheUsersLanguageAndTheBarNamed) {
   wchar_t name[64] = {};
   ::GetWindowTextW(Child(PROGRESS_CLASSW), name, 64);
   EXPECT_EQ(test::Utf8(name), IsRussian() ? "Ход преобразования" : "Conversion progress");
+  // And so the system's accessibility names it.
+  ::CoInitialize(nullptr);
+  IAccessible* bar = nullptr;
+  ASSERT_EQ(::AccessibleObjectFromWindow(Child(PROGRESS_CLASSW), static_cast<DWORD>(OBJID_CLIENT),
+                                         IID_IAccessible, reinterpret_cast<void**>(&bar)),
+            S_OK);
+  VARIANT self;
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR accessible = nullptr;
+  EXPECT_EQ(bar->get_accName(self, &accessible), S_OK);
+  EXPECT_EQ(test::Utf8(accessible != nullptr ? accessible : L""), test::Utf8(name));
+  ::SysFreeString(accessible);
+  bar->Release();
+  ::CoUninitialize();
   wchar_t caption[16] = {};
   ::GetWindowTextW(Child(L"BUTTON"), caption, 16);
   EXPECT_EQ(test::Utf8(caption), "Файл");
