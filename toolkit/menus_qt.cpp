@@ -36,8 +36,9 @@ void TPopupMenu::Popup(int x, int y) {
   impl_->menu_ = &menu;
   QAction* chosen = menu.exec(QPoint(x, y));
   impl_->menu_ = nullptr;
-  for (const auto& [action, item] : actions) {
-    if (action == chosen && item->OnClick) Dispatch([&] { item->OnClick(item); });
+  for (const auto& placed : actions) {
+    TMenuItem* item = placed.second;
+    if (placed.first == chosen && item->OnClick) Dispatch([&] { item->OnClick(item); });
   }
 }
 
