@@ -364,7 +364,9 @@ TEST(Install, PutsTheLauncherAndTheIconInPlace) {
   const std::string desktop = ReadBytes(prefix / "share/applications/unwrap.desktop");
   // Several files chosen in the file manager reach one window, which converts them all.
   EXPECT_NE(desktop.find("\nExec=unwrap %F\n"), std::string::npos);
-  EXPECT_NE(desktop.find("\nMimeType=text/plain;\n"), std::string::npos);
+  // It claims no file type, so that it never becomes the opener of text files.
+  EXPECT_EQ(desktop.find("\nMimeType="), std::string::npos);
+  EXPECT_NE(desktop.find("\nExec=unwrap --paragraphs %F\n"), std::string::npos);
   EXPECT_NE(desktop.find("\nIcon=unwrap\n"), std::string::npos);
 }
 
