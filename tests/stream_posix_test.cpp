@@ -162,8 +162,12 @@ TEST(Stream, APipeDeliversEveryBlockItHasWithoutWaitingForMore) {
 }
 
 TEST(Stream, AFailedWriteEndsAPipesRunWhileItsWriterWaits) {
+  // The pipe holds all that the writer sends, so its write is whole before the run fails.
   int in_ends[2];
   ASSERT_EQ(::pipe(in_ends), 0);
+  ASSERT_GE(::fcntl(in_ends[1], F_SETPIPE_SZ, 1 << 20), 1 << 19);
+  const std::string input = test::Prose(300 * 1000 + 500);
+  ASSERT_EQ(::write(in_ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   std::atomic<int> code{-1};
   std::thread run([&] {
     File in = File::Adopt(in_ends[0], "in");
@@ -176,8 +180,6 @@ TEST(Stream, AFailedWriteEndsAPipesRunWhileItsWriterWaits) {
       code = e.code();
     }
   });
-  const std::string input = test::Prose(300 * 1000 + 500);
-  ASSERT_EQ(::write(in_ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   for (int waited = 0; code < 0 && waited < 10000; ++waited)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(code, kDiskFull) << "the run waited for the writer to close its end";
