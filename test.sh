@@ -22,9 +22,10 @@ else
 fi
 
 # The install step as a user without root or sudo; the Debian package, checked, installed into a
-# clean Debian 12, used and purged.
+# clean Debian 12, used and purged; its right-click entries chosen in real file managers there.
 tests/install_test.sh
 tests/package_test.sh
+tests/file_managers_test.sh
 
 # The same suites once more under AddressSanitizer and UBSan, then a bounded fuzzing run that
 # starts from the committed corpus and keeps what it finds in the build folder.

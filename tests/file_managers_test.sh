@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The Debian package's right-click entries in the file managers of Debian 12, as a user meets
+# them: in a clean Debian 12 with the package, PCManFM-Qt and Nemo, each file manager is opened
+# under Xvfb on a folder that holds a text file, the file is right-clicked (a screenshot of the
+# menu goes to build/file-managers-test/), and each entry is chosen from the menu by keyboard;
+# the file it writes must be what unwrap-cli writes in that entry's mode. The file's name has a
+# space and a quote, which the file managers must pass on as one argument. Needs root; the file
+# managers are installed into the clean system only, from Debian's archive.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root_dir=$PWD
+fail() { echo "file managers test: $*" >&2; exit 1; }
+[ "$(id -u)" = 0 ] || { echo "file managers test: SKIPPED: installing into a clean system needs root"; exit 0; }
+. tests/support/machine.sh
+out=$root_dir/build/file-managers-test
+machine=$out/root
+deb=$(ls build/packages/unwrap_*_amd64.deb 2>/dev/null || true)
+[ -n "$deb" ] || deb=$(scripts/package-deb.sh)
+trap 'rm -rf "$machine"' EXIT
+new_machine "$machine" || fail "no clean Debian 12"
+cp "$deb" "$machine/tmp/unwrap.deb"
+# Two paragraphs of wrapped lines, each past a block of 1000 bytes, so that the default join and
+# paragraph mode write different files.
+for paragraph in 1 2; do
+  [ $paragraph = 1 ] || echo
+  for i in $(seq 1 25); do echo "Paragraph $paragraph, line $i of a wrapped text, on and on."; done
+done > "$machine/tmp/notes.txt"
+
+# As the user, in one session of its own for each file manager: opens the folder, and chooses
+# each entry from the file's right-click menu.
+cat > "$machine/tmp/one.sh" <<'ONE'
+set -u
+fm=$1 where=$2 downs=$3 name=$4 fm_name=${1%% *}
+$fm ~/texts >"/tmp/shots/$fm_name.log" 2>&1 &
+sleep 5
+status=0
+for mode in lines paragraphs; do
+  read -r down downs <<<"$downs"
+  rm -f "_$name"
+  xdotool mousemove $where click 1 sleep 0.5 click 3 sleep 1.5
+  [ $mode = paragraphs ] || import -window root "/tmp/shots/$fm_name-menu.png"
+  for i in $(seq "$down"); do xdotool key Down; done
+  xdotool sleep 0.3 key Return
+  for i in $(seq 100); do [ -s "_$name" ] && ! pgrep -x unwrap >/dev/null && break; sleep 0.1; done
+  if cmp -s "_$name" "/tmp/shots/$mode.txt"; then
+    echo "$fm_name: the entry for $mode wrote _$name as unwrap-cli does"
+  else
+    echo "$fm_name: the entry for $mode did not write _$name as unwrap-cli does"; status=1
+  fi
+done
+kill %1
+exit $status
+ONE
+inside=$(cat <<'IN'
+set -eu
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends /tmp/unwrap.deb pcmanfm-qt nemo xvfb xauth \
+  xdotool imagemagick >/dev/null
+useradd -m tester
+mkdir -m 777 /tmp/shots
+runuser -u tester -- bash -c '
+set -eu
+name="Dave'"'"'s notes.txt"
+mkdir ~/texts && cp /tmp/notes.txt ~/texts/"$name"
+cd ~/texts
+unwrap-cli - < "$name" > /tmp/shots/lines.txt
+unwrap-cli -p - < "$name" > /tmp/shots/paragraphs.txt
+Xvfb :5 -screen 0 800x600x24 -nolisten tcp 2>/dev/null &
+xvfb=$!
+export DISPLAY=:5 LANG=C.UTF-8
+for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+# file manager | where its folder view shows the file | how many Down keys reach each entry of
+# the right-click menu ("Unwrap", then "Unwrap, keeping paragraphs"), from none chosen.
+status=0
+for case in "pcmanfm-qt|205 160|7 8" "nemo --no-desktop|243 120|4 3"; do
+  IFS="|" read -r fm where downs <<<"$case"
+  dbus-run-session -- bash /tmp/one.sh "$fm" "$where" "$downs" "$name" 2>/dev/null || status=1
+done
+kill $xvfb
+exit $status
+'
+IN
+)
+mkdir -p "$out"
+start=$(date +%s)
+in_machine "$machine" "$inside" || {
+  cp "$machine"/tmp/shots/*.png "$machine"/tmp/shots/*.log "$out/" 2>/dev/null
+  fail "an entry did not convert (the menus: $out/*-menu.png, the file managers' logs beside)"
+}
+cp "$machine"/tmp/shots/*.png "$out/"
+echo "file managers test: passed in $(($(date +%s) - start)) s (the menus: $out/*-menu.png)"
