@@ -7,6 +7,9 @@
 
 namespace unwrap {
 
+// The help's lines for the options that only this host's users write ("" where there are none).
+extern const char kHostOptionsHelp[];
+
 struct ProgramArguments {
   std::vector<std::string> args;  // after the program's own path, in order
   // Those of `args` that stand for a name the system could not hand over exactly; each is

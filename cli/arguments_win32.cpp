@@ -7,6 +7,9 @@
 #include "runtime/win32/names.h"
 
 namespace unwrap {
+
+const char kHostOptionsHelp[] = "  /?                 the same as --help, before --\n";
+
 namespace {
 
 // The folder part of a pattern, kept in front of each name that it matches.

@@ -6,6 +6,9 @@
 
 namespace unwrap {
 
+// The help's lines on what an interrupt does, as this host's users send one.
+extern const char kInterruptHelp[];
+
 // From now on SIGINT, SIGTERM and SIGHUP (where they are not ignored) remove the output being
 // written and wipe the bar, then end the program by the same signal; a write past the file-size
 // limit fails as a full disk. Called before any other thread starts.

@@ -12,23 +12,28 @@
 #include <string>
 
 #include "cli/interrupt.h"
+#include "cli/interrupt_lock.h"
 
 namespace unwrap {
+
+const char kInterruptHelp[] =
+    "Killed by SIGINT, SIGTERM or SIGHUP, it removes the _FILE it was writing and dies of the\n"
+    "same signal (a shell reports 128 + its number: 130, 143, 129).\n";
+
 namespace {
 
+using interrupt::bar_shown;
+using interrupt::kWipe;
+using interrupt::lock;
+
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr char kWipe[] = "\r\033[K";
 
 // The signals taken, blocked in every thread: none of them ever interrupts a system call or
 // runs a handler in the middle of the run; one thread of its own waits for them.
 sigset_t caught;
 
-// The bar's lock. Held for each drawing, for the output's registration, from before the output
-// is created until it is registered, and, once a signal has come, until the program has died.
-std::recursive_mutex lock;
-// What the lock guards.
+// Guarded by the bar's lock, which a signal takes and never gives back.
 std::string output;  // empty: nothing to remove
-bool bar_shown = false;
 
 // The output is removed only while its name still leads to the file that the run holds locked
 // (File::CreateOutput): a file that someone put there meanwhile is free, and stays. Where the
@@ -95,10 +100,6 @@ void CatchInterrupts() {
   if (!made) ::pthread_sigmask(SIG_UNBLOCK, &caught, nullptr);
 }
 
-void HoldInterrupts() { lock.lock(); }
-
-void ReleaseInterrupts() { lock.unlock(); }
-
 void RemoveOnInterrupt(const std::string& path) {
   const std::lock_guard<std::recursive_mutex> held(lock);
   output = path;
@@ -108,17 +109,5 @@ void KeepOnInterrupt() {
   const std::lock_guard<std::recursive_mutex> held(lock);
   output.clear();
 }
-
-void NoteBarShown(bool shown) {
-  const std::lock_guard<std::recursive_mutex> held(lock);
-  bar_shown = shown;
-}
-
-bool BeginBarDraw() {
-  lock.lock();
-  return true;
-}
-
-void EndBarDraw() { lock.unlock(); }
 
 }  // namespace unwrap

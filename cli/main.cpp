@@ -30,14 +30,14 @@ constexpr char kHelp[] =
     "  -q, --quiet        show no progress bar\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
-    "  --                 end the options: every argument after it is a FILE\n"
+    "  --                 end the options: every argument after it is a FILE\n";
+// After the host's own options; the host's lines on interrupts follow.
+constexpr char kHelpOfExit[] =
     "\n"
     "Exit status:\n"
     "  0  every FILE converted\n"
     "  1  a FILE failed; the others still ran\n"
-    "  2  a usage error\n"
-    "Killed by SIGINT, SIGTERM or SIGHUP, it removes the _FILE it was writing and dies of the\n"
-    "same signal (a shell reports 128 + its number: 130, 143, 129).\n";
+    "  2  a usage error\n";
 
 // Out of memory, as a user reads it.
 constexpr char kNoMemory[] = "Not enough memory";
@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> reversed(arguments.args.rbegin(), arguments.args.rend());
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    std::fputs(kHelp, stdout);
+    for (const char* part : {kHelp, unwrap::kHostOptionsHelp, kHelpOfExit, unwrap::kInterruptHelp})
+      std::fputs(part, stdout);
     return 0;
   } catch (const CLI::CallForVersion& e) {
     std::printf("%s\n", e.what());

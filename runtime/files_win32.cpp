@@ -74,18 +74,20 @@ bool SameFile(HANDLE a, HANDLE b) {
          ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
-// True when `path` names the file that `open` has open. The path is opened for its attributes
-// only, which no other opener's sharing can refuse.
-bool NamesOpenFile(const std::string& path, HANDLE open) {
+// True when `path` names the file that `open` has open; unless `follow`, only as the file of
+// that very name, not through a link. The path is opened for its attributes only, which no
+// other opener's sharing can refuse.
+bool NamesOpenFile(const std::string& path, HANDLE open, bool follow = true) {
   std::wstring wide;
   try {
     wide = SystemPath(path);
   } catch (const IoError&) {
     return false;
   }
-  const HANDLE h =
-      ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE h = ::CreateFileW(
+      wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+      nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   const bool same = SameFile(h, open);
   ::CloseHandle(h);
@@ -108,11 +110,14 @@ HANDLE DuplicateStandard(DWORD which) {
 
 File File::CreateOutput(const std::string& path, const std::string& input) {
   // Opened without truncating, so that an output that leads back to the input is seen before
-  // a byte of it is lost; and shared with readers only, so that a second run on it is refused
-  // before it truncates a byte of the first's.
-  const HANDLE h = OpenShared(path, OPEN_ALWAYS, FILE_SHARE_READ);
+  // a byte of it is lost; shared with readers only, so that a second run on it is refused
+  // before it truncates a byte of the first's; and open to deleting, so that an interrupt can
+  // remove it.
+  const HANDLE h = OpenShared(path, OPEN_ALWAYS, FILE_SHARE_READ | FILE_SHARE_DELETE);
   const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
   File out(Portable(h), path);
+  out.named_by_its_path_ =
+      ::GetFileType(h) == FILE_TYPE_DISK && (!existed || NamesOpenFile(path, h, false));
   if (!existed) return out;
   if (NamesOpenFile(input, h)) throw IoError(kOutputIsInput);
   // Whoever made a pipe of that name gets nothing; a device such as NUL is written as it is.
@@ -139,6 +144,8 @@ void File::Release() noexcept {
 }
 
 int64_t File::Size() {
+  // A console or a pipe has no size to ask for, as on other hosts: its reads say where it ends.
+  if (!IsRegularFile()) return 0;
   LARGE_INTEGER size;
   if (!::GetFileSizeEx(Native(handle_), &size)) Fail();
   return size.QuadPart;

@@ -37,8 +37,10 @@ class Started {
           HANDLE output = nullptr, HANDLE error = nullptr, const std::string& folder = "")
       : Started(WideOf(program), WideOf(arguments), input, output, error, WideOf(folder)) {}
   // Through the wide call, which hands the child every name exactly.
+  // `flags` as CreateProcessW takes them: a process group or a console of its own.
   Started(const std::wstring& program, const std::wstring& arguments, HANDLE input = nullptr,
-          HANDLE output = nullptr, HANDLE error = nullptr, const std::wstring& folder = L"") {
+          HANDLE output = nullptr, HANDLE error = nullptr, const std::wstring& folder = L"",
+          DWORD flags = 0) {
     std::wstring line = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -49,7 +51,7 @@ class Started {
       startup.hStdError = error != nullptr ? error : ::GetStdHandle(STD_ERROR_HANDLE);
     }
     started_ = ::GetTickCount64();
-    ok_ = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, input != nullptr, 0,
+    ok_ = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, input != nullptr, flags,
                            nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info_);
   }
   ~Started() {
@@ -568,6 +570,7 @@ TEST(Program, FailedConversionKeepsTheBoxAndTheWindowOpen) {
 struct CliRun {
   int status;
   std::string error;
+  std::string output;
 };
 // In `folder`, when one is given; `program` is unwrap-cli.exe unless given.
 CliRun RunCli(const std::wstring& arguments, const std::wstring& folder = L"",
@@ -589,7 +592,7 @@ CliRun RunCli(const std::wstring& arguments, const std::wstring& folder = L"",
     status = cli.Wait(kPatience);
   }
   for (HANDLE h : {in, out, error}) ::CloseHandle(h);
-  return {status, test::ReadBytes(error_path)};
+  return {status, test::ReadBytes(error_path), test::ReadBytes(dir.path() + "\\stdout")};
 }
 CliRun RunCli(const std::string& arguments, const std::string& folder = "") {
   return RunCli(WideOf(arguments), WideOf(folder));
@@ -758,6 +761,30 @@ TEST(Faults, Cp1251NamesWithBlanksConvert) {
   EXPECT_EQ(unwrap.Wait(kPatience), 0);
   EXPECT_EQ(test::ReadBytes(output), test::ConvertOracle(text));
   EXPECT_EQ(test::ReadBytes(input), text);
+}
+
+// While the run waits on its console's input, which nobody types (CONIN$, on a console that
+// hands keys over one by one), a Ctrl-C removes the output under way and ends the program as
+// the system's own handler would; a Ctrl-C that the program was started to ignore leaves it
+// running. Wine 8 gives no Ctrl-Break (a generated one fails with ERROR_INVALID_HANDLE) and no
+// event when a console's window closes; the program takes both as it takes Ctrl-C.
+TEST(CliOnWindows, ConsoleEventsRemoveTheOutputUnderWay) {
+  struct Case {
+    const char* event;
+    int status;  // console_event's: the program's, or 202 for one still running
+  };
+  for (const Case& c : {Case{"c", static_cast<int>(STATUS_CONTROL_C_EXIT)}, Case{"ignored", 202}}) {
+    SCOPED_TRACE(c.event);
+    test::TempDir dir;
+    const std::string output = dir.path() + "\\_CONIN$";
+    Started event(BuiltProgram("console_event.exe"),
+                  std::string(c.event) + " \"" + output + "\" \"" + BuiltProgram("unwrap-cli.exe") +
+                      "\" --quiet CONIN$",
+                  nullptr, nullptr, nullptr, dir.path());
+    ASSERT_TRUE(event.ok());
+    EXPECT_EQ(event.Wait(kPatience), c.status);
+    EXPECT_EQ(test::Exists(output), c.status == 202);
+  }
 }
 
 TEST(Program, BothProgramsCarryTheManifest) {
@@ -948,11 +975,15 @@ TEST(CliOnWindows, WildcardsHelpAndSlashPaths) {
     EXPECT_EQ(run.status, 0) << run.error;
     EXPECT_EQ(test::ReadWide(root + L"\\texts\\_c.md"), converted) << path;
   }
-  // /? answers with the help.
+  // /? answers with the help, which names this system's ways of stopping a program.
   for (const wchar_t* help : {L"/?", L"--quiet /? missing.txt"}) {
     run = RunCli(help, root);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.error, "");
+    for (const char* part : {"  /?  ", "Ctrl-C, Ctrl-Break", "0xC000013A"}) {
+      EXPECT_NE(run.output.find(part), run.output.npos) << part;
+    }
+    for (const char* part : {"SIG", "130"}) EXPECT_EQ(run.output.find(part), run.output.npos);
   }
   EXPECT_EQ(test::NamesIn(root + L"\\texts").size(), 9u);
 }
