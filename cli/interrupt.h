@@ -11,7 +11,9 @@ extern const char kInterruptHelp[];
 
 // From now on SIGINT, SIGTERM and SIGHUP (where they are not ignored) remove the output being
 // written and wipe the bar, then end the program by the same signal; a write past the file-size
-// limit fails as a full disk. Called before any other thread starts.
+// limit fails as a full disk. On Windows the console's Ctrl-C (unless ignored), Ctrl-Break and
+// close do the same, and the program ends with STATUS_CONTROL_C_EXIT. Called before any other
+// thread starts.
 void CatchInterrupts();
 // While held, an interrupt waits: from before the output is created until it is registered
 // (RemoveOnInterrupt or KeepOnInterrupt), so that none comes between and leaves an empty file.
