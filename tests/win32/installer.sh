@@ -214,13 +214,17 @@ wineserver -w
 unchanged "the install into the next folder and its uninstaller"
 
 # An install over an earlier one replaces its files; a file that the user changed after the
-# install, or put beside it, outlives the uninstaller.
+# install, or put beside it, outlives the uninstaller; so does a "Send to" entry of the user's
+# own of the shortcut's name, which no install replaces.
 kept=$home/Documents/Kept
 kept_win="$home_win\\Documents\\Kept"
+printf 'the user\x27s own shortcut\r\n' >"$send_to"
 for round in first second; do
   setup_into "$kept_win" /S || fail "the $round install exited with $?"
   wineserver -w
 done
+grep -q "the user's own shortcut" "$send_to" || fail "an install replaced the user's Send to entry"
+[ -f "$start_menu" ] || fail "the install over an earlier one made no Start menu entry"
 printf 'my own notes\r\n' >>"$kept/README.txt"
 printf 'mine\r\n' >"$kept/notes.txt"
 expected=$(sha256sum <"$kept/README.txt")
@@ -230,5 +234,8 @@ left=$(cd "$kept" && LC_ALL=C ls -A | tr '\n' ' ')
 [ "$left" = "README.txt Uninstall.exe notes.txt " ] || fail "the uninstaller left: $left"
 rm -f "$prefix/drive_c/setup.bat"
 [ "$(sha256sum <"$kept/README.txt")" = "$expected" ] || fail "the uninstaller changed README.txt"
+grep -q "the user's own shortcut" "$send_to" || fail "the uninstaller removed the user's Send to entry"
+[ -e "$start_menu" ] && fail "the uninstaller left its Start menu entry"
+rm -f "$send_to"
 [ $status = 0 ] && echo "installer.sh: the user's own files of the installed names outlived installs and uninstalls"
 exit $status
