@@ -550,13 +550,18 @@ struct RunWatch {
   }
 };
 
-// Acts once, on the first pass of the event loop that finds a run under way.
+// Acts once, on the first pass of the event loop that finds a run under way: by default one
+// whose bar has moved past `after`, or one for which `under_way` says so.
 class OnceRunning {
  public:
-  explicit OnceRunning(std::function<void()> act, int64_t after = 1) {
+  explicit OnceRunning(std::function<void()> act, int64_t after = 1)
+      : OnceRunning(std::move(act), [after] {
+          return Form1 != nullptr && Form1->ProgressBar1->Position() >= after;
+        }) {}
+  OnceRunning(std::function<void()> act, std::function<bool()> under_way) {
     timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this, act, after] {
-      if (Form1 == nullptr || Form1->ProgressBar1->Position() < after) return;
+    QObject::connect(&timer_, &QTimer::timeout, [this, act, under_way] {
+      if (!under_way()) return;
       timer_.stop();
       act();
     });
@@ -609,15 +614,18 @@ TEST(DuringARun, ADropAndAClickWaitForTheRunToEnd) {
                           ReadBytes(dir / "_b.txt") == ConvertOracle(small);
     Confirm(dir / "c.txt")(d);
   });
-  // Arrives through the first run's servicing of the window.
-  OnceRunning inject([&] {
-    DropFiles(w.widget(), {dir / "b.txt"});
-    DropFiles(w.widget(), {dir / "a.txt"});  // the same output as the run under way
-    Button()->click();
-    Button()->click();  // an impatient second click: one dialog
-    b_waited = !Exists(dir / "_b.txt");
-    c_waited = !Exists(dir / "_c.txt");
-  });
+  // Arrives through the first run's servicing of the window, which comes before its first read,
+  // once its output exists: a run of any speed meets it, however few times it services later.
+  OnceRunning inject(
+      [&] {
+        DropFiles(w.widget(), {dir / "b.txt"});
+        DropFiles(w.widget(), {dir / "a.txt"});  // the same output as the run under way
+        Button()->click();
+        Button()->click();  // an impatient second click: one dialog
+        b_waited = !Exists(dir / "_b.txt");
+        c_waited = !Exists(dir / "_c.txt");
+      },
+      [&] { return Exists(dir / "_a.txt"); });
   DropFiles(w.widget(), {dir / "a.txt"});
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
