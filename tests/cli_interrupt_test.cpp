@@ -121,8 +121,9 @@ TEST(CliTwoRuns, ASecondRunOnTheSameOutputIsRefusedAndChangesNothing) {
   ASSERT_GE(writer, 0);
   const std::string fed = test::Prose(1200000);
   ASSERT_EQ(::write(writer, fed.data(), 1100000), 1100000);
-  // Two reads' worth written, the third waits.
-  ASSERT_TRUE(GrowsTo(dir / "_in", test::ConvertOracle(fed.substr(0, 1024000)).size()));
+  // Whole blocks, all of which a pipe's run writes while it waits for more: the output then
+  // stands still until the writer goes on.
+  ASSERT_TRUE(GrowsTo(dir / "_in", test::ConvertOracle(fed.substr(0, 1100000)).size()));
   const std::string before = test::ReadBytes(dir / "_in");
 
   // The second run's input is the same FIFO, and it is never opened: the output is refused first.
