@@ -166,10 +166,12 @@ class Reservation {
 };
 
 // A run from the files' start: `plan` says how, or, when empty, ChooseStrategy.
-void RunFiles(const std::string& s, RunHost& host, Mode mode, std::optional<RunPlan> plan) {
+void RunFiles(const std::string& s, const OutputChoice& choice, RunHost& host, Mode mode,
+              std::optional<RunPlan> plan) {
   host.SetInitialDir(ExtractFilePath(s));
-  const std::string output = OutputPath(s);
-  File out = File::CreateOutput(output, s);
+  const std::string output = choice.path.empty() ? OutputPath(s) : choice.path;
+  File out = File::CreateOutput(output, s,
+                                choice.keep ? File::Existing::kKept : File::Existing::kReplaced);
   host.OutputOpened(output, out.NamedByItsPath());
   File in = File::OpenInput(s);
   // The path check in CreateOutput can be raced; the open files cannot.
@@ -219,10 +221,14 @@ void JoinStream(File& in, File& out, RunHost& host, Mode mode, const RunPlan& pl
   Carry(in, out, host, mode, plan);
 }
 
-void work(const std::string& s, RunHost& host, Mode mode) { RunFiles(s, host, mode, {}); }
+void work(const std::string& s, RunHost& host, Mode mode) { RunFiles(s, {}, host, mode, {}); }
+
+void work(const std::string& s, const OutputChoice& output, RunHost& host, Mode mode) {
+  RunFiles(s, output, host, mode, {});
+}
 
 void work(const std::string& s, RunHost& host, Mode mode, const RunPlan& plan) {
-  RunFiles(s, host, mode, plan);
+  RunFiles(s, {}, host, mode, plan);
 }
 
 }  // namespace unwrap

@@ -60,6 +60,15 @@ class NullHost : public RunHost {
 // be opened) and the progress position stays where it was.
 void work(const std::string& s, RunHost& host, Mode mode = Mode::kJoinEveryLine);
 
+// Where a run writes: `path`, or OutputPath of the input when it is empty; and, with `keep`, a
+// run that finds anything at that name leaves it as it is and fails with IoError(kFileExists).
+struct OutputChoice {
+  std::string path;
+  bool keep = false;
+};
+// As above, into the output that `output` chooses.
+void work(const std::string& s, const OutputChoice& output, RunHost& host, Mode mode);
+
 // The block loop of a run, also used on standard input: joins every full block of `in` into
 // `out` and copies the final short block as read. Moves the progress position by 1000 per
 // block. When a write fails, the position is put back to where a run writing each block on its

@@ -8,6 +8,7 @@ std::string IoMessage(int code) {
     case kInvalidFilename: return "Invalid filename";
     case kTooManyOpenFiles: return "Too many open files";
     case kAccessDenied: return "File access denied";
+    case kFileExists: return "File exists";
     case kReadBeyondEof: return "Read beyond end of file";
     case kDiskFull: return "Disk full";
     case kInvalidNumericInput: return "Invalid numeric input";

@@ -13,6 +13,7 @@ enum IoCode : int {
   kInvalidFilename = 3,
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
+  kFileExists = 80,
   kReadBeyondEof = 100,
   kDiskFull = 101,
   kInvalidNumericInput = 106,

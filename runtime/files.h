@@ -34,8 +34,11 @@ class File {
   // IoError(kOutputIsInput), changing nothing, when `path` is the same file as `input`, and
   // IoError(kAccessDenied), writing nothing, when it is neither a file nor a character device
   // (a FIFO, a socket, a block device) or another run holds it (on Windows the system's sharing
-  // violation, as for any file that another holds).
-  static File CreateOutput(const std::string& path, const std::string& input);
+  // violation, as for any file that another holds). With Existing::kKept, anything already at
+  // `path` (also a link, a FIFO or a device) is left as it is and IoError(kFileExists) thrown.
+  enum class Existing : uint8_t { kReplaced, kKept };
+  static File CreateOutput(const std::string& path, const std::string& input,
+                           Existing existing = Existing::kReplaced);
   // Opens an existing file for reading, shared with other openers; one that may not be
   // written is refused with IoError(kAccessDenied), as the input of a run.
   static File OpenInput(const std::string& path);

@@ -88,7 +88,7 @@ File::Identity::Kind File::KindOf(unsigned mode) {
                           : Identity::Kind::kOther;
 }
 
-File File::CreateOutput(const std::string& path, const std::string& input) {
+File File::CreateOutput(const std::string& path, const std::string& input, Existing existing) {
   // An output that leads back to the input is refused before it is opened: even an open for
   // writing that writes nothing copies a file up on overlayfs and tells watchers it changed.
   struct stat st_out, st_in, st_path;
@@ -101,16 +101,19 @@ File File::CreateOutput(const std::string& path, const std::string& input) {
     throw IoError(kOutputIsInput);
   }
   if (input_seen && path_seen && SameFile(st_in, st_path)) throw IoError(kOutputIsInput);
+  const bool keep = existing == Existing::kKept;
+  if (keep && path_seen) throw IoError(kFileExists);
   // Opened without truncating, so that a link made meanwhile is still seen before a byte of
   // the input is lost; and without waiting, so that a FIFO is refused rather than waited on.
   // A FIFO without a reader answers ENXIO. A free name is taken only if it is still free, so
   // that what was made is surely a file of that very name and no link planted meanwhile.
   const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  bool made = path_free;
+  bool made = path_free || keep;
   int fd;
   for (;;) {
     fd = Retried([&] { return ::open(path.c_str(), made ? flags | O_EXCL : flags, 0666); });
     if (fd >= 0 || !made || errno != EEXIST) break;
+    if (keep) throw IoError(kFileExists);
     made = false;  // made meanwhile by someone else: opened as a name that was taken
   }
   if (fd < 0) throw ErrorFromErrno(errno, path, Step::kCreating);

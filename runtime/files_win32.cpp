@@ -25,6 +25,7 @@ IoError ErrorFromCode(DWORD error, Step step = Step::kOther) {
     case ERROR_PATH_NOT_FOUND: return IoError(kInvalidFilename);
     case ERROR_TOO_MANY_OPEN_FILES: return IoError(kTooManyOpenFiles);
     case ERROR_ACCESS_DENIED: return IoError(kAccessDenied);
+    case ERROR_FILE_EXISTS: return IoError(kFileExists);
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return IoError(kDiskFull);
     case ERROR_FILENAME_EXCED_RANGE: return IoError(kNameTooLong);
@@ -108,7 +109,11 @@ HANDLE DuplicateStandard(DWORD which) {
 
 }  // namespace
 
-File File::CreateOutput(const std::string& path, const std::string& input) {
+File File::CreateOutput(const std::string& path, const std::string& input, Existing existing) {
+  // A new file only: the system refuses any name already taken with ERROR_FILE_EXISTS.
+  if (existing == Existing::kKept) {
+    return File(Portable(OpenShared(path, CREATE_NEW, FILE_SHARE_READ)), path);
+  }
   // Opened without truncating, so that an output that leads back to the input is seen before
   // a byte of it is lost; shared with readers only, so that a second run on it is refused
   // before it truncates a byte of the first's; and open to deleting, so that an interrupt can
