@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/arguments.h"
@@ -19,14 +21,20 @@ namespace {
 
 constexpr char kHelp[] =
     "Usage: unwrap-cli [OPTION]... [FILE]...\n"
-    "Rejoins the hard-wrapped lines of each FILE and writes the result beside it as _FILE.\n"
-    "With no FILE, or when FILE is -, reads standard input and writes standard output.\n"
+    "Rejoins the hard-wrapped lines of each FILE and writes the result beside it\n"
+    "as _FILE. With no FILE, or when FILE is -, reads standard input and writes\n"
+    "standard output.\n"
     "\n"
-    "The default joins every line end (LF-only texts become one line); -p keeps paragraphs.\n"
+    "The default joins every line end (LF-only texts become one line);\n"
+    "-p keeps paragraphs.\n"
     "\n"
-    "  -p, --paragraphs   join the lines of each paragraph; blank, indented, list, quoted,\n"
-    "                     heading and rule lines keep their line ends\n"
-    "      --dehyphenate  as -p, and a word split by a hyphen at a line end comes out whole\n"
+    "  -o, --output=FILE  write the result to FILE instead (- for standard output);\n"
+    "                     one input only\n"
+    "  -n, --no-clobber   leave an output that exists as it is, and report it\n"
+    "  -p, --paragraphs   join the lines of each paragraph; blank, indented, list,\n"
+    "                     quoted, heading and rule lines keep their line ends\n"
+    "      --dehyphenate  as -p, and a word split by a hyphen at a line end comes\n"
+    "                     out whole\n"
     "  -q, --quiet        show no progress bar\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
@@ -36,8 +44,110 @@ constexpr char kHelpOfExit[] =
     "\n"
     "Exit status:\n"
     "  0  every FILE converted\n"
-    "  1  a FILE failed; the others still ran\n"
+    "  1  a FILE failed, or its output existed under -n; the others still ran\n"
     "  2  a usage error\n";
+
+// As GNU programs say who they are; the copyright as LICENSE has it.
+constexpr char kVersion[] = "unwrap-cli (" UNWRAP_NAME ") " UNWRAP_VERSION "\n" UNWRAP_COPYRIGHT
+                            "\n"
+                            "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.";
+
+// The options as GNU's getopt_long reads them, for its words on a usage error.
+struct OptionName {
+  char short_name;  // 0: none
+  const char* long_name;
+  bool takes_file;
+};
+constexpr OptionName kOptions[] = {
+    {'o', "output", true},     {'n', "no-clobber", false}, {'p', "paragraphs", false},
+    {0, "dehyphenate", false}, {'q', "quiet", false},      {'h', "help", false},
+    {0, "version", false},
+};
+
+std::string EmptyFile(const std::string& option) {
+  return "option '--" + option + "' is empty: an empty argument names no file";
+}
+
+// `args` as the parser takes them: an option's FILE joined to its long name ("--output=x"), so
+// that a FILE that starts with - is no option; cut after --help or --version, as getopt stops
+// there. A usage error in the words of getopt_long goes to `error`.
+std::vector<std::string> Normalized(const std::vector<std::string>& args, std::string& error) {
+  std::vector<std::string> out;
+  auto named = [](auto match) -> const OptionName* {
+    for (const OptionName& option : kOptions)
+      if (match(option)) return &option;
+    return nullptr;
+  };
+  auto ends_parsing = [](const OptionName& option) {
+    return option.short_name == 'h' || std::string_view(option.long_name) == "version";
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      out.insert(out.end(), args.begin() + static_cast<ptrdiff_t>(i), args.end());
+      break;
+    }
+    if (arg.starts_with("--")) {
+      const size_t equals = arg.find('=');
+      const std::string name = arg.substr(2, equals == arg.npos ? arg.npos : equals - 2);
+      const OptionName* option = named([&](const OptionName& o) { return name == o.long_name; });
+      if (option == nullptr) {
+        error = "unrecognized option '" + arg + "'";
+        return {};
+      }
+      if (option->takes_file) {
+        if (equals == arg.npos && i + 1 == args.size()) {
+          error = "option '--" + name + "' requires an argument";
+          return {};
+        }
+        const std::string file = equals != arg.npos ? arg.substr(equals + 1) : args[++i];
+        if (file.empty()) {
+          error = EmptyFile(name);
+          return {};
+        }
+        out.push_back("--" + name + "=" + file);
+        continue;
+      }
+      if (equals != arg.npos) {
+        error = "option '--" + name + "' doesn't allow an argument";
+        return {};
+      }
+      out.push_back(arg);
+      if (ends_parsing(*option)) return out;
+      continue;
+    }
+    if (arg.size() < 2 || arg[0] != '-') {
+      out.push_back(arg);
+      continue;
+    }
+    for (size_t at = 1; at < arg.size(); ++at) {
+      const char c = arg[at];
+      const OptionName* option = named([&](const OptionName& o) { return c == o.short_name; });
+      if (option == nullptr) {
+        error = std::string("invalid option -- '") + c + "'";
+        return {};
+      }
+      if (option->takes_file) {
+        if (at + 1 == arg.size() && i + 1 == args.size()) {
+          error = std::string("option requires an argument -- '") + c + "'";
+          return {};
+        }
+        const std::string file = at + 1 < arg.size() ? arg.substr(at + 1) : args[++i];
+        if (file.empty()) {
+          error = EmptyFile(option->long_name);
+          return {};
+        }
+        out.push_back(std::string("--") + option->long_name + "=" + file);
+        break;
+      }
+      out.push_back(std::string("-") + c);
+      if (ends_parsing(*option)) return out;
+    }
+  }
+  return out;
+}
 
 // Out of memory, as a user reads it.
 constexpr char kNoMemory[] = "Not enough memory";
@@ -68,9 +178,11 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-bool ConvertStandardStreams(unwrap::Mode mode) {
+// `path` ("-": standard input) into standard output.
+bool ConvertToStandardOutput(const std::string& path, unwrap::Mode mode) {
   try {
-    unwrap::File in = unwrap::File::StandardInput();
+    if (path != "-") LookAtInput(path);
+    unwrap::File in = path == "-" ? unwrap::File::StandardInput() : unwrap::File::OpenInput(path);
     unwrap::File out = unwrap::File::StandardOutput();
     // `< a.txt >> a.txt` would read its own output back and grow without end.
     if (in.IsRegularFile() && in.SameFileAs(out)) throw unwrap::IoError(unwrap::kOutputIsInput);
@@ -80,19 +192,20 @@ bool ConvertStandardStreams(unwrap::Mode mode) {
     out.Close();
     return true;
   } catch (const std::bad_alloc&) {
-    Report("-", kNoMemory);
+    Report(path, kNoMemory);
   } catch (const std::exception& e) {
-    Report("-", e.what());
+    Report(path, e.what());
   }
   return false;
 }
 
-bool ConvertFile(const std::string& path, bool quiet, unwrap::Mode mode) {
+bool ConvertFile(const std::string& path, const unwrap::OutputChoice& output, bool quiet,
+                 unwrap::Mode mode) {
   try {
     LookAtInput(path);
     unwrap::TerminalProgress progress(path, !quiet);
     try {
-      unwrap::work(path, progress, mode);
+      unwrap::work(path, output, progress, mode);
       return true;
     } catch (const std::bad_alloc&) {
       // Short of memory before the first write: an empty output of this run's would only
@@ -102,6 +215,13 @@ bool ConvertFile(const std::string& path, bool quiet, unwrap::Mode mode) {
     }
   } catch (const std::bad_alloc&) {
     Report(path, kNoMemory);
+  } catch (const unwrap::IoError& e) {
+    // Under -n it is the output that is named: the input is fine, the output stays.
+    if (e.code() != unwrap::kFileExists) {
+      Report(path, e.what());
+    } else {
+      Report(output.path.empty() ? unwrap::OutputPath(path) : output.path, e.what());
+    }
   } catch (const std::exception& e) {
     Report(path, e.what());
   }
@@ -114,8 +234,12 @@ int main(int argc, char** argv) {
   CLI::App app{"", "unwrap-cli"};
   std::vector<std::string> files;
   bool quiet = false;
-  app.set_version_flag("--version", "unwrap-cli " UNWRAP_VERSION);
+  app.set_version_flag("--version", kVersion);
   app.add_option("FILE", files);
+  std::optional<std::string> output;
+  app.add_option("-o,--output", output);
+  bool keep = false;
+  app.add_flag("-n,--no-clobber", keep);
   app.add_flag("-q,--quiet", quiet);
   bool paragraphs = false;
   bool dehyphenate = false;
@@ -125,8 +249,11 @@ int main(int argc, char** argv) {
   app.allow_windows_style_options(false);
   unwrap::ProgramArguments arguments = unwrap::GetProgramArguments(argc, argv);
   try {
+    std::string error;
+    const std::vector<std::string> args = Normalized(arguments.args, error);
+    if (!error.empty()) return UsageError(error);
     // The parser takes them last first.
-    std::vector<std::string> reversed(arguments.args.rbegin(), arguments.args.rend());
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
     for (const char* part : {kHelp, unwrap::kHostOptionsHelp, kHelpOfExit, unwrap::kInterruptHelp})
@@ -141,24 +268,30 @@ int main(int argc, char** argv) {
   for (const std::string& path : files) {
     if (path.empty()) return UsageError("FILE is empty: an empty argument names no file");
   }
+  if (output && files.size() > 1) return UsageError("--output takes one FILE, not several");
+  if (output && *output != "-" && (files.empty() || files[0] == "-")) {
+    return UsageError("--output takes a FILE: standard input goes to standard output");
+  }
 
   const unwrap::Mode mode = dehyphenate  ? unwrap::Mode::kDehyphenate
                             : paragraphs ? unwrap::Mode::kParagraphs
                                          : unwrap::Mode::kJoinEveryLine;
   unwrap::CatchInterrupts();
   if (files.empty()) files.push_back("-");
+  const unwrap::OutputChoice choice{output.value_or(""), keep};
   bool all_converted = true;
   for (const std::string& path : files) {
-    if (path == "-") {
-      all_converted = ConvertStandardStreams(mode) && all_converted;
-      continue;
-    }
-    if (arguments.refused.contains(path)) {
-      Report(path, unwrap::IoMessage(unwrap::kInvalidFilename));
+    if (arguments.refused.contains(path) || arguments.refused.contains(choice.path)) {
+      Report(arguments.refused.contains(path) ? path : choice.path,
+             unwrap::IoMessage(unwrap::kInvalidFilename));
       all_converted = false;
       continue;
     }
-    all_converted = ConvertFile(path, quiet, mode) && all_converted;
+    if (path == "-" || choice.path == "-") {
+      all_converted = ConvertToStandardOutput(path, mode) && all_converted;
+      continue;
+    }
+    all_converted = ConvertFile(path, choice, quiet, mode) && all_converted;
   }
   return all_converted ? 0 : 1;
 }

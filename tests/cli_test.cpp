@@ -187,6 +187,205 @@ TEST(Cli, UsageErrorsSayWhoAndWhereToLook) {
   }
 }
 
+TEST(Cli, UsageErrorsInTheWordsOfGnuProgramsAndNothingRuns) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--x", "a.txt"}, "unrecognized option '--x'"},
+      {{"a.txt", "--quiet=yes"}, "option '--quiet' doesn't allow an argument"},
+      {{"--out=b.txt", "a.txt"}, "unrecognized option '--out=b.txt'"},
+      {{"-x", "a.txt"}, "invalid option -- 'x'"},
+      {{"-qpx", "a.txt"}, "invalid option -- 'x'"},
+      {{"a.txt", "--output"}, "option '--output' requires an argument"},
+      {{"a.txt", "-o"}, "option requires an argument -- 'o'"},
+      {{"-o", "", "a.txt"}, "option '--output' is empty: an empty argument names no file"},
+      {{"--output=", "a.txt"}, "option '--output' is empty: an empty argument names no file"},
+      {{"-o", "out.txt", "a.txt", "b.txt"}, "--output takes one FILE, not several"},
+      {{"-o", "out.txt"}, "--output takes a FILE: standard input goes to standard output"},
+      {{"-o", "out.txt", "-"}, "--output takes a FILE: standard input goes to standard output"},
+      // The first error stops the reading, as getopt's does; help after it is not reached.
+      {{"-x", "--help"}, "invalid option -- 'x'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    test::TempDir dir;
+    test::WriteBytes(dir / "a.txt", kText);
+    test::WriteBytes(dir / "b.txt", kText);
+    std::vector<std::string> argv = {UNWRAP_CLI};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    test::ProgramOptions options;
+    options.cwd = dir.path();
+    const test::ProgramRun o = test::RunProgram(argv, options);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err,
+              "unwrap-cli: " + c.message + "\nTry 'unwrap-cli --help' for more information.\n");
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
+  }
+}
+
+TEST(Cli, OutputNamedByTheUser) {
+  test::TempDir dir;
+  const std::string text = kText + kText;
+  test::WriteBytes(dir / "a.txt", text);
+  std::filesystem::create_directory(dir / "sub");
+  // Every spelling of the option, and a name that starts with -.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-o", dir / "sub/out.txt", dir / "a.txt"},
+        std::vector<std::string>{dir / "a.txt", "--output", dir / "sub/out.txt"},
+        std::vector<std::string>{"--output=" + (dir / "sub/out.txt"), dir / "a.txt"},
+        std::vector<std::string>{"-qo" + (dir / "sub/out.txt"), dir / "a.txt"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    test::WriteBytes(dir / "sub/out.txt", "earlier");
+    const test::ProgramRun o = RunCli(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(test::ReadBytes(dir / "sub/out.txt"), test::ConvertOracle(text));
+  }
+  test::ProgramOptions options;
+  options.cwd = dir.path();
+  EXPECT_EQ(test::RunProgram({UNWRAP_CLI, "-o", "-x", "a.txt"}, options).status, 0);
+  EXPECT_EQ(test::ReadBytes(dir / "-x"), test::ConvertOracle(text));
+  // Nothing beside the input.
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"-x", "a.txt", "sub"}));
+  EXPECT_EQ(test::ReadBytes(dir / "a.txt"), text);
+
+  // "-": standard output, for a file and with the modes.
+  const test::ProgramRun out = RunCli({"-o", "-", dir / "a.txt"});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out, test::ConvertOracle(text));
+  test::WriteBytes(dir / "p.txt", "The quick brown\nfox.\n\nNew\npara\n");
+  const test::ProgramRun paragraphs = RunCli({"-p", "--output=-", dir / "p.txt"});
+  EXPECT_EQ(paragraphs.out, "The quick brown fox.\n\nNew para\n");
+  EXPECT_EQ(RunCli({"-o", "-", dir / "missing.txt"}).err,
+            "unwrap-cli: " + (dir / "missing.txt") + ": File not found.\n");
+  EXPECT_FALSE(test::Exists(dir / "_p.txt"));
+}
+
+TEST(Cli, AnOutputThatLeadsToTheInputIsRefusedAndTheInputStays) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "a.txt", kText);
+  std::filesystem::create_symlink(dir / "a.txt", dir / "link.txt");
+  std::filesystem::create_hard_link(dir / "a.txt", dir / "hard.txt");
+  std::filesystem::create_directory(dir / "sub");
+  for (const std::string& output : {dir / "a.txt", dir / "link.txt", dir / "hard.txt",
+                                    dir / "sub/../a.txt", std::string("a.txt")}) {
+    SCOPED_TRACE(output);
+    test::ProgramOptions options;
+    options.cwd = dir.path();
+    const test::ProgramRun o = test::RunProgram({UNWRAP_CLI, "-o", output, dir / "a.txt"}, options);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "unwrap-cli: " + (dir / "a.txt") +
+                         ": The output file would overwrite the input file.\n");
+    EXPECT_EQ(test::ReadBytes(dir / "a.txt"), kText);
+  }
+  // Standard output that is the input, appended to.
+  test::ProgramOptions append;
+  append.stdout_path = dir / "a.txt";
+  append.stdout_append = true;
+  const test::ProgramRun o = test::RunProgram({UNWRAP_CLI, "-o", "-", dir / "a.txt"}, append);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(test::ReadBytes(dir / "a.txt"), kText);
+}
+
+TEST(Cli, NoClobberLeavesAnOutputThatExistsAndReportsIt) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "a.txt", kText);
+  test::WriteBytes(dir / "b.txt", kText + kText);
+  test::WriteBytes(dir / "_a.txt", "earlier");
+  std::filesystem::create_symlink(dir / "nowhere", dir / "named.txt");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      // The first is left and reported, the next still runs.
+      {{"-n", dir / "a.txt", dir / "b.txt"},
+       1,
+       "unwrap-cli: " + (dir / "_a.txt") + ": File exists.\n"},
+      {{"--no-clobber", "-o", dir / "named.txt", dir / "b.txt"},
+       1,
+       "unwrap-cli: " + (dir / "named.txt") + ": File exists.\n"},
+      // Nothing there: the run goes as without -n.
+      {{"-n", "-o", dir / "new.txt", dir / "b.txt"}, 0, ""},
+      // Standard output is never clobbered.
+      {{"-n", "-o", "-", dir / "a.txt"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const test::ProgramRun o = RunCli(c.args);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), "earlier");
+    EXPECT_EQ(std::filesystem::read_symlink(dir / "named.txt"), dir / "nowhere");
+    EXPECT_EQ(test::ReadBytes(dir / "a.txt"), kText);
+  }
+  EXPECT_EQ(test::ReadBytes(dir / "_b.txt"), test::ConvertOracle(kText + kText));
+  EXPECT_EQ(test::ReadBytes(dir / "new.txt"), test::ConvertOracle(kText + kText));
+}
+
+// Its lines as they come, without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+TEST(Cli, VersionAsGnuProgramsSayIt) {
+  const test::ProgramRun version = RunCli({"--version"});
+  EXPECT_EQ(version.status, 0);
+  const std::string license = test::ReadBytes(UNWRAP_SOURCE_DIR "/LICENSE");
+  ASSERT_EQ(license.rfind("MIT License\n\nCopyright (c) ", 0), 0u);
+  std::string copyright = Lines(license)[2];
+  copyright.replace(copyright.find("(c)"), 3, "(C)");
+  EXPECT_EQ(Lines(version.out),
+            (std::vector<std::string>{"unwrap-cli (Unwrap) " UNWRAP_VERSION, copyright,
+                                      "License MIT: <https://opensource.org/licenses/MIT>.",
+                                      "This is free software: you are free to change and "
+                                      "redistribute it.",
+                                      "There is NO WARRANTY, to the extent permitted by law."}));
+}
+
+TEST(Cli, HelpFitsEightyColumnsAndAgreesWithTheManPage) {
+  const test::ProgramRun help = RunCli({"--help"});
+  ASSERT_EQ(help.status, 0);
+  // Short of the last column, which wraps on some terminals.
+  for (const std::string& line : Lines(help.out)) EXPECT_LE(line.size(), 79u) << line;
+  // The options as the help names them ("  -o, --output=FILE  ...") and as the man page's
+  // OPTIONS do ("*-o*, *--output*=_FILE_"), in the same order.
+  std::vector<std::string> in_help, in_page;
+  for (const std::string& line : Lines(help.out)) {
+    if (!line.starts_with("  -") && !line.starts_with("      --")) continue;
+    const size_t start = line.find('-');
+    in_help.push_back(line.substr(start, line.find("  ", start) - start));
+  }
+  const std::string page = test::ReadBytes(UNWRAP_SOURCE_DIR "/docs/unwrap-cli.1.scd");
+  const size_t options = page.find("\n# OPTIONS\n");
+  ASSERT_NE(options, std::string::npos);
+  for (const std::string& line :
+       Lines(page.substr(options, page.find("\n# ", options + 1) - options))) {
+    if (!line.starts_with("*-")) continue;
+    std::string names;
+    for (const char c : line)
+      if (c != '*' && c != '_') names += c;
+    in_page.push_back(names);
+  }
+  ASSERT_FALSE(in_help.empty());
+  EXPECT_EQ(in_help.front(), "-o, --output=FILE");
+  EXPECT_EQ(in_help, in_page);
+  // Both man pages carry the project's one version.
+  for (const char* name : {"/docs/unwrap-cli.1.scd", "/docs/unwrap.1.scd"}) {
+    const std::string title = Lines(test::ReadBytes(std::string(UNWRAP_SOURCE_DIR) + name))[0];
+    EXPECT_NE(title.find("\"unwrap " UNWRAP_VERSION "\""), std::string::npos) << title;
+  }
+}
+
 TEST(Cli, HelpNamesTheExitStatusesAndVersionSaysWhich) {
   const test::ProgramRun help = RunCli({"--help"});
   EXPECT_EQ(help.status, 0);
@@ -194,7 +393,7 @@ TEST(Cli, HelpNamesTheExitStatusesAndVersionSaysWhich) {
   EXPECT_EQ(help.out.rfind("Usage: unwrap-cli [OPTION]... [FILE]...\n", 0), 0u) << help.out;
   for (const char* named :
        {"--quiet", "--help", "--version", "--paragraphs", "--dehyphenate",
-        "The default joins every line end (LF-only texts become one line); -p keeps paragraphs.\n",
+        "The default joins every line end (LF-only texts become one line);\n-p keeps paragraphs.\n",
         "Exit status:", "\n  0  ", "\n  1  ", "\n  2  ", "SIGINT", "130"}) {
     EXPECT_NE(help.out.find(named), std::string::npos) << named;
   }
