@@ -17,8 +17,8 @@
 namespace unwrap {
 
 const char kInterruptHelp[] =
-    "Killed by SIGINT, SIGTERM or SIGHUP, it removes the _FILE it was writing and dies of the\n"
-    "same signal (a shell reports 128 + its number: 130, 143, 129).\n";
+    "Killed by SIGINT, SIGTERM or SIGHUP, it removes the _FILE it was writing and\n"
+    "dies of the same signal (a shell reports 128 + its number: 130, 143, 129).\n";
 
 namespace {
 

@@ -10,8 +10,9 @@
 namespace unwrap {
 
 const char kInterruptHelp[] =
-    "Stopped by Ctrl-C, Ctrl-Break or the closing of its console window, it removes the _FILE\n"
-    "it was writing and ends with exit status 0xC000013A (-1073741510 in %ERRORLEVEL%).\n";
+    "Stopped by Ctrl-C, Ctrl-Break or the closing of its console window, it removes\n"
+    "the _FILE it was writing and ends with exit status 0xC000013A (-1073741510 in\n"
+    "%ERRORLEVEL%).\n";
 
 namespace {
 

@@ -988,6 +988,53 @@ TEST(CliOnWindows, WildcardsHelpAndSlashPaths) {
   EXPECT_EQ(test::NamesIn(root + L"\\texts").size(), 9u);
 }
 
+// -o and -n on this system's files: a name in other case is the same file, the system itself
+// refuses a name that is taken; the help fits 80 columns with its own lines.
+TEST(CliOnWindows, OutputNamedByTheUserAndNoClobber) {
+  test::TempDir dir;
+  const std::wstring root = Wide(dir.path());
+  const std::string text = test::Prose(2100), converted = test::ConvertOracle(text);
+  test::WriteBytes(dir.path() + "\\a.txt", text);
+  test::WriteBytes(dir.path() + "\\_a.txt", "earlier");
+  CliRun run = RunCli(L"-o sub.txt a.txt", root);
+  EXPECT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\sub.txt"), converted);
+  run = RunCli(L"--output=- a.txt", root);
+  EXPECT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(run.output, converted);
+  for (const wchar_t* output : {L"a.txt", L"A.TXT", L".\\a.txt"}) {
+    run = RunCli(std::wstring(L"-o ") + output + L" a.txt", root);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, "unwrap-cli: a.txt: The output file would overwrite the input file.\r\n");
+  }
+  run = RunCli(L"-n a.txt", root);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error, "unwrap-cli: _a.txt: File exists.\r\n");
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\_a.txt"), "earlier");
+  run = RunCli(L"-n -o new.txt a.txt", root);
+  EXPECT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\new.txt"), converted);
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\a.txt"), text);
+  run = RunCli(L"-o out.txt a.txt *.txt", root);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.error,
+            "unwrap-cli: --output takes one FILE, not several\r\n"
+            "Try 'unwrap-cli --help' for more information.\r\n");
+  run = RunCli(L"/? --x", root);
+  EXPECT_EQ(run.status, 0);
+  for (size_t at = 0; at < run.output.size();) {
+    const size_t end = run.output.find("\r\n", at);
+    ASSERT_NE(end, run.output.npos);
+    EXPECT_LE(end - at, 79u) << run.output.substr(at, end - at);
+    at = end + 2;
+  }
+  run = RunCli(L"--x /?", root);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.error,
+            "unwrap-cli: unrecognized option '--x'\r\n"
+            "Try 'unwrap-cli --help' for more information.\r\n");
+}
+
 // Files whose names look like options, or like standard input, are still files when a wildcard
 // matched them; the same names typed out stay options.
 TEST(CliOnWindows, NamesAWildcardMatchedAreNeverOptions) {
