@@ -13,6 +13,7 @@
 
 #include "cli/interrupt.h"
 #include "cli/interrupt_lock.h"
+#include "runtime/files.h"
 
 namespace unwrap {
 
@@ -76,9 +77,7 @@ void* TakeSignals(void*) {
 }  // namespace
 
 void CatchInterrupts() {
-  // A write that would pass the file-size limit then fails with EFBIG and is reported as a
-  // full disk, as one that crosses it is, instead of killing the program without a word.
-  ::signal(SIGXFSZ, SIG_IGN);
+  FailWritesPastTheFileSizeLimit();
   sigemptyset(&caught);
   for (const int s : kSignals) {
     struct sigaction old = {};

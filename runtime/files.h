@@ -137,4 +137,9 @@ class File {
 // be entered, a loop of links) throws the IoError that a run would meet.
 bool FileExists(const std::string& path);
 
+// From now on a write past the process's file-size limit fails, and is reported as a full disk,
+// wherever the limit falls, instead of ending the program without a word. Called at the start,
+// before any other thread; on hosts without such a limit it does nothing.
+void FailWritesPastTheFileSizeLimit();
+
 }  // namespace unwrap

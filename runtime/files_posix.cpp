@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -387,6 +388,8 @@ bool File::IsRegularFile() const {
 }
 
 bool File::AtOffsets() const { return IsRegularFile(); }
+
+void FailWritesPastTheFileSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
 
 bool FileExists(const std::string& path) {
   struct stat st;

@@ -264,6 +264,8 @@ bool File::IsRegularFile() const { return ::GetFileType(Native(handle_)) == FILE
 // to its reader and writer. ReadAt and WriteAt serve the tests, which take every strategy.
 bool File::AtOffsets() const { return false; }
 
+void FailWritesPastTheFileSizeLimit() {}
+
 bool FileExists(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) return !(attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -41,6 +41,7 @@ int RunWithoutDisplay(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (unwrap::AnswerRequest(argc, argv)) return 0;
+  unwrap::FailWritesPastTheFileSizeLimit();
   if (!Application->Initialize(argc, argv)) return RunWithoutDisplay(argc, argv);
   Application->SetTitle(unwrap::ApplicationTitle(unwrap::ExecutableName()));
   Application->CreateForm(Form1);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "conversion/paragraphs.h"
+#include "conversion/read_size.h"
 #include "runtime/errors.h"
 #include "runtime/paths.h"
 #include "tests/support/faults.h"
@@ -238,6 +239,32 @@ TEST(NoDisplay, ConvertsLikeTheCommandLineAndExitsAtOnce) {
   EXPECT_EQ(ReadBytes(dir / "_book.txt"), ConvertOracle(kText));
   EXPECT_FALSE(Exists(dir / "_missing.txt"));
   EXPECT_EQ(ReadBytes(dir / "full.txt"), kText);
+}
+
+// A file-size limit is a full disk wherever it falls, also exactly where a write ends, and the
+// next file still converts.
+TEST(NoDisplay, AFileSizeLimitIsADiskFullWhereverItFalls) {
+  // Lines without a CR join to as many bytes: each read writes a read's worth.
+  std::string text;
+  while (text.size() < 2 * kReadSize) text += std::string(49, 'x') + "\n";
+  text.resize(2 * kReadSize);
+  for (const uint64_t limit : {kReadSize + kReadSize / 2, kReadSize}) {
+    SCOPED_TRACE(limit);
+    TempDir dir;
+    WriteBytes(dir / "a.txt", text);
+    WriteBytes(dir / "b.txt", "short");
+    ProgramOptions options;
+    options.stdin_path = "/dev/null";
+    options.environment = kNoDisplay;
+    options.largest_file = limit;
+    const ProgramRun o = RunProgram({UNWRAP_PROGRAM, dir / "a.txt", dir / "b.txt"}, options);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "unwrap: " + (dir / "a.txt") + ": Disk full.\n");
+    EXPECT_EQ(ReadBytes(dir / "_a.txt"), ConvertOracle(text).substr(0, limit));
+    EXPECT_EQ(ReadBytes(dir / "_b.txt"), "short");
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), text);
+  }
 }
 
 // The window's modes write what unwrap-cli's write, byte for byte, with a display and without.
