@@ -473,8 +473,9 @@ TEST_F(CliInjectedFaults, ARunWhoseThreadsCannotStartConvertsOnItsOwnThread) {
 
 // How many system calls of the set `traced` (as strace's -e trace= names them) unwrap-cli makes
 // on `files` that start as one of `calls` does, arguments and all; -1 when the run failed.
+// `main_thread_only` counts those of the thread that runs small files alone.
 int SystemCalls(const std::vector<std::string>& files, const std::string& traced,
-                const std::vector<std::string>& calls) {
+                const std::vector<std::string>& calls, bool main_thread_only = false) {
   test::TempDir scratch;
   // LeakSanitizer cannot work under a tracer.
   std::vector<std::string> argv = {"/usr/bin/strace",
@@ -491,8 +492,12 @@ int SystemCalls(const std::vector<std::string>& files, const std::string& traced
   if (test::RunProgram(argv).status != 0) return -1;
   std::istringstream log(test::ReadBytes(scratch / "log"));
   int count = 0;
-  // Each line is the thread's number, blanks, and the call.
+  // Each line is the thread's number, blanks, and the call; the first line is the main thread's.
+  std::string main_thread;
   for (std::string line; std::getline(log, line);) {
+    const std::string thread = line.substr(0, line.find(' '));
+    if (main_thread.empty()) main_thread = thread;
+    if (main_thread_only && thread != main_thread) continue;
     const std::string call =
         line.substr(std::min(line.find_first_not_of("0123456789 "), line.size()));
     for (const std::string& start : calls) count += call.starts_with(start) ? 1 : 0;
@@ -500,10 +505,12 @@ int SystemCalls(const std::vector<std::string>& files, const std::string& traced
   return count;
 }
 
-// The system calls of unwrap-cli that map memory where the system chooses, or unmap it.
-// Mappings at a place of the program's choosing are a sanitizer's own bookkeeping.
+// The system calls of unwrap-cli's main thread, which runs small files, that map memory where
+// the system chooses, or unmap it. Mappings at a place of the program's choosing are a
+// sanitizer's own bookkeeping; so are those of the thread that waits for interrupts, which a
+// sanitizer makes whenever that thread happens to start, before or after a short batch ends.
 int MemoryMappings(const std::vector<std::string>& files) {
-  return SystemCalls(files, "mmap,munmap", {"mmap(NULL", "munmap("});
+  return SystemCalls(files, "mmap,munmap", {"mmap(NULL", "munmap("}, true);
 }
 
 // Six small files, one call: what the first costs, each further one may not cost again.
