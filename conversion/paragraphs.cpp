@@ -165,7 +165,8 @@ class Pass final : public ParagraphPass {
   static constexpr size_t kS = Units::kSize;
 
  public:
-  explicit Pass(bool dehyphenate) : dehyphenate_(dehyphenate) {}
+  Pass(bool dehyphenate, bool at_start)
+      : dehyphenate_(dehyphenate), phase_(at_start ? Phase::kMark : Phase::kStart) {}
 
   size_t Feed(const unsigned char* in, size_t n, unsigned char* out) override {
     out_ = out;
@@ -768,7 +769,7 @@ class Pass final : public ParagraphPass {
 
   const bool dehyphenate_;
   unsigned char* out_ = nullptr;
-  Phase phase_ = Phase::kMark;
+  Phase phase_;
   bool after_cr_ = false;  // the last unit so far is a CR, whose LF may come next
   // UTF-16: a byte that waits for the other byte of its unit.
   bool has_odd_ = false;
@@ -801,13 +802,50 @@ static_assert(kLongestStart < 16, "a line's start fits the head it is gathered i
 
 }  // namespace
 
-std::unique_ptr<ParagraphPass> MakeParagraphPass(Encoding encoding, bool dehyphenate) {
+std::unique_ptr<ParagraphPass> MakeParagraphPass(Encoding encoding, bool dehyphenate,
+                                                 bool at_start) {
   switch (encoding) {
-    case Encoding::kUtf16Le: return std::make_unique<Pass<Utf16Le>>(dehyphenate);
-    case Encoding::kUtf16Be: return std::make_unique<Pass<Utf16Be>>(dehyphenate);
+    case Encoding::kUtf16Le: return std::make_unique<Pass<Utf16Le>>(dehyphenate, at_start);
+    case Encoding::kUtf16Be: return std::make_unique<Pass<Utf16Be>>(dehyphenate, at_start);
     case Encoding::kBytes: break;
   }
-  return std::make_unique<Pass<Bytes>>(dehyphenate);
+  return std::make_unique<Pass<Bytes>>(dehyphenate, at_start);
+}
+
+namespace {
+
+// FindParagraphSeam in units.
+template <class Units>
+size_t FindSeam(const unsigned char* s, size_t from, size_t to, size_t n) {
+  auto unit = [s](size_t i) { return Units::Load(s + i * Units::kSize); };
+  for (size_t p = std::max<size_t>(from, 3); p < to && p < n; ++p) {
+    // The line end just before p, whole: an LF (after its CR, if any), or a CR that no LF
+    // follows.
+    size_t end;
+    const uint32_t before = unit(p - 1);
+    if (before == kLf) {
+      end = unit(p - 2) == kCr ? p - 2 : p - 1;
+    } else if (before == kCr && unit(p) != kLf) {
+      end = p - 1;
+    } else {
+      continue;
+    }
+    // Another line end just before it: the line it ends is empty.
+    if (IsLineEnd(unit(end - 1))) return p;
+  }
+  return to;
+}
+
+}  // namespace
+
+size_t FindParagraphSeam(const unsigned char* s, size_t from, size_t to, size_t n,
+                         Encoding encoding) {
+  switch (encoding) {
+    case Encoding::kUtf16Le: return 2 * FindSeam<Utf16Le>(s, from / 2, to / 2, n / 2);
+    case Encoding::kUtf16Be: return 2 * FindSeam<Utf16Be>(s, from / 2, to / 2, n / 2);
+    case Encoding::kBytes: break;
+  }
+  return FindSeam<Bytes>(s, from, to, n);
 }
 
 namespace {

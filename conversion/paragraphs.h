@@ -38,9 +38,20 @@ class ParagraphPass {
   virtual size_t Finish(unsigned char* out) = 0;
 };
 
-// A pass over a text of `encoding`, from its first byte (a byte-order mark included).
+// A pass over a text of `encoding`, from its first byte (a byte-order mark included), or, not
+// `at_start`, from a seam inside it (FindParagraphSeam), where a byte-order mark is text.
 // `dehyphenate` also drops the hyphen of a word split across a line end.
-std::unique_ptr<ParagraphPass> MakeParagraphPass(Encoding encoding, bool dehyphenate);
+std::unique_ptr<ParagraphPass> MakeParagraphPass(Encoding encoding, bool dehyphenate,
+                                                 bool at_start = true);
+
+// A seam of a text: the start of a line that follows an empty line, the line ends before it
+// complete. A pass holds nothing there (the empty line's end is never joined), so the join of a
+// text is the join of what lies before a seam, finished there, followed by the join of the rest
+// by a pass started there. Returns the first seam p in [from, to) among the `n` bytes at `s`,
+// looked for only where p is at least three units from `s` and less than `n`, or `to` when there
+// is none. Offsets are in bytes; in UTF-16 `s` starts on a unit, `from` and `to` are even.
+size_t FindParagraphSeam(const unsigned char* s, size_t from, size_t to, size_t n,
+                         Encoding encoding);
 
 // The paragraph join of a whole text in bytes (UTF-8 or an 8-bit encoding) held in memory.
 std::string JoinParagraphs(std::string_view text, bool dehyphenate);

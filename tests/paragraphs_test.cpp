@@ -333,22 +333,81 @@ std::string RandomUtf16(std::mt19937& random, size_t units, bool big_endian) {
   return text;
 }
 
+// A random text of round `round`: in bytes, or every fourth in UTF-16 of either order.
+std::string RandomText(std::mt19937& random, int round, Encoding& encoding) {
+  if (round % 4 != 3) {
+    encoding = Encoding::kBytes;
+    return RandomBytes(random, random() % 300);
+  }
+  encoding = round % 8 == 3 ? Encoding::kUtf16Le : Encoding::kUtf16Be;
+  return RandomUtf16(random, random() % 400, encoding == Encoding::kUtf16Be);
+}
+
 TEST(Paragraphs, PassMatchesTheOracleOnRandomTextsInRandomPieces) {
   std::mt19937 random(20261224);
   for (int round = 0; round < 3000; ++round) {
     const bool dehyphenate = round % 2 != 0;
     const size_t largest = round % 3 == 0 ? 3 : round % 3 == 1 ? 17 : 5000;
-    std::string text;
-    Encoding encoding = Encoding::kBytes;
-    if (round % 4 == 3) {
-      encoding = round % 8 == 3 ? Encoding::kUtf16Le : Encoding::kUtf16Be;
-      text = RandomUtf16(random, random() % 400, encoding == Encoding::kUtf16Be);
-    } else {
-      text = RandomBytes(random, random() % 300);
-    }
+    Encoding encoding;
+    const std::string text = RandomText(random, round, encoding);
     ASSERT_EQ(test::StreamParagraphsInPieces(text, encoding, dehyphenate, random, largest),
               ParagraphOracle(text, encoding, dehyphenate))
         << "round " << round << ": " << testing::PrintToString(text.substr(0, 200));
+  }
+}
+
+// The join of `text` by one pass, from the text's start or from a seam inside it.
+std::string JoinByOnePass(const std::string& text, Encoding encoding, bool dehyphenate,
+                          bool at_start) {
+  const std::unique_ptr<ParagraphPass> pass = MakeParagraphPass(encoding, dehyphenate, at_start);
+  std::string joined(text.size() + ParagraphPass::kSlack, '\0');
+  auto* const out = reinterpret_cast<unsigned char*>(joined.data());
+  size_t n = pass->Feed(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out);
+  n += pass->Finish(out + n);
+  joined.resize(n);
+  return joined;
+}
+
+TEST(Paragraphs, SeamsAreTheLineStartsAfterAnEmptyLine) {
+  struct SeamCase {
+    const char* text;
+    size_t seam;  // the first, or the text's length for none
+  };
+  const SeamCase cases[] = {
+      {"ab\r\n\r\ncd", 6}, {"ab\n\ncd", 4},       {"ab\r\rcd", 4},      {"ab\r\n\ncd", 5},
+      {"ab\r\r\ncd", 5},   {"ab \r\n\r\n- c", 7}, {"ab\r\n \r\ncd", 9}, {"ab\r\ncd\r\n", 8},
+      {"ab\r\n\r", 5},     {"ab\r\n\r\n", 6},     {"\n\nab", 4},        {"abc\n\n\n", 5},
+  };
+  for (const SeamCase& c : cases) {
+    const std::string text = c.text;
+    const auto* const s = reinterpret_cast<const unsigned char*>(text.data());
+    EXPECT_EQ(FindParagraphSeam(s, 0, text.size(), text.size(), Encoding::kBytes), c.seam)
+        << testing::PrintToString(text);
+    const std::string le = test::Utf16(text, false).substr(2);
+    const std::string be = test::Utf16(text, true).substr(2);
+    const auto* const l = reinterpret_cast<const unsigned char*>(le.data());
+    const auto* const b = reinterpret_cast<const unsigned char*>(be.data());
+    EXPECT_EQ(FindParagraphSeam(l, 0, le.size(), le.size(), Encoding::kUtf16Le), 2 * c.seam);
+    EXPECT_EQ(FindParagraphSeam(b, 0, be.size(), be.size(), Encoding::kUtf16Be), 2 * c.seam);
+  }
+}
+
+TEST(Paragraphs, ATextJoinsAsItsPartsBetweenSeams) {
+  std::mt19937 random(19);
+  for (int round = 0; round < 1500; ++round) {
+    const bool dehyphenate = round % 2 != 0;
+    Encoding encoding;
+    const std::string text = RandomText(random, round, encoding);
+    const std::string whole = ParagraphOracle(text, encoding, dehyphenate);
+    const auto* const s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t unit = encoding == Encoding::kBytes ? 1 : 2;
+    const size_t end = text.size() / unit * unit;
+    for (size_t p = 0; (p = FindParagraphSeam(s, p, end, text.size(), encoding)) < end; p += unit) {
+      ASSERT_EQ(JoinByOnePass(text.substr(0, p), encoding, dehyphenate, true) +
+                    JoinByOnePass(text.substr(p), encoding, dehyphenate, false),
+                whole)
+          << "round " << round << ", seam " << p << ": " << testing::PrintToString(text);
+    }
   }
 }
 
