@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion/join.h"
+#include "conversion/paragraphs.h"
 #include "conversion/run_buffers.h"
 #include "conversion/servicing.h"
 #include "runtime/errors.h"
@@ -30,29 +31,55 @@ inline void Pause() {
 #endif
 }
 
-// One piece in a thread's hands: its joined bytes and where its blocks end.
+// A paragraph piece reads this much before its start, to see whether a seam lies there, and
+// this much past its end, where the seam that ends it mostly lies.
+constexpr size_t kLookBack = 8;
+constexpr size_t kReach = 64 * 1000;
+
+// One piece in a thread's hands: its joined bytes and where its blocks end. Blocks join in place
+// in `bytes`; a paragraph pass, which writes apart from what it reads, into `joined`.
 struct Piece {
-  explicit Piece(size_t size) : bytes(size), blocks(size / kBlockSize) {}
+  Piece(size_t size, bool paragraphs)
+      : bytes(paragraphs ? kLookBack + size + kReach : size),
+        joined(paragraphs ? std::make_unique<PageBuffer>(size + kReach + ParagraphPass::kSlack)
+                          : nullptr),
+        blocks(MostBlocks(size, paragraphs)) {}
+  static size_t MostBlocks(size_t size, bool paragraphs) {
+    return (paragraphs ? size + kReach : size) / kBlockSize + 1;
+  }
+  unsigned char* out() const { return joined ? joined->get() : bytes.get(); }
+
   PageBuffer bytes;
+  std::unique_ptr<PageBuffer> joined;
   BlockEnds blocks;
-  size_t got = 0;  // the bytes read
-  size_t n = 0;    // the bytes joined
+  size_t got = 0;       // the bytes of the piece read
+  size_t n = 0;         // the bytes joined
+  int64_t covered = 0;  // the input that the joined bytes stand for ends here
+  // A paragraph pass whose text goes on past what was read, from `next` on: it reads on once
+  // the turn is the piece's.
+  std::unique_ptr<ParagraphPass> pass;
+  int64_t next = 0;
   std::exception_ptr read_error;
 };
 
 class ThreadedRun {
  public:
-  ThreadedRun(File& in, File& out, RunHost& host, BlockPass join, size_t piece, int threads)
+  ThreadedRun(File& in, File& out, RunHost& host, Mode mode, Encoding encoding, size_t piece,
+              int threads)
       : in_(in),
         out_(out),
         host_(host),
-        join_(join),
+        paragraphs_(PiecesOf(mode) == Pieces::kCarriedState),
+        dehyphenate_(mode == Mode::kDehyphenate),
+        encoding_(encoding),
+        join_(paragraphs_ ? nullptr : BlockPassOf(mode, encoding)),
         piece_(piece),
         servicing_(host),
-        failed_(piece / kBlockSize) {
+        failed_(Piece::MostBlocks(piece, paragraphs_)) {
     threads = std::clamp(threads, 1, kMostThreads);
     pieces_.reserve(static_cast<size_t>(threads));
-    for (int t = 0; t < threads; ++t) pieces_.push_back(std::make_unique<Piece>(piece));
+    for (int t = 0; t < threads; ++t)
+      pieces_.push_back(std::make_unique<Piece>(piece, paragraphs_));
   }
 
   void Run() {
@@ -98,7 +125,7 @@ class ThreadedRun {
     std::unique_lock lock(monitor_);
     for (;;) {
       const bool over = running_ == 0;
-      const uint64_t turn = turn_;
+      const uint64_t moves = moves_;
       lock.unlock();
       if (!host_error_ && !ServeHost()) {
         lock.lock();
@@ -108,7 +135,7 @@ class ThreadedRun {
       }
       lock.lock();
       if (over) return;
-      monitor_.Wait(lock, [&] { return running_ == 0 || turn_ != turn; });
+      monitor_.Wait(lock, [&] { return running_ == 0 || moves_ != moves; });
     }
   }
 
@@ -132,10 +159,13 @@ class ThreadedRun {
       if (ended_) return false;
       index = next_++;
     }
-    ReadAndJoin(piece, index);
+    if (paragraphs_) {
+      ReadAndJoinParagraphs(piece, index);
+    } else {
+      ReadAndJoin(piece, index);
+    }
     for (int spin = 0; spin < kSpins && turn_seen_.load(std::memory_order_relaxed) != index; ++spin)
       Pause();
-    int64_t at;
     {
       std::unique_lock lock(monitor_);
       monitor_.Wait(lock, [&] { return ended_ || turn_ == index; });
@@ -145,11 +175,39 @@ class ThreadedRun {
         if (piece.read_error) error_ = piece.read_error;
         return EndRun(lock);
       }
+    }
+    if (!Write(piece)) return false;
+    // A paragraph that goes on past the piece is read on and written in turn, to its end.
+    while (piece.pass) {
+      ReadOn(piece);
+      if (piece.read_error) {
+        std::unique_lock lock(monitor_);
+        error_ = piece.read_error;
+        return EndRun(lock);
+      }
+      if (!Write(piece)) return false;
+    }
+    std::unique_lock lock(monitor_);
+    if (piece.got < piece_) return EndRun(lock);
+    turn_ = index + 1;
+    turn_seen_.store(index + 1, std::memory_order_release);
+    lock.unlock();
+    monitor_.NotifyAll();
+    return true;
+  }
+
+  // With the turn: writes the piece's joined bytes at the output's end. False when the write
+  // failed, which ends the run.
+  bool Write(Piece& piece) {
+    int64_t at;
+    {
+      const std::lock_guard lock(monitor_);
+      if (ended_) return false;
       at = written_;
     }
     std::exception_ptr write_error;
     try {
-      out_.WriteAt(piece.bytes.get(), piece.n, at);
+      out_.WriteAt(piece.out(), piece.n, at);
     } catch (...) {
       write_error = std::current_exception();
     }
@@ -162,13 +220,99 @@ class ThreadedRun {
       return EndRun(lock);
     }
     written_ += static_cast<int64_t>(piece.n);
-    blocks_done_ += static_cast<int64_t>(piece.blocks.blocks);
-    if (piece.got < piece_) return EndRun(lock);
-    turn_ = index + 1;
-    turn_seen_.store(index + 1, std::memory_order_release);
+    covered_ = std::max(covered_, piece.covered);
+    ++moves_;
     lock.unlock();
     monitor_.NotifyAll();
     return true;
+  }
+
+  // Reads paragraph piece `index` and joins it with a pass of its own, from the piece's first
+  // seam (the input's start for the first piece) to the first seam at or past its end. A piece
+  // without a seam joins nothing: the pass before it goes on through it. Where the seam that
+  // ends the piece lies past what was read, the pass is kept, for ReadOn.
+  void ReadAndJoinParagraphs(Piece& piece, uint64_t index) {
+    const int64_t start = static_cast<int64_t>(index * piece_);
+    const size_t look = index == 0 ? 0 : kLookBack;
+    unsigned char* const bytes = piece.bytes.get();
+    piece.got = 0;
+    piece.n = 0;
+    piece.blocks.blocks = 0;
+    piece.covered = 0;
+    piece.pass = nullptr;
+    piece.read_error = nullptr;
+    const size_t want = look + piece_ + kReach;
+    size_t got;
+    try {
+      got = in_.ReadAt(bytes, want, start - static_cast<int64_t>(look));
+    } catch (...) {
+      piece.read_error = std::current_exception();
+      return;
+    }
+    if (got <= look) return;
+    piece.got = std::min(got - look, piece_);
+    size_t begin = look;
+    if (index > 0) {
+      begin = FindParagraphSeam(bytes, look, look + piece.got, got, encoding_);
+      if (begin == look + piece.got) return;
+    }
+    // Where this piece's text ends: at a seam past the piece, else where the input ended, else
+    // further on.
+    size_t end = got;
+    if (got > look + piece_) end = FindParagraphSeam(bytes, look + piece_, got, got, encoding_);
+    auto pass = MakeParagraphPass(encoding_, dehyphenate_, index == 0);
+    const int64_t at = start - static_cast<int64_t>(look);
+    Feed(piece, *pass, bytes + begin, end - begin, at + static_cast<int64_t>(begin));
+    piece.covered = at + static_cast<int64_t>(end);
+    if (end < got || got < want) {
+      piece.n += pass->Finish(piece.out() + piece.n);
+    } else {
+      piece.pass = std::move(pass);
+      piece.next = piece.covered;
+    }
+  }
+
+  // With the turn: reads on from where the piece's pass stopped, to the next seam or as far as
+  // a read goes, and joins that; the pass is let go once its text has ended.
+  void ReadOn(Piece& piece) {
+    unsigned char* const bytes = piece.bytes.get();
+    piece.n = 0;
+    piece.blocks.blocks = 0;
+    const size_t want = kLookBack + piece_ + kReach;
+    const int64_t at = piece.next - static_cast<int64_t>(kLookBack);
+    size_t got;
+    try {
+      got = in_.ReadAt(bytes, want, at);
+    } catch (...) {
+      piece.read_error = std::current_exception();
+      return;
+    }
+    const size_t end =
+        got > kLookBack ? FindParagraphSeam(bytes, kLookBack, got, got, encoding_) : kLookBack;
+    Feed(piece, *piece.pass, bytes + kLookBack, end - kLookBack, piece.next);
+    piece.covered = at + static_cast<int64_t>(end);
+    piece.next = piece.covered;
+    if (end < got || got < want) {
+      piece.n += piece.pass->Finish(piece.out() + piece.n);
+      piece.pass = nullptr;
+      // The input ended with this paragraph: so does the run.
+      if (end == got) piece.got = 0;
+    }
+  }
+
+  // Feeds the `n` bytes at `in`, which lie at `at` in the input, to `pass`, and notes where the
+  // joined bytes stood at the end of each block: what a failed write needs.
+  static void Feed(Piece& piece, ParagraphPass& pass, const unsigned char* in, size_t n,
+                   int64_t at) {
+    while (n > 0) {
+      const int64_t block_end = (at / kBlockSize + 1) * kBlockSize;
+      const size_t take = std::min(n, static_cast<size_t>(block_end - at));
+      piece.n += pass.Feed(in, take, piece.out() + piece.n);
+      in += take;
+      n -= take;
+      at += static_cast<int64_t>(take);
+      if (at == block_end) piece.blocks.ends[piece.blocks.blocks++] = piece.n;
+    }
   }
 
   // Reads piece `index` at its place and joins it in place; a failed read is kept in the piece.
@@ -184,6 +328,7 @@ class ThreadedRun {
       piece.read_error = std::current_exception();
       return;
     }
+    piece.covered = static_cast<int64_t>(index * piece_ + piece.got);
     const size_t full = piece.got / kBlockSize;
     size_t n = 0;
     for (size_t b = 0; b < full; ++b) {
@@ -224,7 +369,7 @@ class ThreadedRun {
     int64_t done;
     {
       const std::lock_guard lock(monitor_);
-      done = blocks_done_;
+      done = covered_ / kBlockSize;
     }
     for (; shown_ < done; ++shown_) {
       host_.SetProgressPosition(host_.ProgressPosition() + kBlockSize);
@@ -235,6 +380,9 @@ class ThreadedRun {
   File& in_;
   File& out_;
   RunHost& host_;
+  const bool paragraphs_;
+  const bool dehyphenate_;
+  const Encoding encoding_;
   const BlockPass join_;
   const size_t piece_;
   Servicing servicing_;
@@ -248,8 +396,9 @@ class ThreadedRun {
   uint64_t turn_ = 0;                   // the piece whose write comes next
   std::atomic<uint64_t> turn_seen_{0};  // turn_, for the look before the lock
   bool ended_ = false;
-  int running_ = 0;  // the threads still working
-  int64_t blocks_done_ = 0;
+  int running_ = 0;      // the threads still working
+  int64_t covered_ = 0;  // the input that the output written stands for
+  uint64_t moves_ = 0;   // the writes made, for the caller's look at the bar
   int64_t written_ = 0;
   std::exception_ptr error_;
   BlockEnds failed_;  // the blocks of the write that failed
@@ -257,10 +406,14 @@ class ThreadedRun {
 
 }  // namespace
 
-int PieceThreads() { return std::min(UsableProcessors(), kPieceThreads); }
+int PieceThreads(Mode mode) {
+  const int own = PiecesOf(mode) == Pieces::kCarriedState ? kParagraphPieceThreads : kPieceThreads;
+  return std::min(UsableProcessors(), own);
+}
 
-void JoinInPieces(File& in, File& out, RunHost& host, BlockPass join, size_t piece, int threads) {
-  ThreadedRun(in, out, host, join, piece, threads).Run();
+void JoinInPieces(File& in, File& out, RunHost& host, Mode mode, Encoding encoding, size_t piece,
+                  int threads) {
+  ThreadedRun(in, out, host, mode, encoding, piece, threads).Run();
 }
 
 }  // namespace unwrap

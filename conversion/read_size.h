@@ -21,5 +21,10 @@ inline constexpr int kPieceThreads = 2;
 inline constexpr int kMostBlocksPerPiece = 4096;
 inline constexpr int kMostThreads = 4;
 inline constexpr size_t kPieceSize = size_t{kBlocksPerPiece} * 1000;
+// The same for the paragraph pass, which joins at a third of the block join's speed and keeps
+// its joined bytes apart from what it reads: four threads share the work, on pieces of 1 MB that
+// keep their buffers within the memory of a run (bench/README.md).
+inline constexpr int kParagraphBlocksPerPiece = 1000;
+inline constexpr int kParagraphPieceThreads = 4;
 
 }  // namespace unwrap

@@ -135,9 +135,7 @@ void Carry(File& in, File& out, RunHost& host, Mode mode, const RunPlan& plan) {
                                                         : own) *
            static_cast<size_t>(kBlockSize);
   };
-  const Strategy strategy =
-      Carries(plan.strategy, PiecesOf(mode)) ? plan.strategy : Strategy::kReaderAndWriter;
-  switch (strategy) {
+  switch (plan.strategy) {
     case Strategy::kOneThread:
       return JoinInOrder(in, out, host, mode, blocks(kBlocksPerRead, kBlocksPerRead), false);
     case Strategy::kReaderAndWriter:
@@ -146,9 +144,11 @@ void Carry(File& in, File& out, RunHost& host, Mode mode, const RunPlan& plan) {
       // The threads read their pieces side by side, so the encoding is looked up first.
       unsigned char first[2];
       const size_t got = in.ReadAt(first, sizeof first, 0);
-      return JoinInPieces(in, out, host, BlockPassOf(mode, EncodingOf(first, got)),
-                          blocks(kBlocksPerPiece, kMostBlocksPerPiece),
-                          plan.threads > 0 ? plan.threads : PieceThreads());
+      const int own =
+          PiecesOf(mode) == Pieces::kCarriedState ? kParagraphBlocksPerPiece : kBlocksPerPiece;
+      return JoinInPieces(in, out, host, mode, EncodingOf(first, got),
+                          blocks(own, kMostBlocksPerPiece),
+                          plan.threads > 0 ? plan.threads : PieceThreads(mode));
     }
   }
 }
@@ -179,7 +179,7 @@ void RunFiles(const std::string& s, const OutputChoice& choice, RunHost& host, M
   const int64_t size = in.SizeWhenOpened();
   host.SetProgressMax(size);
   host.SetProgressPosition(0);
-  if (!plan) plan = RunPlan{ChooseStrategy(FactsOf(in, out, host, mode, true))};
+  if (!plan) plan = RunPlan{ChooseStrategy(FactsOf(in, out, host, true))};
   {
     // The output is never longer than the input. Setting its room aside up front spares the
     // file system finding room write by write; an output of one write gains nothing by it.
@@ -196,7 +196,7 @@ void RunFiles(const std::string& s, const OutputChoice& choice, RunHost& host, M
 
 void RunHost::CloseOutput(File& out) { out.Close(); }
 
-RunFacts FactsOf(File& in, File& out, const RunHost& host, Mode mode, bool at_offsets) {
+RunFacts FactsOf(File& in, File& out, const RunHost& host, bool at_offsets) {
   RunFacts facts;
   if (in.IsRegularFile()) {
     try {
@@ -209,12 +209,11 @@ RunFacts FactsOf(File& in, File& out, const RunHost& host, Mode mode, bool at_of
   facts.at_offsets = at_offsets && in.AtOffsets() && out.AtOffsets();
   facts.serviced_every_block = host.ServiceInterval().count() <= 0;
   facts.processors = UsableProcessors();
-  facts.pieces = PiecesOf(mode);
   return facts;
 }
 
 void JoinStream(File& in, File& out, RunHost& host, Mode mode) {
-  JoinStream(in, out, host, mode, RunPlan{ChooseStrategy(FactsOf(in, out, host, mode, false))});
+  JoinStream(in, out, host, mode, RunPlan{ChooseStrategy(FactsOf(in, out, host, false))});
 }
 
 void JoinStream(File& in, File& out, RunHost& host, Mode mode, const RunPlan& plan) {

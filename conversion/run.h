@@ -84,6 +84,6 @@ void JoinStream(File& in, File& out, RunHost& host, Mode mode, const RunPlan& pl
 
 // What ChooseStrategy looks at for a run from `in` into `out`; `at_offsets` false for files
 // whose positions the run must keep.
-RunFacts FactsOf(File& in, File& out, const RunHost& host, Mode mode, bool at_offsets);
+RunFacts FactsOf(File& in, File& out, const RunHost& host, bool at_offsets);
 
 }  // namespace unwrap

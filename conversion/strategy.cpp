@@ -14,8 +14,7 @@ const char* StrategyName(Strategy strategy) {
 Strategy ChooseStrategy(const RunFacts& facts) {
   if (facts.input_size > static_cast<int64_t>(kReadSize)) {
     const bool threads = facts.input_size > static_cast<int64_t>(kPieceSize) && facts.at_offsets &&
-                         facts.pieces == Pieces::kIndependentBlocks && facts.processors > 1 &&
-                         !facts.serviced_every_block;
+                         facts.processors > 1 && !facts.serviced_every_block;
     return threads ? Strategy::kThreadsAtOffsets : Strategy::kReaderAndWriter;
   }
   if (facts.input_size < 0 && facts.input_is_pipe) return Strategy::kReaderAndWriter;

@@ -32,36 +32,30 @@ struct RunFacts {
   bool at_offsets = false;            // both files on a disk, read and written from their start
   bool serviced_every_block = false;  // the host's ServiceInterval is zero
   int processors = 1;                 // that the process may use
-  Pieces pieces = Pieces::kIndependentBlocks;
 };
 
 // The run's strategy, and why:
 // - a file of one read or less has nothing to overlap: one thread;
 // - a file of more reads goes on threads at offsets when it has more than one piece for them,
-//   both files have places to read and write at, the mode's blocks join on their own, there is
-//   more than one processor, and the window does not ask to be serviced every block (only the
-//   caller's thread services it, and only between writes); otherwise on a reader and a writer;
+//   both files have places to read and write at, there is more than one processor, and the
+//   window does not ask to be serviced every block (only the caller's thread services it, and
+//   only between writes); otherwise on a reader and a writer. Every mode rides it: blocks join
+//   on their own, and the paragraph pass starts a pass of its own at each piece's first seam;
 // - a pipe goes on a reader and a writer, whose waiting read a failed write can wake;
 // - anything else (a terminal, a device) on one thread: a read there can wait without end for
 //   the writer on the other side, and a failed write must end the run meanwhile.
 // Room set aside for the output is only a speed-up: the choice never asks for it.
 Strategy ChooseStrategy(const RunFacts& facts);
 
-// Whether `strategy` can carry a mode of `pieces`: threads at offsets join pieces side by side,
-// which a pass that hands its state from one piece to the next cannot.
-constexpr bool Carries(Strategy strategy, Pieces pieces) {
-  return strategy != Strategy::kThreadsAtOffsets || pieces == Pieces::kIndependentBlocks;
-}
-
 // A run as its caller lays it down instead of the choice: tests and benchmarks take every
-// strategy, and pieces of other sizes, on purpose. The bytes written never depend on them. A
-// strategy that cannot carry the run's mode goes on a reader and a writer instead.
+// strategy, and pieces of other sizes, on purpose. The bytes written never depend on them.
 struct RunPlan {
   Strategy strategy;
   // The blocks read at a time: 1 to kBlocksPerRead in order, 1 to kMostBlocksPerPiece at
-  // offsets; 0 for the strategy's own (kBlocksPerRead, kBlocksPerPiece).
+  // offsets; 0 for the strategy's own (kBlocksPerRead, kBlocksPerPiece or
+  // kParagraphBlocksPerPiece).
   int blocks_per_read = 0;
-  // The threads of a run at offsets, 1 to kMostThreads; 0 for PieceThreads().
+  // The threads of a run at offsets, 1 to kMostThreads; 0 for PieceThreads(mode).
   int threads = 0;
 };
 

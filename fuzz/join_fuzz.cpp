@@ -108,11 +108,11 @@ std::string Expected(const std::string& text, unwrap::Mode mode) {
 }
 
 // The run from `in` into a fresh memory file on `strategy`; returns what it wrote.
-std::string JoinFrom(unwrap::File& in, unwrap::Strategy strategy, unwrap::Mode mode) {
+std::string JoinFrom(unwrap::File& in, const unwrap::RunPlan& plan, unwrap::Mode mode) {
   const int view = MemoryFile();
   unwrap::File out = unwrap::File::Adopt(::dup(view), "out");
   unwrap::NullHost host;
-  unwrap::JoinStream(in, out, host, mode, {strategy});
+  unwrap::JoinStream(in, out, host, mode, plan);
   in.Close();
   out.Close();
   std::string joined = Contents(view);
@@ -120,14 +120,18 @@ std::string JoinFrom(unwrap::File& in, unwrap::Strategy strategy, unwrap::Mode m
   return joined;
 }
 
-std::string JoinFromFile(const std::string& text, unwrap::Strategy strategy, unwrap::Mode mode) {
+// Over a file the reads, or the pieces at offsets, are of 1 to 3 blocks on 1 to 4 threads, as
+// `seed` says, so that a short text meets the edges of several.
+std::string JoinFromFile(const std::string& text, uint32_t seed, unwrap::Strategy strategy,
+                         unwrap::Mode mode) {
   const int fd = MemoryFile();
   if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
       ::lseek(fd, 0, SEEK_SET) != 0) {
     Fail("cannot fill a memory file");
   }
   unwrap::File in = unwrap::File::Adopt(fd, "file");
-  return JoinFrom(in, strategy, mode);
+  return JoinFrom(
+      in, {strategy, static_cast<int>(1 + seed % 3), static_cast<int>(1 + seed / 3 % 4)}, mode);
 }
 
 // The text trickles through a pipe in chunks of random sizes, each one taken by the reader
@@ -157,7 +161,7 @@ std::string JoinFromPipe(const std::string& text, uint32_t seed, unwrap::Strateg
     ::close(fds[1]);
   });
   unwrap::File in = unwrap::File::Adopt(fds[0], "pipe");
-  std::string joined = JoinFrom(in, strategy, mode);
+  std::string joined = JoinFrom(in, {strategy}, mode);
   reader_done = true;
   writer.join();
   return joined;
@@ -196,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string expected = Expected(text, mode);
     for (const unwrap::Strategy strategy : unwrap::kStrategies) {
       const char* const name = unwrap::StrategyName(strategy);
-      if (JoinFromFile(text, strategy, mode) != expected) {
+      if (JoinFromFile(text, seed, strategy, mode) != expected) {
         std::fprintf(stderr, "%s, mode %d: ", name, static_cast<int>(mode));
         Fail("the run over a file differs from the rules");
       }

@@ -289,33 +289,28 @@ TEST(Strategy, EachIsTakenWhereTheFilesCallForIt) {
     test::WriteBytes(dir / "small.txt", test::Prose(kReadSize));
     File out = File::CreateOutput(dir / "_small.txt", dir / "small.txt");
     File in = File::OpenInput(dir / "small.txt");
-    expect("a file of one read", FactsOf(in, out, usual, Mode::kJoinEveryLine, true),
-           Strategy::kOneThread);
+    expect("a file of one read", FactsOf(in, out, usual, true), Strategy::kOneThread);
   }
   {
     test::WriteBytes(dir / "piece.txt", test::Prose(kPieceSize));
     File out = File::CreateOutput(dir / "_piece.txt", dir / "piece.txt");
     File in = File::OpenInput(dir / "piece.txt");
-    RunFacts facts = FactsOf(in, out, usual, Mode::kJoinEveryLine, true);
+    RunFacts facts = FactsOf(in, out, usual, true);
     facts.processors = 4;
     expect("a file of more reads but one piece", facts, Strategy::kReaderAndWriter);
   }
   {
     OpenRun run(dir);
-    RunFacts facts = FactsOf(run.in, run.out, usual, Mode::kJoinEveryLine, true);
+    RunFacts facts = FactsOf(run.in, run.out, usual, true);
     facts.processors = 4;
     expect("a file of more reads, four processors", facts, Strategy::kThreadsAtOffsets);
-    RunFacts paragraphs = FactsOf(run.in, run.out, usual, Mode::kParagraphs, true);
-    paragraphs.processors = 4;
-    expect("a file of more reads in paragraphs, whose pass carries its state from read to read",
-           paragraphs, Strategy::kReaderAndWriter);
     facts.processors = 1;
     expect("a file of more reads, one processor", facts, Strategy::kReaderAndWriter);
-    RunFacts serviced = FactsOf(run.in, run.out, every_block, Mode::kJoinEveryLine, true);
+    RunFacts serviced = FactsOf(run.in, run.out, every_block, true);
     serviced.processors = 4;
     expect("a file of more reads, a window serviced every block", serviced,
            Strategy::kReaderAndWriter);
-    RunFacts streams = FactsOf(run.in, run.out, usual, Mode::kJoinEveryLine, false);
+    RunFacts streams = FactsOf(run.in, run.out, usual, false);
     streams.processors = 4;
     expect("standard streams on files, whose positions stay", streams, Strategy::kReaderAndWriter);
   }
@@ -325,13 +320,12 @@ TEST(Strategy, EachIsTakenWhereTheFilesCallForIt) {
     File in = File::Adopt(ends[0], "pipe");
     File writer = File::Adopt(ends[1], "pipe");
     File out = File::CreateOutput(dir / "out", dir / "in");
-    expect("a pipe", FactsOf(in, out, usual, Mode::kJoinEveryLine, false),
-           Strategy::kReaderAndWriter);
+    expect("a pipe", FactsOf(in, out, usual, false), Strategy::kReaderAndWriter);
   }
   {
     File in = File::OpenInput("/dev/null");
     File out = File::CreateOutput(dir / "out", dir / "in");
-    expect("a device", FactsOf(in, out, usual, Mode::kJoinEveryLine, false), Strategy::kOneThread);
+    expect("a device", FactsOf(in, out, usual, false), Strategy::kOneThread);
   }
   for (const Strategy strategy : kStrategies)
     EXPECT_EQ(taken.count(strategy), 1u) << StrategyName(strategy) << " is never taken";
@@ -349,7 +343,7 @@ TEST(Strategy, AFileSystemThatCannotSetRoomAsideStillGetsWritesAtOffsets) {
     run.out.Reserve(static_cast<int64_t>(2 * kPieceSize + 1));
     reserved = run.out.Reserved();
     NullHost host;
-    facts = FactsOf(run.in, run.out, host, Mode::kJoinEveryLine, true);
+    facts = FactsOf(run.in, run.out, host, true);
     run.out.ReleaseReserve();
   });
   refused.join();

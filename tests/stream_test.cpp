@@ -2,10 +2,12 @@
 // of the window are the same on every strategy and every read size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "conversion/join.h"
@@ -127,6 +129,73 @@ TEST_P(ParagraphStream, EveryReadSizeGivesTheRulesBytesAndTheSameSteps) {
         std::vector<int64_t> serviced_at;
         for (size_t done = 0; done <= input.size(); done += 1000) serviced_at.push_back(done);
         EXPECT_EQ(log.serviced_at, serviced_at);
+      }
+    }
+  }
+}
+
+// `text` without the empty lines between its lines that end in `line_end`.
+std::string WithoutEmptyLines(const std::string& text, const std::string& line_end) {
+  std::string kept;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find(line_end, at), text.size());
+    if (end > at) kept += text.substr(at, end - at) + line_end;
+    at = end + line_end.size();
+  }
+  return kept;
+}
+
+// Texts whose seams (the line starts after an empty line) fall where pieces meet, or nowhere:
+// a run at offsets starts a pass at each piece's first seam and ends the one before it there.
+std::vector<std::pair<std::string, std::string>> SeamTexts() {
+  // Empty lines of each kind of line end whose bytes start a few bytes before or after each
+  // edge of a block, each followed by a line whose start matters to the rule.
+  std::string edges;
+  const char* const empties[] = {"\r\n\r\n", "\n\n", "\r\r", "\r\n\n", "\r\r\n"};
+  const char* const starts[] = {"- item",     "# Heading", "> quoted",
+                                "  indented", "plain",     "\xEF\xBB\xBF# x"};
+  for (size_t k = 1; k <= 12; ++k) {
+    const size_t at = k * 1000 - 4 + k % 6;
+    std::string prose = test::WrappedProse(at - edges.size(), static_cast<unsigned>(k));
+    prose.resize(at - edges.size(), 'x');
+    edges += prose + empties[k % std::size(empties)] + starts[k % std::size(starts)] + "\r\n";
+  }
+  // No empty line at all: one pass joins the whole text.
+  const std::string paragraph = WithoutEmptyLines(test::WrappedProse(9000, 4, 60, "\n"), "\n");
+  // A paragraph far longer than a piece and what a piece reads past its end, between two
+  // empty lines: the pass before reads on through the pieces without a seam.
+  const std::string long_paragraph = "Start.\r\n\r\n" +
+                                     WithoutEmptyLines(test::WrappedProse(150000, 5, 70), "\r\n") +
+                                     "- the end\r\n\r\nlast";
+  return {{"empty lines at the edges of blocks", edges},
+          {"no empty line", paragraph},
+          {"a paragraph longer than a piece reads", long_paragraph},
+          {"only empty lines", std::string(5001, '\n')}};
+}
+
+TEST(ParagraphsAtOffsets, EveryPieceAndThreadCountGivesTheRulesBytesAndSteps) {
+  test::TempDir dir;
+  for (const auto& [name, text] : SeamTexts()) {
+    for (const std::string& input : {text, test::Utf16(text, false), test::Utf16(text, true),
+                                     test::Utf16(text, false) + "z"}) {
+      const Encoding encoding =
+          EncodingOf(reinterpret_cast<const unsigned char*>(input.data()), input.size());
+      test::WriteBytes(dir / "book.txt", input);
+      for (const Mode mode : {Mode::kParagraphs, Mode::kDehyphenate}) {
+        const std::string expected =
+            test::ParagraphOracle(input, encoding, mode == Mode::kDehyphenate);
+        for (int blocks : {1, 2, 3, 7}) {
+          for (int threads : {1, 2, 4}) {
+            SCOPED_TRACE(testing::Message()
+                         << name << ", " << input.size() << " bytes starting "
+                         << testing::PrintToString(input.substr(0, 2)) << ", " << blocks
+                         << " blocks a piece, " << threads << " threads");
+            RecordingHost log;
+            work(dir / "book.txt", log, mode, {Strategy::kThreadsAtOffsets, blocks, threads});
+            EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "_book.txt"), expected));
+            EXPECT_EQ(log.positions, StepsOver(input.size()));
+          }
+        }
       }
     }
   }
