@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Debian package's right-click entries in the file managers of Debian 12, as a user meets
-# them: in a clean Debian 12 with the package, PCManFM-Qt and Nemo, each file manager is opened
-# under Xvfb on a folder that holds a text file, the file is right-clicked (a screenshot of the
-# menu goes to build/file-managers-test/), and each entry is chosen from the menu by keyboard;
-# the file it writes must be what unwrap-cli writes in that entry's mode. The file's name has a
-# space and a quote, which the file managers must pass on as one argument. Needs root; the file
-# managers are installed into the clean system only, from Debian's archive.
+# them: in a clean Debian 12 with the package, PCManFM-Qt, Nemo, Caja (with caja-actions) and
+# Dolphin, each file manager is opened under Xvfb on a folder that holds a text file, the file is
+# right-clicked (a screenshot of the menu goes to build/file-managers-test/), and each entry is
+# chosen from the menu by keyboard; the file it writes must be what unwrap-cli writes in that
+# entry's mode. The file's name has a space and a quote, which the file managers must pass on as
+# one argument. The package is the one tests/package_test.sh built (built here when there is
+# none). Needs root; the file managers are installed into the clean system only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root_dir=$PWD
@@ -30,17 +31,26 @@ done > "$machine/tmp/notes.txt"
 # each entry from the file's right-click menu.
 cat > "$machine/tmp/one.sh" <<'ONE'
 set -u
-fm=$1 where=$2 downs=$3 name=$4 fm_name=${1%% *}
+fm=$1 where=$2 name=$5 fm_name=${1%% *}
 $fm ~/texts >"/tmp/shots/$fm_name.log" 2>&1 &
-sleep 5
+xdotool search --sync --onlyvisible --name texts >/dev/null
+sleep 2
 status=0
 for mode in lines paragraphs; do
-  read -r down downs <<<"$downs"
+  [ $mode = lines ] && keys=$3 || keys=$4
   rm -f "_$name"
-  xdotool mousemove $where click 1 sleep 0.5 click 3 sleep 1.5
+  # The pointer leaves the menu, so that only the keys choose.
+  xdotool mousemove $where click 1 sleep 1 click 3 sleep 1.5 mousemove 790 590 sleep 0.5
   [ $mode = paragraphs ] || import -window root "/tmp/shots/$fm_name-menu.png"
-  for i in $(seq "$down"); do xdotool key Down; done
-  xdotool sleep 0.3 key Return
+  # KEY*N presses KEY N times.
+  for key in $keys; do
+    times=1
+    case $key in *\**) times=${key#*\*} key=${key%\**} ;; esac
+    xdotool key --repeat "$times" --delay 50 "$key"
+  done
+  xdotool sleep 0.3
+  import -window root "/tmp/shots/$fm_name-$mode-chosen.png"
+  xdotool key Return
   for i in $(seq 100); do [ -s "_$name" ] && ! pgrep -x unwrap >/dev/null && break; sleep 0.1; done
   if cmp -s "_$name" "/tmp/shots/$mode.txt"; then
     echo "$fm_name: the entry for $mode wrote _$name as unwrap-cli does"
@@ -55,8 +65,9 @@ inside=$(cat <<'IN'
 set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends /tmp/unwrap.deb pcmanfm-qt nemo xvfb xauth \
-  xdotool imagemagick >/dev/null
+apt-get install -y -qq --no-install-recommends /tmp/unwrap.deb pcmanfm-qt nemo caja \
+  caja-actions dolphin xvfb xauth xdotool imagemagick >/dev/null
+echo "the package and the file managers installed in $SECONDS s"
 useradd -m tester
 mkdir -m 777 /tmp/shots
 runuser -u tester -- bash -c '
@@ -70,12 +81,15 @@ Xvfb :5 -screen 0 800x600x24 -nolisten tcp 2>/dev/null &
 xvfb=$!
 export DISPLAY=:5 LANG=C.UTF-8
 for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-# file manager | where its folder view shows the file | how many Down keys reach each entry of
-# the right-click menu ("Unwrap", then "Unwrap, keeping paragraphs"), from none chosen.
+# file manager | where its folder view shows the file | the keys that reach "Unwrap" in the
+# right-click menu, from none chosen | those that reach "Unwrap, keeping paragraphs". Each
+# orders its own items; Caja puts those of file-manager actions into a submenu.
 status=0
-for case in "pcmanfm-qt|205 160|7 8" "nemo --no-desktop|243 120|4 3"; do
-  IFS="|" read -r fm where downs <<<"$case"
-  dbus-run-session -- bash /tmp/one.sh "$fm" "$where" "$downs" "$name" 2>/dev/null || status=1
+for case in "pcmanfm-qt|205 160|Down*7|Down*8" "nemo --no-desktop|243 120|Down*4|Down*3" \
+  "caja --no-desktop|248 145|Down*10 Right|Down*10 Right Down" "dolphin|324 118|Down*11|Down*10"; do
+  IFS="|" read -r fm where lines paragraphs <<<"$case"
+  dbus-run-session -- bash /tmp/one.sh "$fm" "$where" "$lines" "$paragraphs" "$name" 2>/dev/null ||
+    status=1
 done
 kill $xvfb
 exit $status
