@@ -32,25 +32,23 @@ inline void Pause() {
 }
 
 // A paragraph piece reads this much before its start, to see whether a seam lies there, and
-// this much past its end, where the seam that ends it mostly lies.
-constexpr size_t kLookBack = 8;
+// this much past its end, where the seam that ends it mostly lies. Its pass joins in place, its
+// joined bytes from the buffer's start on, which trail what it is fed by at least the bytes
+// read before the piece: more than the block it is fed at a time (ParagraphPass::Feed).
+constexpr size_t kLookBack = 4096;
 constexpr size_t kReach = 64 * 1000;
+static_assert(kLookBack >= kBlockSize && kReach > ParagraphPass::kSlack);
 
-// One piece in a thread's hands: its joined bytes and where its blocks end. Blocks join in place
-// in `bytes`; a paragraph pass, which writes apart from what it reads, into `joined`.
+// One piece in a thread's hands: its joined bytes and where its blocks end, joined in place.
 struct Piece {
   Piece(size_t size, bool paragraphs)
       : bytes(paragraphs ? kLookBack + size + kReach : size),
-        joined(paragraphs ? std::make_unique<PageBuffer>(size + kReach + ParagraphPass::kSlack)
-                          : nullptr),
         blocks(MostBlocks(size, paragraphs)) {}
   static size_t MostBlocks(size_t size, bool paragraphs) {
     return (paragraphs ? size + kReach : size) / kBlockSize + 1;
   }
-  unsigned char* out() const { return joined ? joined->get() : bytes.get(); }
 
   PageBuffer bytes;
-  std::unique_ptr<PageBuffer> joined;
   BlockEnds blocks;
   size_t got = 0;       // the bytes of the piece read
   size_t n = 0;         // the bytes joined
@@ -207,7 +205,7 @@ class ThreadedRun {
     }
     std::exception_ptr write_error;
     try {
-      out_.WriteAt(piece.out(), piece.n, at);
+      out_.WriteAt(piece.bytes.get(), piece.n, at);
     } catch (...) {
       write_error = std::current_exception();
     }
@@ -233,7 +231,11 @@ class ThreadedRun {
   // ends the piece lies past what was read, the pass is kept, for ReadOn.
   void ReadAndJoinParagraphs(Piece& piece, uint64_t index) {
     const int64_t start = static_cast<int64_t>(index * piece_);
-    const size_t look = index == 0 ? 0 : kLookBack;
+    // Where less than that lies before the piece (always before the first), the bytes go where
+    // they would have.
+    const size_t look = kLookBack;
+    const size_t skip =
+        static_cast<size_t>(std::max<int64_t>(0, static_cast<int64_t>(look) - start));
     unsigned char* const bytes = piece.bytes.get();
     piece.got = 0;
     piece.n = 0;
@@ -244,7 +246,7 @@ class ThreadedRun {
     const size_t want = look + piece_ + kReach;
     size_t got;
     try {
-      got = in_.ReadAt(bytes, want, start - static_cast<int64_t>(look));
+      got = skip + in_.ReadAt(bytes + skip, want - skip, start - static_cast<int64_t>(look - skip));
     } catch (...) {
       piece.read_error = std::current_exception();
       return;
@@ -265,7 +267,7 @@ class ThreadedRun {
     Feed(piece, *pass, bytes + begin, end - begin, at + static_cast<int64_t>(begin));
     piece.covered = at + static_cast<int64_t>(end);
     if (end < got || got < want) {
-      piece.n += pass->Finish(piece.out() + piece.n);
+      piece.n += pass->Finish(bytes + piece.n);
     } else {
       piece.pass = std::move(pass);
       piece.next = piece.covered;
@@ -275,10 +277,12 @@ class ThreadedRun {
   // With the turn: reads on from where the piece's pass stopped, to the next seam or as far as
   // a read goes, and joins that; the pass is let go once its text has ended.
   void ReadOn(Piece& piece) {
-    unsigned char* const bytes = piece.bytes.get();
+    // What the pass held back from earlier reads comes out with these: the bytes read go that
+    // much further on, for the joined bytes to trail them still.
+    unsigned char* const bytes = piece.bytes.get() + ParagraphPass::kSlack;
     piece.n = 0;
     piece.blocks.blocks = 0;
-    const size_t want = kLookBack + piece_ + kReach;
+    const size_t want = kLookBack + piece_ + kReach - ParagraphPass::kSlack;
     const int64_t at = piece.next - static_cast<int64_t>(kLookBack);
     size_t got;
     try {
@@ -293,7 +297,7 @@ class ThreadedRun {
     piece.covered = at + static_cast<int64_t>(end);
     piece.next = piece.covered;
     if (end < got || got < want) {
-      piece.n += piece.pass->Finish(piece.out() + piece.n);
+      piece.n += piece.pass->Finish(piece.bytes.get() + piece.n);
       piece.pass = nullptr;
       // The input ended with this paragraph: so does the run.
       if (end == got) piece.got = 0;
@@ -307,7 +311,7 @@ class ThreadedRun {
     while (n > 0) {
       const int64_t block_end = (at / kBlockSize + 1) * kBlockSize;
       const size_t take = std::min(n, static_cast<size_t>(block_end - at));
-      piece.n += pass.Feed(in, take, piece.out() + piece.n);
+      piece.n += pass.Feed(in, take, piece.bytes.get() + piece.n);
       in += take;
       n -= take;
       at += static_cast<int64_t>(take);

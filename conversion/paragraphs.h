@@ -32,6 +32,9 @@ class ParagraphPass {
   // Joins the next `n` bytes of the text into `out`, which does not overlap `in`, and returns
   // how many it wrote: at most `n` and what earlier calls held back, never more than kSlack, so
   // room for n + kSlack bytes always suffices. What a later byte may still change is held back.
+  // All calls together never write more bytes than they were given, so a text may be joined in
+  // place: its joined bytes from some point on, each call's `out` at least its `n` bytes before
+  // its `in`.
   virtual size_t Feed(const unsigned char* in, size_t n, unsigned char* out) = 0;
   // The text has ended: writes what was held back (at most kSlack bytes) and returns how many.
   // The pass is then done; a new text needs a new pass.

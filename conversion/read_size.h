@@ -21,9 +21,9 @@ inline constexpr int kPieceThreads = 2;
 inline constexpr int kMostBlocksPerPiece = 4096;
 inline constexpr int kMostThreads = 4;
 inline constexpr size_t kPieceSize = size_t{kBlocksPerPiece} * 1000;
-// The same for the paragraph pass, which joins at a third of the block join's speed and keeps
-// its joined bytes apart from what it reads: four threads share the work, on pieces of 1 MB that
-// keep their buffers within the memory of a run (bench/README.md).
+// The same for the paragraph pass, which joins at a third of the block join's speed: four
+// threads on pieces of 1 MB wrote 256 MiB in 0.63 of cat's time, three in 0.75, two on 2 MB
+// pieces in 0.96, at 4 MiB more memory than a run of 1 KiB (bench/README.md).
 inline constexpr int kParagraphBlocksPerPiece = 1000;
 inline constexpr int kParagraphPieceThreads = 4;
 

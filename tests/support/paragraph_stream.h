@@ -36,9 +36,12 @@ std::string StreamParagraphs(const std::string& text, Encoding encoding, bool de
     out.assign(n + ParagraphPass::kSlack + kGuard, kUntouched);
     take(n, pass->Feed(in + at, n, out.data()));
     at += n;
+    // Never ahead of what it was given, so that a text may be joined in place.
+    EXPECT_LE(joined.size(), at);
   }
   out.assign(ParagraphPass::kSlack + kGuard, kUntouched);
   take(0, pass->Finish(out.data()));
+  EXPECT_LE(joined.size(), text.size());
   return joined;
 }
 
