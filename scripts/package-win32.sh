@@ -42,8 +42,12 @@ rm -f "$out/$name.zip" "$out/$name-setup.exe"
 # The names in one order, whatever order the folder lists them in.
 (cd "$work" && find "$name" | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$out/$name.zip")
 size_kb=$(du -sk "$folder" | cut -f1)
+# The picture beside the installer's first and last pages: the icon on its blue, 24-bit as the
+# pages take it.
+convert -size 164x314 xc:'#2f7dd3' build/win32/icons/unwrap-128.png -geometry +18+48 \
+  -composite -type TrueColor BMP3:"$work/side.bmp"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSOURCE="$folder" \
-  -DICON="$root/build/win32/icons/unwrap.ico" -DSIZE_KB="$size_kb" \
+  -DICON="$root/build/win32/icons/unwrap.ico" -DSIDE="$work/side.bmp" -DSIZE_KB="$size_kb" \
   -DOUTFILE="$out/$name-setup.exe" \
   packaging/win32/Unwrap.nsi >/dev/null
 echo "$out/$name.zip"

@@ -1,32 +1,47 @@
 ; The installer of Unwrap's Windows programs: for the current user, without administrator
-; rights. scripts/package-win32.sh passes VERSION, SOURCE (the portable folder), ICON, SIZE_KB
-; and OUTFILE.
+; rights, in English or Russian as the user's language is. scripts/package-win32.sh passes
+; VERSION, SOURCE (the portable folder), ICON, SIDE (the picture of the first and last
+; pages), SIZE_KB and OUTFILE. "/PATH=1" on the command line chooses "Add unwrap-cli to my
+; PATH", which is off otherwise, also in a silent install.
 Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true
+XPStyle on
 
+!include MUI2.nsh
 !include LogicLib.nsh
+!include Sections.nsh
+!include FileFunc.nsh
+!include WinMessages.nsh
+!include StrFunc.nsh
+${StrLoc}
+${UnStrLoc}
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Unwrap"
 !define APPLICATION_KEY "Software\Classes\Applications\Unwrap.exe"
 !define OPEN_WITH_KEY "Software\Classes\.txt\OpenWithList"
+; Explorer's right-click menu on text files, whatever program opens them.
+!define VERBS_KEY "Software\Classes\SystemFileAssociations\.txt\shell"
+!define SEND_TO_PARAGRAPHS "$SENDTO\Unwrap (keep paragraphs).lnk"
 ; Tells Explorer that the file associations changed (SHCNE_ASSOCCHANGED).
 !define NOTIFY_ASSOCIATIONS "System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'"
+; Tells the running programs that the user's environment changed, so that Explorer starts the
+; next console with the new PATH.
+!define NOTIFY_ENVIRONMENT 'SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000'
 ; What an install made, beside the files it names: each file and shortcut with its size and
-; last write time as the install left it. An install replaces, and the uninstaller removes,
-; only a file that is still as its record says; the user's own files of the same names stay.
+; last write time as the install left it, and the entry it added to the PATH. An install
+; replaces, and the uninstaller removes, only a file that is still as its record says; the
+; user's own files of the same names stay.
 !define RECORD "Uninstall.ini"
 !define RECORD_MARK "Unwrap's installer"
-!define FOREIGN_MESSAGE '"$INSTDIR" already holds "$0", which Unwrap did not put there.$\r$\n$\r$\nUnwrap never replaces a file of yours: choose a new or empty folder, or the folder of an earlier Unwrap install.'
 
 Name "Unwrap ${VERSION}"
 OutFile "${OUTFILE}"
-Icon "${ICON}"
-UninstallIcon "${ICON}"
 InstallDir "$LOCALAPPDATA\Programs\Unwrap"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails show
+BrandingText "Unwrap ${VERSION}"
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "Unwrap"
@@ -35,10 +50,52 @@ VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "Unwrap ${VERSION} setup"
 VIAddVersionKey "LegalCopyright" "the Unwrap developers, MIT licence"
 
-Page directory "" "" DirectoryLeave
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE}"
+!define MUI_ABORTWARNING
+; The description under the list, so that the list is wide enough for its names.
+!define MUI_COMPONENTSPAGE_SMALLDESC
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${SOURCE}/LICENSE.txt"
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN "$INSTDIR\Unwrap.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "$(RunUnwrap)"
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+; With no language dialog, the installer and the uninstaller take the one of the user's
+; interface language, English where it is neither.
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Russian"
+
+LangString MainSection ${LANG_ENGLISH} "Unwrap"
+LangString MainSection ${LANG_RUSSIAN} "Unwrap"
+LangString MainDescription ${LANG_ENGLISH} "Unwrap.exe and unwrap-cli.exe, the Start menu entry, $\"Send to$\" and the right-click menu of text files."
+LangString MainDescription ${LANG_RUSSIAN} "Unwrap.exe и unwrap-cli.exe, ярлык в меню «Пуск», «Отправить» и пункты контекстного меню текстовых файлов."
+LangString PathSection ${LANG_ENGLISH} "Add unwrap-cli to my PATH"
+LangString PathSection ${LANG_RUSSIAN} "Добавить unwrap-cli в мой PATH"
+LangString PathDescription ${LANG_ENGLISH} "A new command prompt finds unwrap-cli.exe by its name: your PATH gets the folder as one entry, which the uninstaller removes again."
+LangString PathDescription ${LANG_RUSSIAN} "Новая командная строка найдёт unwrap-cli.exe по имени: в ваш PATH добавляется одна запись с папкой, которую удаление уберёт."
+LangString RunUnwrap ${LANG_ENGLISH} "Run Unwrap"
+LangString RunUnwrap ${LANG_RUSSIAN} "Запустить Unwrap"
+LangString VerbUnwrap ${LANG_ENGLISH} "Unwrap"
+LangString VerbUnwrap ${LANG_RUSSIAN} "Unwrap"
+LangString VerbParagraphs ${LANG_ENGLISH} "Unwrap, keeping paragraphs"
+LangString VerbParagraphs ${LANG_RUSSIAN} "Unwrap, сохраняя абзацы"
+LangString ForeignFile ${LANG_ENGLISH} '"$INSTDIR" already holds "$0", which Unwrap did not put there.$\r$\n$\r$\nUnwrap never replaces a file of yours: choose a new or empty folder, or the folder of an earlier Unwrap install.'
+LangString ForeignFile ${LANG_RUSSIAN} 'В «$INSTDIR» уже есть «$0», и его положил туда не Unwrap.$\r$\n$\r$\nUnwrap никогда не заменяет ваши файлы: выберите новую или пустую папку либо папку прежней установки Unwrap.'
+LangString NothingInstalled ${LANG_ENGLISH} "Nothing installed: $INSTDIR holds $0"
+LangString NothingInstalled ${LANG_RUSSIAN} "Ничего не установлено: в $INSTDIR есть $0"
+LangString LeftAsItWas ${LANG_ENGLISH} "Left as it was:"
+LangString LeftAsItWas ${LANG_RUSSIAN} "Оставлено как было:"
+LangString PathHasIt ${LANG_ENGLISH} "Your PATH already holds $INSTDIR"
+LangString PathHasIt ${LANG_RUSSIAN} "Ваш PATH уже содержит $INSTDIR"
+LangString PathLeft ${LANG_ENGLISH} "Your PATH is left as it is: it is too long, or not text, for the installer to change it safely"
+LangString PathLeft ${LANG_RUSSIAN} "Ваш PATH оставлен как есть: он слишком длинный или не текст, чтобы установщик мог надёжно его изменить"
 
 ; Pops a path, pushes its stamp: "SIZE HIGH LOW" of its size and last write time; "" when
 ; nothing of that name is there; "?" when it cannot be read (a folder, a locked file).
@@ -132,7 +189,7 @@ FunctionEnd
 Function DirectoryLeave
   Call ForeignFile
   ${If} $0 != ""
-    MessageBox MB_OK|MB_ICONEXCLAMATION '${FOREIGN_MESSAGE}'
+    MessageBox MB_OK|MB_ICONEXCLAMATION '$(ForeignFile)'
     Abort
   ${EndIf}
 FunctionEnd
@@ -143,8 +200,8 @@ FunctionEnd
 !macroend
 
 ; A shortcut of that name that no Unwrap install made, here or at the place the system knows,
-; stays the user's.
-!macro SHORTCUT LINK
+; stays the user's. Explorer hands the chosen files to it after ARGS.
+!macro SHORTCUT LINK ARGS
   !insertmacro READ_STAMPS "" "${LINK}" "${LINK}"
   ReadRegStr $2 HKCU "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $2 != ""
@@ -153,20 +210,105 @@ FunctionEnd
   ${If} $1 == ""
   ${OrIf} $1 == $0
   ${OrIf} $1 == $2
-    CreateShortCut "${LINK}" "$INSTDIR\Unwrap.exe"
+    CreateShortCut "${LINK}" "$INSTDIR\Unwrap.exe" "${ARGS}"
     !insertmacro RECORD "${LINK}" "${LINK}"
   ${Else}
-    DetailPrint "Left as it was: ${LINK}"
+    DetailPrint "$(LeftAsItWas) ${LINK}"
   ${EndIf}
 !macroend
 
-Section "Unwrap"
+; A verb of the right-click menu. Explorer starts a command verb once for each selected file
+; whatever its MultiSelectModel, and "%1" is that file; "Player" lifts the limit of 15 files
+; under which the verb is offered at all.
+!macro VERB KEY CAPTION ARGS
+  WriteRegStr HKCU "${VERBS_KEY}\${KEY}" "" "${CAPTION}"
+  WriteRegStr HKCU "${VERBS_KEY}\${KEY}" "MultiSelectModel" "Player"
+  WriteRegStr HKCU "${VERBS_KEY}\${KEY}" "Icon" "$INSTDIR\Unwrap.exe,0"
+  WriteRegStr HKCU "${VERBS_KEY}\${KEY}\command" "" '"$INSTDIR\Unwrap.exe" ${ARGS}"%1"'
+!macroend
+
+; $0 := the type of the user's PATH value (0 when there is none), $1 := its size in bytes
+; with the closing null, both as they are stored: the value is rewritten with its own type.
+!macro PATH_FUNCTIONS UN
+Function ${UN}PathType
+  ; RRF_RT_ANY | RRF_NOEXPAND on HKEY_CURRENT_USER
+  System::Call 'advapi32::RegGetValueW(p 0x80000001, w "Environment", w "Path", i 0x1000ffff, *i .r0, p 0, *i .r1) i .r2'
+  ${If} $2 <> 0
+    StrCpy $0 0
+    StrCpy $1 0
+  ${EndIf}
+FunctionEnd
+
+; Writes $2 as the user's PATH with the type $0 (REG_SZ 1, otherwise REG_EXPAND_SZ, which is
+; what Windows makes), and tells the running programs.
+Function ${UN}WritePath
+  ${If} $0 = 1
+    WriteRegStr HKCU "Environment" "Path" $2
+  ${Else}
+    WriteRegExpandStr HKCU "Environment" "Path" $2
+  ${EndIf}
+  ${NOTIFY_ENVIRONMENT}
+FunctionEnd
+!macroend
+!insertmacro PATH_FUNCTIONS ""
+!insertmacro PATH_FUNCTIONS "un."
+
+; The installer's strings hold NSIS_MAX_STRLEN characters with the null: a longer PATH would be
+; cut short, so it is left as it is.
+!define PATH_ROOM ${NSIS_MAX_STRLEN}
+
+; Appends $INSTDIR to the user's PATH as one entry, unless it is there already, and records
+; the entry and how it was joined, so that the uninstaller takes out just that.
+Function AddToPath
+  Call PathType
+  ${If} $0 = 0
+    StrCpy $2 ""
+  ${ElseIf} $0 = 1
+  ${OrIf} $0 = 2
+    ReadRegStr $2 HKCU "Environment" "Path"
+  ${Else}
+    DetailPrint "$(PathLeft)"
+    Return
+  ${EndIf}
+  StrLen $3 "$2;$INSTDIR"
+  IntOp $1 $1 / 2
+  ${If} $1 >= ${PATH_ROOM}
+  ${OrIf} $3 >= ${PATH_ROOM}
+    DetailPrint "$(PathLeft)"
+    Return
+  ${EndIf}
+  ${StrLoc} $3 ";$2;" ";$INSTDIR;" ">"
+  ${If} $3 != ""
+    DetailPrint "$(PathHasIt)"
+    Return
+  ${EndIf}
+  ; A value that is empty or ends in ";" takes the entry without a separator.
+  StrCpy $3 $2 "" -1
+  ${If} $2 == ""
+  ${OrIf} $3 == ";"
+    StrCpy $3 ""
+  ${Else}
+    StrCpy $3 ";"
+  ${EndIf}
+  WriteINIStr "$INSTDIR\${RECORD}" Path Entry "$INSTDIR"
+  WriteINIStr "$INSTDIR\${RECORD}" Path Separated "$3"
+  ${If} $0 = 0
+    WriteINIStr "$INSTDIR\${RECORD}" Path Created 1
+  ${Else}
+    WriteINIStr "$INSTDIR\${RECORD}" Path Created 0
+  ${EndIf}
+  StrCpy $2 "$2$3$INSTDIR"
+  Call WritePath
+FunctionEnd
+
+Section "$(MainSection)" SectionMain
+  SectionIn RO
   SetShellVarContext current
   ; A silent install has no directory page: the folder is looked at here too.
   Call ForeignFile
   ${If} $0 != ""
-    MessageBox MB_OK|MB_ICONEXCLAMATION '${FOREIGN_MESSAGE}' /SD IDOK
-    DetailPrint "Nothing installed: $INSTDIR holds $0"
+    MessageBox MB_OK|MB_ICONEXCLAMATION '$(ForeignFile)' /SD IDOK
+    DetailPrint "$(NothingInstalled)"
     SetErrorLevel 2
     Abort
   ${EndIf}
@@ -179,9 +321,12 @@ Section "Unwrap"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   !insertmacro RECORD Uninstall.exe "$INSTDIR\Uninstall.exe"
 
-  !insertmacro SHORTCUT "$SMPROGRAMS\Unwrap.lnk"
-  ; Explorer hands the chosen file to it as the first argument.
-  !insertmacro SHORTCUT "$SENDTO\Unwrap.lnk"
+  !insertmacro SHORTCUT "$SMPROGRAMS\Unwrap.lnk" ""
+  !insertmacro SHORTCUT "$SENDTO\Unwrap.lnk" ""
+  !insertmacro SHORTCUT "${SEND_TO_PARAGRAPHS}" "--paragraphs"
+
+  !insertmacro VERB Unwrap "$(VerbUnwrap)" ""
+  !insertmacro VERB UnwrapParagraphs "$(VerbParagraphs)" "--paragraphs "
 
   WriteRegStr HKCU "${APPLICATION_KEY}" "FriendlyAppName" "Unwrap"
   WriteRegStr HKCU "${APPLICATION_KEY}\DefaultIcon" "" "$INSTDIR\Unwrap.exe,0"
@@ -202,6 +347,95 @@ Section "Unwrap"
   ${NOTIFY_ASSOCIATIONS}
 SectionEnd
 
+Section /o "$(PathSection)" SectionPath
+  Call AddToPath
+SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+  !insertmacro MUI_DESCRIPTION_TEXT ${SectionMain} "$(MainDescription)"
+  !insertmacro MUI_DESCRIPTION_TEXT ${SectionPath} "$(PathDescription)"
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+Function .onInit
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/PATH=" $1
+  ${IfNot} ${Errors}
+  ${AndIf} $1 == 1
+    !insertmacro SelectSection ${SectionPath}
+  ${EndIf}
+FunctionEnd
+
+; Takes the recorded entry out of the user's PATH: where it was appended, or, when the user
+; moved it since, where it stands as a whole entry now. Everything else stays as it is.
+Function un.RemoveFromPath
+  ReadINIStr $R0 "$INSTDIR\${RECORD}" Path Entry
+  ${If} $R0 == ""
+    Return
+  ${EndIf}
+  ReadINIStr $R1 "$INSTDIR\${RECORD}" Path Separated
+  ReadINIStr $R2 "$INSTDIR\${RECORD}" Path Created
+  Call un.PathType
+  IntOp $1 $1 / 2
+  ${If} $0 <> 1
+  ${AndIf} $0 <> 2
+    Return
+  ${EndIf}
+  ${If} $1 >= ${PATH_ROOM}
+    DetailPrint "$(PathLeft)"
+    Return
+  ${EndIf}
+  ReadRegStr $2 HKCU "Environment" "Path"
+  ; Where it was appended: at the end, after the start or a ";".
+  StrCpy $8 0
+  StrLen $3 "$R1$R0"
+  StrLen $4 $2
+  IntOp $6 $4 - $3
+  ${If} $6 >= 0
+    StrCpy $5 $2 "" $6
+    StrCpy $7 ";"
+    ${If} $6 > 0
+    ${AndIf} $R1 == ""
+      IntOp $9 $6 - 1
+      StrCpy $7 $2 1 $9
+    ${EndIf}
+    ${If} $5 == "$R1$R0"
+    ${AndIf} $7 == ";"
+      StrCpy $2 $2 $6
+      StrCpy $8 1
+    ${EndIf}
+  ${EndIf}
+  ${If} $8 = 0
+    StrLen $3 $R0
+    ${UnStrLoc} $5 $2 ";$R0;" ">"
+    StrCpy $6 $2 $3
+    StrCpy $7 $2 1 $3
+    ${If} $5 != ""
+      ; Between two others: one ";" stays.
+      StrCpy $6 $2 $5
+      IntOp $5 $5 + $3
+      IntOp $5 $5 + 1
+      StrCpy $7 $2 "" $5
+      StrCpy $2 "$6$7"
+    ${ElseIf} $6 == $R0
+    ${AndIf} $7 == ";"
+      IntOp $3 $3 + 1
+      StrCpy $2 $2 "" $3
+    ${ElseIf} $2 == $R0
+      StrCpy $2 ""
+    ${Else}
+      Return
+    ${EndIf}
+  ${EndIf}
+  ${If} $2 == ""
+  ${AndIf} $R2 == 1
+    DeleteRegValue HKCU "Environment" "Path"
+    ${NOTIFY_ENVIRONMENT}
+  ${Else}
+    Call un.WritePath
+  ${EndIf}
+FunctionEnd
+
 ; Removes PATH when it is still as the record says.
 !macro REMOVE_IF_RECORDED KEY PATH
   !insertmacro READ_STAMPS "un." "${KEY}" "${PATH}"
@@ -214,6 +448,7 @@ SectionEnd
 
 Section "Uninstall"
   SetShellVarContext current
+  Call un.RemoveFromPath
   !insertmacro REMOVE_IF_RECORDED Unwrap.exe "$INSTDIR\Unwrap.exe"
   !insertmacro REMOVE_IF_RECORDED unwrap-cli.exe "$INSTDIR\unwrap-cli.exe"
   !insertmacro REMOVE_IF_RECORDED README.txt "$INSTDIR\README.txt"
@@ -221,6 +456,7 @@ Section "Uninstall"
   !insertmacro REMOVE_IF_RECORDED Uninstall.exe "$INSTDIR\Uninstall.exe"
   !insertmacro REMOVE_IF_RECORDED "$SMPROGRAMS\Unwrap.lnk" "$SMPROGRAMS\Unwrap.lnk"
   !insertmacro REMOVE_IF_RECORDED "$SENDTO\Unwrap.lnk" "$SENDTO\Unwrap.lnk"
+  !insertmacro REMOVE_IF_RECORDED "${SEND_TO_PARAGRAPHS}" "${SEND_TO_PARAGRAPHS}"
   Delete "$INSTDIR\${RECORD}"
   ; Only when empty: whatever the user put there stays; so does the folder of other programs.
   RMDir "$INSTDIR"
@@ -234,10 +470,15 @@ Section "Uninstall"
   DeleteRegKey HKCU "${APPLICATION_KEY}"
   DeleteRegKey HKCU "${OPEN_WITH_KEY}\Unwrap.exe"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DeleteRegKey HKCU "${VERBS_KEY}\Unwrap"
+  DeleteRegKey HKCU "${VERBS_KEY}\UnwrapParagraphs"
   ; The keys above those only when nothing else is in them, as on a system where the installer
   ; made them: other programs' entries stay.
   DeleteRegKey /ifempty HKCU "${OPEN_WITH_KEY}"
   DeleteRegKey /ifempty HKCU "Software\Classes\.txt"
+  DeleteRegKey /ifempty HKCU "${VERBS_KEY}"
+  DeleteRegKey /ifempty HKCU "Software\Classes\SystemFileAssociations\.txt"
+  DeleteRegKey /ifempty HKCU "Software\Classes\SystemFileAssociations"
   DeleteRegKey /ifempty HKCU "Software\Classes\Applications"
   DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"
   ${NOTIFY_ASSOCIATIONS}

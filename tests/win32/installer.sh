@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, in a prefix of its own: installs silently, checks the files,
-# the shortcuts and the registry values, converts a file through the "Send to" shortcut as
-# Explorer starts it, uninstalls silently, and finds nothing of it left; then installs, silently
-# and through the directory page, beside the user's own files of the installed names, which
-# every install and uninstall leaves as they were. test.sh runs it after the Windows suites,
-# inside xvfb-run; it builds the packages with scripts/package-win32.sh.
+# the shortcuts and the registry values, converts files through both "Send to" shortcuts and
+# both right-click verbs as Explorer starts them, uninstalls silently, and finds nothing of it
+# left, the user's PATH as it was; adds unwrap-cli to the PATH when asked (/PATH=1) and takes
+# just that entry out again; then installs, silently and through the pages, beside the user's
+# own files of the installed names, which every install and uninstall leaves as they were, and
+# saves a picture of each page in $UNWRAP_INSTALLER_PAGES (build/win32/installer-pages; the
+# README's are in docs/). test.sh runs it after the Windows suites, inside xvfb-run; it builds
+# the packages with scripts/package-win32.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if ! command -v makensis >/dev/null; then
@@ -43,10 +46,16 @@ installed=$home/AppData/Local/Programs/Unwrap
 installed_win="$home_win\\AppData\\Local\\Programs\\Unwrap"
 send_to=$home/AppData/Roaming/Microsoft/Windows/SendTo/Unwrap.lnk
 send_to_win="$home_win\\AppData\\Roaming\\Microsoft\\Windows\\SendTo\\Unwrap.lnk"
+send_to_paragraphs="$(dirname "$send_to")/Unwrap (keep paragraphs).lnk"
+send_to_paragraphs_win="$home_win\\AppData\\Roaming\\Microsoft\\Windows\\SendTo\\Unwrap (keep paragraphs).lnk"
 start_menu="$home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Unwrap.lnk"
 
 # What the installer must leave as it was: another program's value for .txt files.
 wine reg add 'HKCU\Software\Classes\.txt' /v "Content Type" /d text/plain /f >/dev/null 2>&1
+# And the user's PATH, of the type and with a variable as Windows keeps it.
+environment='HKCU\Environment'
+user_path='%USERPROFILE%\bin;C:\tools'
+wine reg add "$environment" /v Path /t REG_EXPAND_SZ /d "$user_path" /f >/dev/null 2>&1
 wineserver -w
 # The prefix before: its files, and the user's registry without the times of its keys.
 snapshot() {
@@ -83,6 +92,15 @@ for link in "$send_to" "$start_menu"; do
 done
 
 query() { win reg query "$1" /v "$2" 2>/dev/null | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"; }
+# The user's PATH as "TYPE VALUE", or "none".
+path_value() {
+  local line
+  line=$(win reg query "$environment" /v Path 2>/dev/null | sed -n 's/^ *Path    \(REG_[A-Z_]*\)    /\1 /p')
+  echo "${line:-none}"
+}
+# Whether a new console finds unwrap-cli.exe by its name: Wine reads the user's environment from
+# the registry when a process starts from outside.
+finds_cli() { win cmd /c 'unwrap-cli.exe /?' | grep -q '^Usage: unwrap-cli'; }
 query_default() { win reg query "$1" /ve 2>/dev/null | sed -n 's/^ *(Default) *REG_SZ *//p'; }
 app='HKCU\Software\Classes\Applications\Unwrap.exe'
 uninstall='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Unwrap'
@@ -96,6 +114,16 @@ win reg query 'HKCU\Software\Classes\.txt\OpenWithList\Unwrap.exe' >/dev/null 2>
 expect "DisplayName" "$(query "$uninstall" DisplayName)" Unwrap
 expect "UninstallString" "$(query "$uninstall" UninstallString)" "\"$installed_win\\Uninstall.exe\""
 expect "InstallLocation" "$(query "$uninstall" InstallLocation)" "$installed_win"
+[ -f "$send_to_paragraphs" ] || fail "no shortcut $send_to_paragraphs"
+verbs='HKCU\Software\Classes\SystemFileAssociations\.txt\shell'
+expect "the verb Unwrap" "$(query_default "$verbs\\Unwrap")" Unwrap
+expect "the verb UnwrapParagraphs" "$(query_default "$verbs\\UnwrapParagraphs")" \
+  "Unwrap, keeping paragraphs"
+for verb in Unwrap UnwrapParagraphs; do
+  expect "the MultiSelectModel of $verb" "$(query "$verbs\\$verb" MultiSelectModel)" Player
+done
+expect "the user's PATH without the PATH component" "$(path_value)" "REG_EXPAND_SZ $user_path"
+finds_cli && fail "a new console finds unwrap-cli.exe without the PATH component"
 
 # Explorer starts the "Send to" shortcut with the chosen file as its argument.
 mkdir -p "$home/my texts"
@@ -114,6 +142,40 @@ elif ! cmp -s "$home/my texts/_book.txt" "$home/my texts/_copy.txt" ||
   cmp -s "$home/my texts/_book.txt" "$home/my texts/book.txt"; then
   fail "the shortcut's conversion is not unwrap-cli.exe's"
 fi
+
+# The second shortcut and both verbs, each in its mode, on a text of paragraphs, against
+# unwrap-cli.exe in the same mode; the modes differ on it.
+for name in send verb verb2 verbp default paragraphs; do
+  printf 'A paragraph that was\r\nwrapped by hand.\r\n\r\nAnother one\r\nhere, and\r\nthe end\r\n' \
+    >"$home/my texts/$name.txt"
+done
+wine "$installed_win\\unwrap-cli.exe" --quiet "$home_win\\my texts\\default.txt" </dev/null >/dev/null 2>&1
+wine "$installed_win\\unwrap-cli.exe" --quiet -p "$home_win\\my texts\\paragraphs.txt" </dev/null >/dev/null 2>&1
+cmp -s "$home/my texts/_default.txt" "$home/my texts/_paragraphs.txt" &&
+  fail "the fixture does not tell the modes apart"
+wine start "$send_to_paragraphs_win" "$home_win\\my texts\\send.txt" </dev/null >/dev/null 2>&1 ||
+  fail "the paragraphs shortcut did not start: $?"
+wineserver -w
+# A verb as Explorer runs it: its command with the file for "%1", once for each selected file.
+run_verb() {
+  local command
+  command=$(query_default "$verbs\\$1\\command")
+  printf '@%s\r\n' "${command//%1/$2}" >"$prefix/drive_c/verb.bat"
+  wine cmd /c 'C:\verb.bat' </dev/null >/dev/null 2>&1
+  wineserver -w
+}
+expect "the command of Unwrap" "$(query_default "$verbs\\Unwrap\\command")" \
+  "\"$installed_win\\Unwrap.exe\" \"%1\""
+expect "the command of UnwrapParagraphs" "$(query_default "$verbs\\UnwrapParagraphs\\command")" \
+  "\"$installed_win\\Unwrap.exe\" --paragraphs \"%1\""
+run_verb Unwrap "$home_win\\my texts\\verb.txt"
+run_verb Unwrap "$home_win\\my texts\\verb2.txt"
+run_verb UnwrapParagraphs "$home_win\\my texts\\verbp.txt"
+rm -f "$prefix/drive_c/verb.bat"
+for pair in send:paragraphs verb:default verb2:default verbp:paragraphs; do
+  cmp -s "$home/my texts/_${pair%:*}.txt" "$home/my texts/_${pair#*:}.txt" ||
+    fail "${pair%:*}.txt did not convert as unwrap-cli.exe does in the mode ${pair#*:}"
+done
 rm -rf "$home/my texts"
 wineserver -w
 
@@ -132,7 +194,46 @@ if ! diff <(cat "$prefix.before") <(snapshot) >"$prefix.left"; then
   cat "$prefix.left" >&2
 fi
 rm -rf "$prefix.zip"
-[ $status = 0 ] && echo "installer.sh: installed, converted through Send to, uninstalled: nothing left"
+[ $status = 0 ] && echo "installer.sh: installed, converted through Send to and the verbs, uninstalled: nothing left"
+
+# With /PATH=1 a new console finds unwrap-cli.exe; the uninstaller takes out that entry and
+# leaves the rest of the value as it is then, of its type: what the user set, before the install
+# or after it. Each case: the value before ("none" for no value), what the user appends after
+# the install, the value after the uninstall.
+while IFS='|' read -r before appended after; do
+  if [ "$before" = none ]; then
+    wine reg delete "$environment" /v Path /f >/dev/null 2>&1 || true
+  else
+    wine reg add "$environment" /v Path /t "${before%% *}" /d "${before#* }" /f >/dev/null 2>&1
+  fi
+  wineserver -w
+  wine "$setup" /S /PATH=1 </dev/null >/dev/null 2>&1 || fail "the install with /PATH=1 exited with $?"
+  wineserver -w
+  now=$(path_value)
+  case "$before" in
+  none) expected="REG_EXPAND_SZ $installed_win" ;;
+  *\;) expected="$before$installed_win" ;;
+  *) expected="$before;$installed_win" ;;
+  esac
+  expect "the PATH after an install with /PATH=1" "$now" "$expected"
+  finds_cli || fail "a new console does not find unwrap-cli.exe after /PATH=1 ($before)"
+  if [ -n "$appended" ]; then
+    wine reg add "$environment" /v Path /t "${now%% *}" /d "${now#* }$appended" /f >/dev/null 2>&1
+    wineserver -w
+  fi
+  wine "$installed_win\\Uninstall.exe" /S "_?=$installed_win" </dev/null >/dev/null 2>&1 ||
+    fail "the uninstaller exited with $?"
+  wineserver -w
+  expect "the PATH after the uninstall ($before, then '$appended')" "$(path_value)" "$after"
+  rm -rf "$installed"
+done <<EOF
+REG_EXPAND_SZ $user_path|;C:\\later|REG_EXPAND_SZ $user_path;C:\\later
+REG_SZ C:\\tools;||REG_SZ C:\\tools;
+none||none
+none|;C:\\later|REG_EXPAND_SZ C:\\later
+REG_EXPAND_SZ $user_path||REG_EXPAND_SZ $user_path
+EOF
+[ $status = 0 ] && echo "installer.sh: /PATH=1 put unwrap-cli on the PATH; the uninstaller took out just that"
 
 # A folder of the user's own, with a file of every name that an install makes there: a silent
 # install refuses it and writes nothing; so does the directory page, whose next folder then
@@ -177,12 +278,32 @@ await_windows() {
   return 1
 }
 press() { xdotool windowfocus --sync "$1" key --clearmodifiers "${@:2}"; }
+# A picture of the window as the screen shows it: PNG without the dates, the same for the same
+# pixels.
+pages=${UNWRAP_INSTALLER_PAGES:-$PWD/build/win32/installer-pages}
+mkdir -p "$pages"
+picture() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xwd -root -silent | convert xwd:- -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage \
+    -define png:exclude-chunks=date,time "$pages/installer-$2.png"
+}
+# The pages in their order: welcome, licence, folder, components, the install, finish; Return
+# is each page's button forward.
 setup_into "$mine_win" &
 setup_pid=$!
 if ! page=$(await_windows ""); then
   fail "the installer showed no window"
 else
-  # The directory page: Install goes on to the box that names the user's file.
+  sleep 1
+  picture "$page" welcome
+  press "$page" Return
+  sleep 1
+  picture "$page" licence
+  press "$page" Return
+  sleep 1
+  picture "$page" folder
+  # Next goes on to the box that names the user's file.
   press "$page" Return
   if ! both=$(await_windows "$page"); then
     fail "the directory page took the folder of the user's"
@@ -196,13 +317,37 @@ else
     press "$page" ctrl+a
     xdotool type --delay 20 "$mine_win\\Unwrap"
     press "$page" Return
+    sleep 1
+    picture "$page" components
+    press "$page" Return
     sleep 3
+    picture "$page" finish
+    # Finish, with "Run Unwrap" as it is at first: ticked.
     press "$page" Return
   fi
 fi
 for _ in $(seq 100); do kill -0 $setup_pid 2>/dev/null || break; sleep 0.2; done
 kill -0 $setup_pid 2>/dev/null && { fail "the interactive installer did not end"; wineserver -k; }
 wait $setup_pid 2>/dev/null || true
+if ! started=$(timeout 30 xdotool search --sync --onlyvisible --name '^unwrap\.example\.org$' | head -n 1); then
+  fail "\"Run Unwrap\" started no window"
+else
+  press "$started" alt+F4
+fi
+wineserver -w
+# On a Russian system the installer speaks Russian without asking; it is left at its first page.
+LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 wine "$setup" </dev/null >/dev/null 2>&1 &
+russian_pid=$!
+# (xdotool's pattern takes ASCII only.)
+russian=$(timeout 30 xdotool search --sync --onlyvisible --name "^.+ ${caption% Setup}\$" | head -n 1) || true
+if [ -z "$russian" ] || [ "$(xdotool getwindowname "$russian")" != "Установка ${caption% Setup}" ]; then
+  fail "the installer is not in Russian on a Russian system"
+else
+  sleep 1
+  picture "$russian" welcome-ru
+fi
+wineserver -k
+wait $russian_pid 2>/dev/null || true
 wineserver -w
 [ -f "$mine/Unwrap/Unwrap.exe" ] || fail "the directory page did not install into the next folder"
 # As a user starts it: it goes on from a copy in the temporary folder, which removes it and
