@@ -145,7 +145,7 @@ fi
 
 # The second shortcut and both verbs, each in its mode, on a text of paragraphs, against
 # unwrap-cli.exe in the same mode; the modes differ on it.
-for name in send verb verb2 verbp default paragraphs; do
+for name in send send2 verb verb2 verbp default paragraphs; do
   printf 'A paragraph that was\r\nwrapped by hand.\r\n\r\nAnother one\r\nhere, and\r\nthe end\r\n' \
     >"$home/my texts/$name.txt"
 done
@@ -153,7 +153,9 @@ wine "$installed_win\\unwrap-cli.exe" --quiet "$home_win\\my texts\\default.txt"
 wine "$installed_win\\unwrap-cli.exe" --quiet -p "$home_win\\my texts\\paragraphs.txt" </dev/null >/dev/null 2>&1
 cmp -s "$home/my texts/_default.txt" "$home/my texts/_paragraphs.txt" &&
   fail "the fixture does not tell the modes apart"
-wine start "$send_to_paragraphs_win" "$home_win\\my texts\\send.txt" </dev/null >/dev/null 2>&1 ||
+# Explorer hands every chosen file to the one program that it starts.
+wine start "$send_to_paragraphs_win" "$home_win\\my texts\\send.txt" "$home_win\\my texts\\send2.txt" \
+  </dev/null >/dev/null 2>&1 ||
   fail "the paragraphs shortcut did not start: $?"
 wineserver -w
 # A verb as Explorer runs it: its command with the file for "%1", once for each selected file.
@@ -172,7 +174,7 @@ run_verb Unwrap "$home_win\\my texts\\verb.txt"
 run_verb Unwrap "$home_win\\my texts\\verb2.txt"
 run_verb UnwrapParagraphs "$home_win\\my texts\\verbp.txt"
 rm -f "$prefix/drive_c/verb.bat"
-for pair in send:paragraphs verb:default verb2:default verbp:paragraphs; do
+for pair in send:paragraphs send2:paragraphs verb:default verb2:default verbp:paragraphs; do
   cmp -s "$home/my texts/_${pair%:*}.txt" "$home/my texts/_${pair#*:}.txt" ||
     fail "${pair%:*}.txt did not convert as unwrap-cli.exe does in the mode ${pair#*:}"
 done
