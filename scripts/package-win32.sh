@@ -46,6 +46,8 @@ size_kb=$(du -sk "$folder" | cut -f1)
 # pages take it.
 convert -size 164x314 xc:'#2f7dd3' build/win32/icons/unwrap-128.png -geometry +18+48 \
   -composite -type TrueColor BMP3:"$work/side.bmp"
+# The installer keeps the date of each file it takes in.
+touch -d "@$SOURCE_DATE_EPOCH" "$work/side.bmp"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSOURCE="$folder" \
   -DICON="$root/build/win32/icons/unwrap.ico" -DSIDE="$work/side.bmp" -DSIZE_KB="$size_kb" \
   -DOUTFILE="$out/$name-setup.exe" \
