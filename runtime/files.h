@@ -39,6 +39,8 @@ class File {
   enum class Existing : uint8_t { kReplaced, kKept };
   static File CreateOutput(const std::string& path, const std::string& input,
                            Existing existing = Existing::kReplaced);
+  // As above, with the open file `input` (standard input) as the input.
+  static File CreateOutput(const std::string& path, const File& input, Existing existing);
   // Opens an existing file for reading, shared with other openers; one that may not be
   // written is refused with IoError(kAccessDenied), as the input of a run.
   static File OpenInput(const std::string& path);
@@ -130,6 +132,9 @@ class File {
   Identity identity_;
   // The kind of a file of the system's `mode` (st_mode).
   static Identity::Kind KindOf(unsigned mode);
+  // CreateOutput, with the input as a file's volume and number (POSIX); none known: no input.
+  static File CreateOutputAgainst(const std::string& path, const Identity& input,
+                                  Existing existing);
 };
 
 // True when `path` names something that exists and is not a folder; false when nothing is

@@ -90,18 +90,36 @@ File::Identity::Kind File::KindOf(unsigned mode) {
 }
 
 File File::CreateOutput(const std::string& path, const std::string& input, Existing existing) {
+  struct stat st;
+  Identity seen;
+  if (::stat(input.c_str(), &st) == 0)
+    seen = {.known = true, .volume = st.st_dev, .number = st.st_ino};
+  return CreateOutputAgainst(path, seen, existing);
+}
+
+File File::CreateOutput(const std::string& path, const File& input, Existing existing) {
+  struct stat st;
+  Identity seen;
+  if (::fstat(static_cast<int>(input.handle_), &st) == 0)
+    seen = {.known = true, .volume = st.st_dev, .number = st.st_ino};
+  return CreateOutputAgainst(path, seen, existing);
+}
+
+File File::CreateOutputAgainst(const std::string& path, const Identity& input, Existing existing) {
   // An output that leads back to the input is refused before it is opened: even an open for
   // writing that writes nothing copies a file up on overlayfs and tells watchers it changed.
-  struct stat st_out, st_in, st_path;
-  const bool input_seen = ::stat(input.c_str(), &st_in) == 0;
+  struct stat st_out, st_path;
+  const auto is_input = [&](const struct stat& st) {
+    return input.known && st.st_dev == input.volume && st.st_ino == input.number;
+  };
   // Looked at without following, so that a plain name is looked at once; a link is followed.
   const bool path_seen = ::lstat(path.c_str(), &st_path) == 0;
   const bool path_free = !path_seen && errno == ENOENT;
-  if (path_seen && S_ISLNK(st_path.st_mode) && ::stat(path.c_str(), &st_out) == 0 && input_seen &&
-      SameFile(st_in, st_out)) {
+  if (path_seen && S_ISLNK(st_path.st_mode) && ::stat(path.c_str(), &st_out) == 0 &&
+      is_input(st_out)) {
     throw IoError(kOutputIsInput);
   }
-  if (input_seen && path_seen && SameFile(st_in, st_path)) throw IoError(kOutputIsInput);
+  if (path_seen && is_input(st_path)) throw IoError(kOutputIsInput);
   const bool keep = existing == Existing::kKept;
   if (keep && path_seen) throw IoError(kFileExists);
   // Opened without truncating, so that a link made meanwhile is still seen before a byte of
@@ -123,7 +141,7 @@ File File::CreateOutput(const std::string& path, const std::string& input, Exist
   out.named_by_its_path_ =
       S_ISREG(st_out.st_mode) &&
       (made || (path_seen && S_ISREG(st_path.st_mode) && SameFile(st_path, st_out)));
-  if (input_seen && SameFile(st_in, st_out)) throw IoError(kOutputIsInput);
+  if (is_input(st_out)) throw IoError(kOutputIsInput);
   // Whoever planted a FIFO or a socket there gets nothing, and a disk is never written raw.
   // A character device such as /dev/full or /dev/null is written as it is.
   if (!S_ISREG(st_out.st_mode) && !S_ISCHR(st_out.st_mode)) throw IoError(kAccessDenied);

@@ -107,32 +107,60 @@ HANDLE DuplicateStandard(DWORD which) {
   return h;
 }
 
+// CreateOutput's open, with `is_input` telling whether an open file is the input. `named`:
+// File::NamedByItsPath.
+template <class IsInput>
+HANDLE OpenOutput(const std::string& path, File::Existing existing, IsInput is_input, bool& named) {
+  // Shared with readers only, so that a second run on it is refused before it truncates a byte
+  // of the first's; and open to deleting, so that an interrupt can remove it.
+  constexpr DWORD kSharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
+  // A new file only: the system refuses any name already taken with ERROR_FILE_EXISTS.
+  if (existing == File::Existing::kKept) {
+    const HANDLE h = OpenShared(path, CREATE_NEW, kSharing);
+    named = ::GetFileType(h) == FILE_TYPE_DISK;
+    return h;
+  }
+  // Opened without truncating, so that an output that leads back to the input is seen before
+  // a byte of it is lost.
+  const HANDLE h = OpenShared(path, OPEN_ALWAYS, kSharing);
+  const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
+  try {
+    named = ::GetFileType(h) == FILE_TYPE_DISK && (!existed || NamesOpenFile(path, h, false));
+    if (!existed) return h;
+    if (is_input(h)) throw IoError(kOutputIsInput);
+    // Whoever made a pipe of that name gets nothing; a device such as NUL is written as it is.
+    const DWORD type = ::GetFileType(h);
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) throw IoError(kAccessDenied);
+    if (type == FILE_TYPE_DISK &&
+        (::SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+         !::SetEndOfFile(h))) {
+      Fail();
+    }
+  } catch (...) {
+    ::CloseHandle(h);
+    throw;
+  }
+  return h;
+}
+
 }  // namespace
 
 File File::CreateOutput(const std::string& path, const std::string& input, Existing existing) {
-  // A new file only: the system refuses any name already taken with ERROR_FILE_EXISTS.
-  if (existing == Existing::kKept) {
-    return File(Portable(OpenShared(path, CREATE_NEW, FILE_SHARE_READ)), path);
-  }
-  // Opened without truncating, so that an output that leads back to the input is seen before
-  // a byte of it is lost; shared with readers only, so that a second run on it is refused
-  // before it truncates a byte of the first's; and open to deleting, so that an interrupt can
-  // remove it.
-  const HANDLE h = OpenShared(path, OPEN_ALWAYS, FILE_SHARE_READ | FILE_SHARE_DELETE);
-  const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
-  File out(Portable(h), path);
-  out.named_by_its_path_ =
-      ::GetFileType(h) == FILE_TYPE_DISK && (!existed || NamesOpenFile(path, h, false));
-  if (!existed) return out;
-  if (NamesOpenFile(input, h)) throw IoError(kOutputIsInput);
-  // Whoever made a pipe of that name gets nothing; a device such as NUL is written as it is.
-  const DWORD type = ::GetFileType(h);
-  if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) throw IoError(kAccessDenied);
-  if (type == FILE_TYPE_DISK &&
-      (::SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-       !::SetEndOfFile(h))) {
-    Fail();
-  }
+  bool named = false;
+  File out(Portable(OpenOutput(
+               path, existing, [&](HANDLE h) { return NamesOpenFile(input, h); }, named)),
+           path);
+  out.named_by_its_path_ = named;
+  return out;
+}
+
+File File::CreateOutput(const std::string& path, const File& input, Existing existing) {
+  const HANDLE in = Native(input.handle_);
+  bool named = false;
+  File out(Portable(OpenOutput(
+               path, existing, [&](HANDLE h) { return SameFile(in, h); }, named)),
+           path);
+  out.named_by_its_path_ = named;
   return out;
 }
 
