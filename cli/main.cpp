@@ -199,6 +199,32 @@ bool ConvertToStandardOutput(const std::string& path, unwrap::Mode mode) {
   return false;
 }
 
+// Standard input into the file that `output` names, which an interrupt removes as a run's.
+bool ConvertStandardInputTo(const unwrap::OutputChoice& output, unwrap::Mode mode) {
+  try {
+    unwrap::File in = unwrap::File::StandardInput();
+    // Draws no bar: standard input has no size to go by.
+    unwrap::TerminalProgress progress("-", false);
+    unwrap::File out = unwrap::File::CreateOutput(
+        output.path, in,
+        output.keep ? unwrap::File::Existing::kKept : unwrap::File::Existing::kReplaced);
+    progress.OutputOpened(output.path, out.NamedByItsPath());
+    // The check in CreateOutput can be raced; the open files cannot.
+    if (in.SameFileAs(out)) throw unwrap::IoError(unwrap::kOutputIsInput);
+    unwrap::JoinStream(in, out, progress, mode);
+    in.Close();
+    progress.CloseOutput(out);
+    return true;
+  } catch (const std::bad_alloc&) {
+    Report("-", kNoMemory);
+  } catch (const unwrap::IoError& e) {
+    Report(e.code() == unwrap::kFileExists ? output.path : "-", e.what());
+  } catch (const std::exception& e) {
+    Report("-", e.what());
+  }
+  return false;
+}
+
 bool ConvertFile(const std::string& path, const unwrap::OutputChoice& output, bool quiet,
                  unwrap::Mode mode) {
   try {
@@ -269,9 +295,6 @@ int main(int argc, char** argv) {
     if (path.empty()) return UsageError("FILE is empty: an empty argument names no file");
   }
   if (output && files.size() > 1) return UsageError("--output takes one FILE, not several");
-  if (output && *output != "-" && (files.empty() || files[0] == "-")) {
-    return UsageError("--output takes a FILE: standard input goes to standard output");
-  }
 
   const unwrap::Mode mode = dehyphenate  ? unwrap::Mode::kDehyphenate
                             : paragraphs ? unwrap::Mode::kParagraphs
@@ -285,6 +308,10 @@ int main(int argc, char** argv) {
       Report(arguments.refused.contains(path) ? path : choice.path,
              unwrap::IoMessage(unwrap::kInvalidFilename));
       all_converted = false;
+      continue;
+    }
+    if (path == "-" && !choice.path.empty() && choice.path != "-") {
+      all_converted = ConvertStandardInputTo(choice, mode) && all_converted;
       continue;
     }
     if (path == "-" || choice.path == "-") {

@@ -34,6 +34,12 @@ bool GrowsTo(const std::string& path, uintmax_t bytes) {
   return false;
 }
 
+// A feed whose reader died must fail, not end the test.
+struct IgnorePipe {
+  IgnorePipe() { ::signal(SIGPIPE, SIG_IGN); }
+  ~IgnorePipe() { ::signal(SIGPIPE, SIG_DFL); }
+};
+
 const std::string kText = std::string(995, 'w') + "end.\r\nnext line\r\nmore\n";
 
 TEST(CliInterrupted, RemovesTheOutputUnderWayAndDiesOfTheSignal) {
@@ -51,11 +57,7 @@ TEST(CliInterrupted, RemovesTheOutputUnderWayAndDiesOfTheSignal) {
                         {SIGTERM, There::kFile},
                         {SIGTERM, There::kLinkToFile},
                         {SIGTERM, There::kReplacedDuringTheRun}};
-  // A feed whose reader died must fail, not end the test.
-  struct IgnorePipe {
-    IgnorePipe() { ::signal(SIGPIPE, SIG_IGN); }
-    ~IgnorePipe() { ::signal(SIGPIPE, SIG_DFL); }
-  } ignore_pipe;
+  const IgnorePipe ignore_pipe;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << strsignal(c.signal) << ", before: " << static_cast<int>(c.there));
@@ -108,12 +110,28 @@ TEST(CliInterrupted, RemovesTheOutputUnderWayAndDiesOfTheSignal) {
   }
 }
 
+TEST(CliInterrupted, RemovesTheOutputThatStandardInputGoesInto) {
+  const IgnorePipe ignore_pipe;
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "in").c_str(), 0666), 0);
+  test::ProgramOptions options;
+  options.stdin_path = dir / "in";
+  test::Program cli({UNWRAP_CLI, "-o", dir / "out.txt"}, options);
+  const int writer = ::open((dir / "in").c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  const std::string fed(1200000, 'x');
+  std::thread feed([&] { static_cast<void>(::write(writer, fed.data(), fed.size())); });
+  EXPECT_TRUE(GrowsTo(dir / "out.txt", 1024000));
+  ::kill(cli.pid(), SIGTERM);
+  EXPECT_EQ(cli.Wait().signal, SIGTERM);
+  feed.join();
+  ::close(writer);
+  EXPECT_FALSE(test::Exists(dir / "out.txt"));
+}
+
 TEST(CliTwoRuns, ASecondRunOnTheSameOutputIsRefusedAndChangesNothing) {
   // The first run holds its output while a FIFO keeps it waiting for more input.
-  struct IgnorePipe {
-    IgnorePipe() { ::signal(SIGPIPE, SIG_IGN); }
-    ~IgnorePipe() { ::signal(SIGPIPE, SIG_DFL); }
-  } ignore_pipe;
+  const IgnorePipe ignore_pipe;
   test::TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "in").c_str(), 0666), 0);
   test::Program first({UNWRAP_CLI, dir / "in"});
@@ -164,15 +182,17 @@ TEST(CliInterrupted, BetweenTheOutputsCreationAndItsRegistrationStillRemovesIt) 
 }
 
 // The signal comes once the output is complete and closed, before the program has gone on:
-// the output stays. A reader's lock on it then must not pass for the run's own.
+// the output stays. A reader's lock on it then must not pass for the run's own. The next file,
+// a FIFO with no writer, holds the program until the signal has been taken.
 TEST(CliInterrupted, AfterTheOutputIsClosedLeavesIt) {
   test::TempDir dir;
   test::WriteBytes(dir / "in.txt", kText);
   ASSERT_EQ(::mkfifo((dir / "hold").c_str(), 0666), 0);
+  ASSERT_EQ(::mkfifo((dir / "next").c_str(), 0666), 0);
   test::ProgramOptions options;
   options.environment = {"LD_PRELOAD=" UNWRAP_HOLD,
                          "UNWRAP_HOLD_CLOSE=" + (dir / "_in.txt") + ":" + (dir / "hold")};
-  test::Program cli({UNWRAP_CLI, dir / "in.txt"}, options);
+  test::Program cli({UNWRAP_CLI, dir / "in.txt", dir / "next"}, options);
   // Opens once the program waits right after the output's close.
   const int hold = ::open((dir / "hold").c_str(), O_WRONLY);
   ASSERT_GE(hold, 0);
@@ -185,6 +205,7 @@ TEST(CliInterrupted, AfterTheOutputIsClosedLeavesIt) {
   ::close(reader);
   EXPECT_EQ(test::ReadBytes(dir / "_in.txt"), test::ConvertOracle(kText));
   EXPECT_EQ(test::ReadBytes(dir / "in.txt"), kText);
+  EXPECT_FALSE(test::Exists(dir / "_next"));
 }
 
 TEST(CliInterrupted, CtrlCOnTheTerminalWipesTheBar) {

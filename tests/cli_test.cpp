@@ -203,8 +203,7 @@ TEST(Cli, UsageErrorsInTheWordsOfGnuProgramsAndNothingRuns) {
       {{"-o", "", "a.txt"}, "option '--output' is empty: an empty argument names no file"},
       {{"--output=", "a.txt"}, "option '--output' is empty: an empty argument names no file"},
       {{"-o", "out.txt", "a.txt", "b.txt"}, "--output takes one FILE, not several"},
-      {{"-o", "out.txt"}, "--output takes a FILE: standard input goes to standard output"},
-      {{"-o", "out.txt", "-"}, "--output takes a FILE: standard input goes to standard output"},
+      {{"-o", "out.txt", "-", "a.txt"}, "--output takes one FILE, not several"},
       // The first error stops the reading, as getopt's does; help after it is not reached.
       {{"-x", "--help"}, "invalid option -- 'x'"},
   };
@@ -261,6 +260,53 @@ TEST(Cli, OutputNamedByTheUser) {
   EXPECT_EQ(RunCli({"-o", "-", dir / "missing.txt"}).err,
             "unwrap-cli: " + (dir / "missing.txt") + ": File not found.\n");
   EXPECT_FALSE(test::Exists(dir / "_p.txt"));
+}
+
+TEST(Cli, StandardInputIntoAFileNamedByTheUser) {
+  test::TempDir dir;
+  const std::string text = kText + kText;
+  test::WriteBytes(dir / "a.txt", text);
+  test::WriteBytes(dir / "old.txt", "earlier");
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+    int status;
+    std::string err;
+    std::string left;  // in `output` afterwards
+  };
+  const Case cases[] = {
+      {{"-o", dir / "new.txt"}, dir / "new.txt", 0, "", test::ConvertOracle(text)},
+      {{"--output=" + (dir / "old.txt"), "-"}, dir / "old.txt", 0, "", test::ConvertOracle(text)},
+      {{"-n", "-o", dir / "a.txt"},
+       dir / "a.txt",
+       1,
+       "unwrap-cli: -: The output file would overwrite the input file.\n",
+       text},
+      {{"-o", dir / "a.txt"},
+       dir / "a.txt",
+       1,
+       "unwrap-cli: -: The output file would overwrite the input file.\n",
+       text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> argv = {UNWRAP_CLI};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    test::ProgramOptions options;
+    options.stdin_path = dir / "a.txt";
+    const test::ProgramRun o = test::RunProgram(argv, options);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(test::ReadBytes(c.output), c.left);
+    EXPECT_EQ(test::ReadBytes(dir / "a.txt"), text);
+  }
+  // Under -n a file there stays; from a pipe.
+  test::WriteBytes(dir / "old.txt", "earlier");
+  const test::ProgramRun kept = RunCli({"-n", "-o", dir / "old.txt"}, text);
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.err, "unwrap-cli: " + (dir / "old.txt") + ": File exists.\n");
+  EXPECT_EQ(test::ReadBytes(dir / "old.txt"), "earlier");
 }
 
 TEST(Cli, AnOutputThatLeadsToTheInputIsRefusedAndTheInputStays) {

@@ -772,14 +772,16 @@ TEST(CliOnWindows, ConsoleEventsRemoveTheOutputUnderWay) {
   struct Case {
     const char* event;
     int status;  // console_event's: the program's, or 202 for one still running
+    const char* options = "--quiet";
   };
-  for (const Case& c : {Case{"c", static_cast<int>(STATUS_CONTROL_C_EXIT)}, Case{"ignored", 202}}) {
-    SCOPED_TRACE(c.event);
+  for (const Case& c : {Case{"c", static_cast<int>(STATUS_CONTROL_C_EXIT)}, Case{"ignored", 202},
+                        Case{"c", static_cast<int>(STATUS_CONTROL_C_EXIT), "-nq"}}) {
+    SCOPED_TRACE(std::string(c.event) + " " + c.options);
     test::TempDir dir;
     const std::string output = dir.path() + "\\_CONIN$";
     Started event(BuiltProgram("console_event.exe"),
                   std::string(c.event) + " \"" + output + "\" \"" + BuiltProgram("unwrap-cli.exe") +
-                      "\" --quiet CONIN$",
+                      "\" " + c.options + " CONIN$",
                   nullptr, nullptr, nullptr, dir.path());
     ASSERT_TRUE(event.ok());
     EXPECT_EQ(event.Wait(kPatience), c.status);
@@ -1028,6 +1030,31 @@ TEST(CliOnWindows, OutputNamedByTheUserAndNoClobber) {
     EXPECT_LE(end - at, 79u) << run.output.substr(at, end - at);
     at = end + 2;
   }
+  // Standard input into a file: refused where it is the input.
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  for (const char* output : {"from-input.txt", "A.txt"}) {
+    const std::string input = dir.path() + "\\a.txt", error_path = dir.path() + "\\stderr";
+    const HANDLE in = ::CreateFileA(input.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inherit, OPEN_EXISTING, 0, nullptr);
+    const HANDLE error = ::CreateFileA(error_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(in, INVALID_HANDLE_VALUE);
+    int status = -1;
+    {
+      Started cli(BuiltProgram("unwrap-cli.exe"), std::string("-o ") + output, in, error, error,
+                  dir.path());
+      ASSERT_TRUE(cli.ok());
+      status = cli.Wait(kPatience);
+    }
+    for (HANDLE h : {in, error}) ::CloseHandle(h);
+    const bool into_input = std::string(output) == "A.txt";
+    EXPECT_EQ(status, into_input ? 1 : 0) << output;
+    EXPECT_EQ(
+        test::ReadBytes(error_path),
+        into_input ? "unwrap-cli: -: The output file would overwrite the input file.\r\n" : "");
+    EXPECT_EQ(test::ReadBytes(input), text);
+  }
+  EXPECT_EQ(test::ReadBytes(dir.path() + "\\from-input.txt"), converted);
   run = RunCli(L"--x /?", root);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.error,
