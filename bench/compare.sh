@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times unwrap-cli where its users meet it, each run writing a new output, and prints a table of
 # medians and ratios for each case, then the peak memory of unwrap-cli on the large file and on a
-# tiny one:
+# tiny one, in the default mode and with -p:
 #   file   one large CR LF text, against cat, tr and dos2unix (and the window program when the
 #          build has it)
 #   pipe   the same text through pipes: cat F | unwrap-cli > O against cat F | cat > O
@@ -287,12 +287,16 @@ fi
 
 # Peak resident memory: fixed buffers, so the size of the input must not show.
 rm -f "$work/_book.txt" "$work/_tiny.txt"
-peak() { /usr/bin/time -f %M "$cli" -q "$1" 2>&1 >/dev/null | tail -1; }
+# peak FILE [OPTION]: unwrap-cli's peak in KiB.
+peak() { /usr/bin/time -f %M "$cli" -q ${2:-} "$1" 2>&1 >/dev/null | tail -1; }
 big=$(peak "$book")
 small=$(peak "$tiny")
+rm -f "$work/_book.txt" "$work/_tiny.txt"
+big_p=$(peak "$book" -p)
+small_p=$(peak "$tiny" -p)
 echo
-echo "| unwrap-cli peak RSS | KiB |"
-echo "|---|---:|"
-echo "| $size_mib MiB input | $big |"
-echo "| 1 KiB input | $small |"
-echo "| difference | $((big - small)) |"
+echo "| unwrap-cli peak RSS | KiB | with -p |"
+echo "|---|---:|---:|"
+echo "| $size_mib MiB input | $big | $big_p |"
+echo "| 1 KiB input | $small | $small_p |"
+echo "| difference | $((big - small)) | $((big_p - small_p)) |"
