@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "conversion/run.h"
 #include "runtime/errors.h"
@@ -20,6 +21,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
+#include "tests/support/paragraph_oracle.h"
 #include "tests/support/run_host.h"
 #include "tests/support/text.h"
 
@@ -264,6 +266,48 @@ TEST_P(WorkFullDisk, FillsMidFileThenSaysDiskFull) {
       EXPECT_EQ(output.size(), c.kept);
       EXPECT_TRUE(test::SameBytes(output, test::ConvertOracle(c.input).substr(0, output.size())));
     }
+  }
+}
+
+// Paragraph mode on a disk that fills: every strategy stops where the run on one thread stops,
+// and what it wrote is the start of the join.
+TEST_P(WorkFullDisk, InParagraphsStopsWhereOneThreadStops) {
+  const auto& [c, strategy] = GetParam();
+  // The position and the output of a run in paragraphs as `plan` lays it down.
+  auto run = [&c](const RunPlan& plan) {
+    test::TempDir dir;
+    std::optional<test::SmallDisk> disk;
+    if (c.filling == Filling::kSmallDisk) {
+      disk.emplace(dir.path(), c.size);
+      if (!disk->failure().empty()) return std::pair<int64_t, std::string>{-2, ""};
+    }
+    test::WriteBytes(dir / "a.txt", c.input);
+    if (c.filling == Filling::kFullDevice) {
+      EXPECT_EQ(::symlink("/dev/full", (dir / "_a.txt").c_str()), 0);
+    }
+    RecordingHost host;
+    int code = 0;
+    {
+      std::optional<FileSizeLimit> limit;
+      if (c.filling == Filling::kSizeLimit) limit.emplace(c.size);
+      try {
+        work(dir / "a.txt", host, Mode::kParagraphs, plan);
+      } catch (const IoError& e) {
+        code = e.code();
+      }
+    }
+    EXPECT_EQ(code, kDiskFull) << IoMessage(code);
+    EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "a.txt"), c.input));
+    return std::pair<int64_t, std::string>{
+        host.position, c.filling == Filling::kFullDevice ? "" : test::ReadBytes(dir / "_a.txt")};
+  };
+  const std::string joined = test::ParagraphOracle(c.input, Encoding::kBytes, false);
+  for (int blocks_per_read : {1, 2, 7, 0}) {
+    SCOPED_TRACE(testing::Message() << blocks_per_read << " blocks per read (0: the strategy's)");
+    const auto [position, output] = run(RunPlan{strategy, blocks_per_read});
+    if (position == -2) GTEST_SKIP() << "no small disk";
+    EXPECT_EQ(position, run(RunPlan{Strategy::kOneThread, blocks_per_read}).first);
+    EXPECT_TRUE(test::SameBytes(output, joined.substr(0, output.size())));
   }
 }
 
