@@ -40,6 +40,7 @@ void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH backgrou
   cls.lpfnWndProc = procedure;
   cls.hInstance = Application->impl()->instance;
   cls.hIcon = Application->impl()->icon;
+  cls.hIconSm = Application->impl()->small_icon;
   cls.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   cls.hbrBackground = background;
   cls.lpszClassName = name;
@@ -67,6 +68,9 @@ bool TApplication::Initialize(int& argc, char** argv) {
   if (impl_->icon == nullptr) {
     impl_->icon = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
   }
+  impl_->small_icon = static_cast<HICON>(
+      ::LoadImageW(impl_->instance, L"MAINICON", IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                   ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR | LR_SHARED));
   toolkit_win32::RegisterWindowClass(kApplicationClass, ApplicationProc, nullptr);
   const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
   const int y = ::GetSystemMetrics(SM_CYSCREEN) / 2;

@@ -194,6 +194,18 @@ TEST_F(Window, BuiltAsItsDescriptionSays) {
   ::GetWindowTextA(owner, caption, sizeof caption);
   EXPECT_STREQ(caption, "Unwrap");
   EXPECT_FALSE(::GetWindowLongW(Form(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
+  // Title bar and taskbar get the icon's small drawing at the small size, not the large one.
+  for (const HWND w : {Form(), owner}) {
+    const auto small_icon = reinterpret_cast<HICON>(::GetClassLongPtrW(w, GCLP_HICONSM));
+    ASSERT_NE(small_icon, nullptr);
+    ICONINFO info;
+    ASSERT_TRUE(::GetIconInfo(small_icon, &info));
+    BITMAP bitmap;
+    ::GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, ::GetSystemMetrics(SM_CXSMICON));
+    if (info.hbmColor != nullptr) ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+  }
 
   // The button comes first in tab order, then the bar.
   const HWND button = ::GetWindow(Form(), GW_CHILD);

@@ -52,6 +52,8 @@ class TApplication::Impl {
   // the title and the forms have no entries of their own.
   HWND owner = nullptr;
   HICON icon = nullptr;
+  // The icon's own small drawing for title bars and the taskbar, not the large one scaled down.
+  HICON small_icon = nullptr;
 };
 
 class TForm::Impl {
