@@ -119,7 +119,9 @@ bool TApplication::Initialize(int& argc, char** argv) {
   }
   // The window closing ends nothing by itself: the main form's Close does.
   QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setWindowIcon(QIcon(":/unwrap/unwrap.png"));
+  // The installed theme's icon has a drawing for each size; a build that is not installed has
+  // its own 48 px one.
+  QApplication::setWindowIcon(QIcon::fromTheme("unwrap", QIcon(":/unwrap/unwrap.png")));
   QGuiApplication::setDesktopFileName("unwrap");
   return true;
 }

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -372,6 +374,13 @@ TEST(NoDisplay, HelpAndVersionAnswerAndAMarkerMakesThemPaths) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out.substr(0, c.out_starts.size()), c.out_starts);
     EXPECT_EQ(o.err, "");
+    // Every line fits a terminal of 80 columns, counted in characters, not UTF-8 bytes.
+    std::istringstream lines(o.out);
+    for (std::string line; std::getline(lines, line);) {
+      const auto columns = std::count_if(line.begin(), line.end(),
+                                         [](char b) { return (b & 0xC0) != 0x80; });
+      EXPECT_LT(columns, 80) << line;
+    }
   }
   EXPECT_FALSE(Exists(dir / "_--help"));
   const ProgramRun o = RunUnwrap(kNoDisplay, {"--", "--help"}, 20, dir.path());
