@@ -53,8 +53,14 @@ mkdir -p "$machine/root/unwrap"
 git ls-files -z | tar --null -T - -c | tar -x -C "$machine/root/unwrap"
 for i in $(seq 1 60); do printf 'Line %d of a wrapped text, which goes on and on.\r\n' "$i"; done \
   > "$machine/tmp/book.txt"
-build/app/unwrap-cli -q - < "$machine/tmp/book.txt" > "$machine/tmp/expected.txt" 2>/dev/null ||
-  fail "no build/app/unwrap-cli to compare with (cmake --preset app && cmake --build --preset app)"
+# What the installed program must write, from a build of this checkout's: test.sh's own, or the
+# README's.
+reference=
+for b in build/linux build/app; do [ -x "$b/unwrap-cli" ] && { reference=$b/unwrap-cli; break; }; done
+[ -n "$reference" ] ||
+  fail "no build/linux/unwrap-cli or build/app/unwrap-cli to compare with (cmake --preset linux && cmake --build --preset linux)"
+"$reference" -q - < "$machine/tmp/book.txt" > "$machine/tmp/expected.txt" 2>/dev/null ||
+  fail "$reference cannot convert the sample"
 
 inside=$(cat <<IN
 set -eu
