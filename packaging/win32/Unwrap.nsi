@@ -270,7 +270,11 @@ Function AddToPath
     DetailPrint "$(PathLeft)"
     Return
   ${EndIf}
-  StrLen $3 "$2;$INSTDIR"
+  ; Counted apart: a string made of both would itself be cut at the limit.
+  StrLen $3 $2
+  StrLen $4 $INSTDIR
+  IntOp $3 $3 + $4
+  IntOp $3 $3 + 1
   IntOp $1 $1 / 2
   ${If} $1 >= ${PATH_ROOM}
   ${OrIf} $3 >= ${PATH_ROOM}

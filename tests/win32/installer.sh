@@ -200,9 +200,12 @@ rm -rf "$prefix.zip"
 
 # With /PATH=1 a new console finds unwrap-cli.exe; the uninstaller takes out that entry and
 # leaves the rest of the value as it is then, of its type: what the user set, before the install
-# or after it. Each case: the value before ("none" for no value), what the user appends after
-# the install, the value after the uninstall.
-while IFS='|' read -r before appended after; do
+# or after it. A PATH that holds the folder already, or that the entry would make longer than
+# the installer's strings (1023 characters), stays as it is. Each case: the value before ("none"
+# for no value), the value after the install, what the user appends then, and the value after
+# the uninstall.
+long=$(printf 'C:\\dir%04d;' $(seq 92))
+while IFS='|' read -r before installed_value appended after; do
   if [ "$before" = none ]; then
     wine reg delete "$environment" /v Path /f >/dev/null 2>&1 || true
   else
@@ -212,13 +215,10 @@ while IFS='|' read -r before appended after; do
   wine "$setup" /S /PATH=1 </dev/null >/dev/null 2>&1 || fail "the install with /PATH=1 exited with $?"
   wineserver -w
   now=$(path_value)
-  case "$before" in
-  none) expected="REG_EXPAND_SZ $installed_win" ;;
-  *\;) expected="$before$installed_win" ;;
-  *) expected="$before;$installed_win" ;;
-  esac
-  expect "the PATH after an install with /PATH=1" "$now" "$expected"
-  finds_cli || fail "a new console does not find unwrap-cli.exe after /PATH=1 ($before)"
+  expect "the PATH after an install with /PATH=1 (${before:0:40})" "$now" "$installed_value"
+  if [[ "$now" = *"$installed_win"* ]] && ! finds_cli; then
+    fail "a new console does not find unwrap-cli.exe after /PATH=1 (${before:0:40})"
+  fi
   if [ -n "$appended" ]; then
     wine reg add "$environment" /v Path /t "${now%% *}" /d "${now#* }$appended" /f >/dev/null 2>&1
     wineserver -w
@@ -226,14 +226,16 @@ while IFS='|' read -r before appended after; do
   wine "$installed_win\\Uninstall.exe" /S "_?=$installed_win" </dev/null >/dev/null 2>&1 ||
     fail "the uninstaller exited with $?"
   wineserver -w
-  expect "the PATH after the uninstall ($before, then '$appended')" "$(path_value)" "$after"
+  expect "the PATH after the uninstall (${before:0:40}, then '$appended')" "$(path_value)" "$after"
   rm -rf "$installed"
 done <<EOF
-REG_EXPAND_SZ $user_path|;C:\\later|REG_EXPAND_SZ $user_path;C:\\later
-REG_SZ C:\\tools;||REG_SZ C:\\tools;
-none||none
-none|;C:\\later|REG_EXPAND_SZ C:\\later
-REG_EXPAND_SZ $user_path||REG_EXPAND_SZ $user_path
+REG_EXPAND_SZ $user_path|REG_EXPAND_SZ $user_path;$installed_win|;C:\\later|REG_EXPAND_SZ $user_path;C:\\later
+REG_EXPAND_SZ $user_path|REG_EXPAND_SZ $user_path;$installed_win||REG_EXPAND_SZ $user_path
+REG_SZ C:\\tools;|REG_SZ C:\\tools;$installed_win||REG_SZ C:\\tools;
+none|REG_EXPAND_SZ $installed_win||none
+none|REG_EXPAND_SZ $installed_win|;C:\\later|REG_EXPAND_SZ C:\\later
+REG_SZ C:\\tools;$installed_win;C:\\bin|REG_SZ C:\\tools;$installed_win;C:\\bin||REG_SZ C:\\tools;$installed_win;C:\\bin
+REG_EXPAND_SZ $long|REG_EXPAND_SZ $long||REG_EXPAND_SZ $long
 EOF
 [ $status = 0 ] && echo "installer.sh: /PATH=1 put unwrap-cli on the PATH; the uninstaller took out just that"
 
