@@ -272,7 +272,9 @@ TEST_P(WorkFullDisk, FillsMidFileThenSaysDiskFull) {
 // Paragraph mode on a disk that fills: every strategy stops where the run on one thread stops,
 // and what it wrote is the start of the join.
 TEST_P(WorkFullDisk, InParagraphsStopsWhereOneThreadStops) {
-  const auto& [c, strategy] = GetParam();
+  // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+  const auto& c = std::get<0>(GetParam());
+  const auto& strategy = std::get<1>(GetParam());
   // The position and the output of a run in paragraphs as `plan` lays it down.
   auto run = [&c](const RunPlan& plan) {
     test::TempDir dir;
