@@ -7,16 +7,17 @@
 
 namespace unwrap {
 
+CommandLineArgument ArgumentOf(std::wstring_view wide) {
+  if (std::optional<std::string> name = ExactAnsi(wide)) return {.text = std::move(*name)};
+  return {.text = ShownAnsi(wide), .error = kInvalidFilename};
+}
+
 std::vector<CommandLineArgument> CommandLineArguments(int, char**) {
   // The start-up code's argv follows other quoting rules; the program splits its line itself,
   // the wide one, where a full-width quote or slash is no quote or slash.
   std::vector<CommandLineArgument> arguments;
   for (const std::wstring& argument : ParamStrs(std::wstring_view(::GetCommandLineW()))) {
-    if (std::optional<std::string> name = ExactAnsi(argument)) {
-      arguments.push_back({.text = std::move(*name)});
-    } else {
-      arguments.push_back({.text = ShownAnsi(argument), .error = kInvalidFilename});
-    }
+    arguments.push_back(ArgumentOf(argument));
   }
   return arguments;
 }

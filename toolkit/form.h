@@ -1,4 +1,5 @@
-// A top-level window with its settings, creation handler and dropped-files handler.
+// A top-level window with its settings, creation handler, and handlers of what other programs
+// hand it: dropped files and blocks of bytes.
 #pragma once
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include "toolkit/classes.h"
 #include "toolkit/handles.h"
 
+struct TWMCopyData;
 struct TWMDropFiles;
 class TPopupMenu;
 
@@ -51,6 +53,8 @@ class TForm : public TComponent {
   TNotifyEvent OnCreate;
   // The handler of WM_DROPFILES; the backend frees the dropped set after it returns.
   std::function<void(TWMDropFiles& Message)> OnDropFiles;
+  // The handler of WM_COPYDATA: a block that another program of the session sends the form.
+  std::function<void(TWMCopyData& Message)> OnCopyData;
   // The menu that a right click, Shift+F10 or the Menu key opens on the form, if any; on
   // Windows its items also stand at the end of the form's system menu.
   TPopupMenu* PopupMenu = nullptr;

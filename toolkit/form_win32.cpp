@@ -2,6 +2,7 @@
 #include <cwchar>
 #include <iterator>
 
+#include "toolkit/copy_data.h"
 #include "toolkit/rules.h"
 #include "toolkit/shell.h"
 #include "toolkit/win32/impl.h"
@@ -112,6 +113,18 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
         Dispatch([&] { form->OnDropFiles(drop); });
       }
       return drop.Result;
+    }
+    case WM_COPYDATA: {
+      const auto* sent = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+      if (sent == nullptr || !form->OnCopyData) return 0;
+      TWMCopyData data = {
+          sent->dwData,
+          sent->lpData != nullptr ? std::string_view(static_cast<const char*>(sent->lpData),
+                                                     sent->cbData)
+                                  : std::string_view(),
+          0};
+      Dispatch([&] { form->OnCopyData(data); });
+      return data.Result;
     }
     case WM_CLOSE: Dispatch([&] { form->Close(); }); return 0;
     case WM_SIZE:

@@ -10,8 +10,10 @@
 #include "runtime/files.h"
 #include "toolkit/application.h"
 #include "toolkit/clipboard.h"
+#include "toolkit/copy_data.h"
 #include "toolkit/resources.h"
 #include "toolkit/shell.h"
+#include "ui/handoff.h"
 #include "ui/start.h"
 #include "ui/texts.h"
 
@@ -65,6 +67,7 @@ TForm1::TForm1(TComponent* Owner)
       UnwrapClipboard1(new TMenuItem(PopupMenu1, Text(kUnwrapClipboardText))) {
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnDropFiles = [this](TWMDropFiles& Message) { WMDropFiles(Message); };
+  OnCopyData = [this](TWMCopyData& Message) { WMCopyData(Message); };
   Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
   Timer1->OnTimer = [this](TObject* Sender) { Timer1Timer(Sender); };
   ProgressBar1->SetAccessibleName(Text(kProgressBar1Name));
@@ -87,21 +90,50 @@ void TForm1::FormCreate(TObject*) {
     Application->ExitCode = 0;
     return;
   }
+  closes_ = true;
+  if (start.one_window) {
+    gathering_ = true;
+    unwrap::Gather(*this);
+  }
   // All of them wait in the queue before the first starts, so a drop during the runs comes
   // after the last of them.
-  for (const unwrap::CommandLineArgument& file : start.files) {
-    if (file.error != 0) {
-      queued_.push_back({.mode = mode_, .refused = file.error});
-    } else if (unwrap::FileExists(file.text)) {
-      queued_.push_back({.mode = mode_, .path = file.text});
-    }
-  }
+  QueueStart(start.files, mode_);
   RunQueue();
   Application->ExitCode = 0;
-  Timer1->SetEnabled(true);
 }
 
-void TForm1::Timer1Timer(TObject*) { Close(); }
+void TForm1::QueueStart(const std::vector<unwrap::CommandLineArgument>& files,
+                        unwrap::Mode mode) {
+  for (const unwrap::CommandLineArgument& file : files) {
+    if (file.error != 0) {
+      queued_.push_back({.mode = mode, .refused = file.error});
+    } else if (unwrap::FileExists(file.text)) {
+      queued_.push_back({.mode = mode, .path = file.text});
+    }
+  }
+}
+
+void TForm1::Timer1Timer(TObject*) {
+  // A start that comes from now on opens a window of its own.
+  gathering_ = false;
+  unwrap::StopGathering(*this);
+  Close();
+}
+
+void TForm1::WMCopyData(TWMCopyData& Message) {
+  if (!gathering_ || Application->Terminated()) return;
+  const std::optional<unwrap::StartRequest> handed = unwrap::HandedOff(Message);
+  if (!handed) return;
+  QueueStart(handed->files, handed->mode);
+  // The start that handed them over ends now, not after their runs.
+  Message.Result = 1;
+  ReplyMessage(Message.Result);
+  // A run under way takes them in their turn.
+  if (running_) return;
+  Application->ExitCode = 1;
+  RunQueue();
+  Application->ExitCode = 0;
+}
 
 void TForm1::Button1Click(TObject*) {
   // During a run the dialog waits its turn like a drop: a run never waits on the user. Clicks
@@ -141,6 +173,8 @@ void TForm1::RunQueue() {
   // it waits its turn rather than writing beside the run.
   if (running_) return;
   running_ = true;
+  // A second after the last run, not during one.
+  if (closes_) Timer1->SetEnabled(false);
   std::exception_ptr failure;
   // The last failure leaves as the error of this call; earlier ones are shown when the next
   // one comes, and before a dialog, so that the user reads them before choosing.
@@ -170,7 +204,15 @@ void TForm1::RunQueue() {
     }
   }
   running_ = false;
-  if (failure) std::rethrow_exception(failure);
+  if (!failure) {
+    if (closes_) Timer1->SetEnabled(true);
+    return;
+  }
+  // The window stays with the error box; later starts open their own.
+  closes_ = false;
+  gathering_ = false;
+  unwrap::StopGathering(*this);
+  std::rethrow_exception(failure);
 }
 
 void TForm1::PopupMenu1Popup(TObject*) {

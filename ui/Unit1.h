@@ -3,8 +3,10 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "conversion/run.h"
+#include "runtime/cmdline.h"
 #include "toolkit/button.h"
 #include "toolkit/form.h"
 #include "toolkit/menus.h"
@@ -32,6 +34,8 @@ class TForm1 : public TForm, private unwrap::RunHost {
   void Button1Click(TObject* Sender);
   void Timer1Timer(TObject* Sender);
   void WMDropFiles(TWMDropFiles& Message);
+  // The files of a later start, when this window gathers them.
+  void WMCopyData(TWMCopyData& Message);
   void PopupMenu1Popup(TObject* Sender);
   // The handler of the three choices of mode.
   void ModeClick(TObject* Sender);
@@ -61,13 +65,22 @@ class TForm1 : public TForm, private unwrap::RunHost {
     int refused = 0;
   };
 
+  // Queues the files of a start in `mode`: names that cannot be files to be refused in their
+  // turn, the others if they name a file.
+  void QueueStart(const std::vector<unwrap::CommandLineArgument>& files, unwrap::Mode mode);
+
   // Unless a run is under way, runs what is queued and whatever queues meanwhile, in order.
-  // Every failure but the last is shown on the way; the last leaves as the error of this call.
+  // Every failure but the last is shown on the way; the last leaves as the error of this call,
+  // and then the window stays open and gathers no more.
   void RunQueue();
 
   unwrap::Mode mode_ = unwrap::Mode::kJoinEveryLine;
   bool running_ = false;
   std::deque<Queued> queued_;
+  // Started with files, the window closes a second after its last run, unless one fails.
+  bool closes_ = false;
+  // Later starts hand their files to this window.
+  bool gathering_ = false;
 };
 
 extern TForm1* Form1;

@@ -8,6 +8,7 @@
 #include "runtime/shown_name.h"
 #include "toolkit/application.h"
 #include "ui/Unit1.h"
+#include "ui/handoff.h"
 #include "ui/requests.h"
 #include "ui/start.h"
 
@@ -16,6 +17,7 @@ namespace {
 // Without a display the start-up conversions still run, one after the other, and nothing
 // waits on a box that nobody could see.
 int RunWithoutDisplay(int argc, char** argv) {
+  unwrap::EndTurn();
   const unwrap::StartRequest start = unwrap::ParseStart(unwrap::CommandLineArguments(argc, argv));
   if (start.files.empty()) {
     std::fprintf(stderr, "unwrap: no display to open the window on; give a FILE to convert\n");
@@ -41,6 +43,7 @@ int RunWithoutDisplay(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (unwrap::AnswerRequest(argc, argv)) return 0;
+  if (unwrap::HandOff(unwrap::ParseStart(unwrap::CommandLineArguments(argc, argv)))) return 0;
   unwrap::FailWritesPastTheFileSizeLimit();
   if (!Application->Initialize(argc, argv)) return RunWithoutDisplay(argc, argv);
   Application->SetTitle(unwrap::ApplicationTitle(unwrap::ExecutableName()));

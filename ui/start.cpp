@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "ui/handoff.h"
+
 namespace unwrap {
 
 StartRequest ParseStart(std::vector<CommandLineArgument> arguments) {
@@ -13,6 +15,8 @@ StartRequest ParseStart(std::vector<CommandLineArgument> arguments) {
       if (request.mode != Mode::kDehyphenate) request.mode = Mode::kParagraphs;
     } else if (option == "--dehyphenate") {
       request.mode = Mode::kDehyphenate;
+    } else if (option == "--one-window" && kTakesOneWindow) {
+      request.one_window = true;
     } else {
       if (option == "--") ++first_file;
       break;

@@ -219,12 +219,13 @@ FunctionEnd
 
 ; A verb of the right-click menu. Explorer starts a command verb once for each selected file
 ; whatever its MultiSelectModel, and "%1" is that file; "Player" lifts the limit of 15 files
-; under which the verb is offered at all.
+; under which the verb is offered at all. With --one-window the starts hand their files to the
+; window of the first.
 !macro VERB KEY CAPTION ARGS
   WriteRegStr HKCU "${VERBS_KEY}\${KEY}" "" "${CAPTION}"
   WriteRegStr HKCU "${VERBS_KEY}\${KEY}" "MultiSelectModel" "Player"
   WriteRegStr HKCU "${VERBS_KEY}\${KEY}" "Icon" "$INSTDIR\Unwrap.exe,0"
-  WriteRegStr HKCU "${VERBS_KEY}\${KEY}\command" "" '"$INSTDIR\Unwrap.exe" ${ARGS}"%1"'
+  WriteRegStr HKCU "${VERBS_KEY}\${KEY}\command" "" '"$INSTDIR\Unwrap.exe" --one-window ${ARGS}"%1"'
 !macroend
 
 ; $0 := the type of the user's PATH value (0 when there is none), $1 := its size in bytes
@@ -335,7 +336,8 @@ Section "$(MainSection)" SectionMain
   WriteRegStr HKCU "${APPLICATION_KEY}" "FriendlyAppName" "Unwrap"
   WriteRegStr HKCU "${APPLICATION_KEY}\DefaultIcon" "" "$INSTDIR\Unwrap.exe,0"
   WriteRegStr HKCU "${APPLICATION_KEY}\SupportedTypes" ".txt" ""
-  WriteRegStr HKCU "${APPLICATION_KEY}\shell\open\command" "" '"$INSTDIR\Unwrap.exe" "%1"'
+  ; "Open with" starts it once for each chosen file, as the verbs do.
+  WriteRegStr HKCU "${APPLICATION_KEY}\shell\open\command" "" '"$INSTDIR\Unwrap.exe" --one-window "%1"'
   WriteRegStr HKCU "${OPEN_WITH_KEY}\Unwrap.exe" "" ""
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Unwrap"

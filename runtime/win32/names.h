@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/cmdline.h"
+
 namespace unwrap {
 
 // `wide` in the 8-bit code page when that holds every character exactly, else nullopt.
@@ -16,6 +18,9 @@ std::optional<std::string> ExactAnsi(std::wstring_view wide);
 std::string AnsiNameOf(std::wstring_view wide);
 // `wide` in the 8-bit code page for showing: what it cannot hold becomes its default character.
 std::string ShownAnsi(std::wstring_view wide);
+// A wide argument as the programs take it: its 8-bit name, or, when the code page cannot hold
+// it, kInvalidFilename and the name for showing.
+CommandLineArgument ArgumentOf(std::wstring_view wide);
 // An 8-bit name in wide characters.
 std::wstring WideOf(std::string_view ansi);
 

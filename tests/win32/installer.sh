@@ -106,7 +106,7 @@ app='HKCU\Software\Classes\Applications\Unwrap.exe'
 uninstall='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Unwrap'
 expect() { [ "$2" = "$3" ] || fail "$1 is '$2', not '$3'"; }
 expect "the open command" "$(query_default "$app\\shell\\open\\command")" \
-  "\"$installed_win\\Unwrap.exe\" \"%1\""
+  "\"$installed_win\\Unwrap.exe\" --one-window \"%1\""
 expect "the friendly name" "$(query "$app" FriendlyAppName)" Unwrap
 win reg query "$app\\SupportedTypes" /v .txt >/dev/null 2>&1 || fail "no .txt in SupportedTypes"
 win reg query 'HKCU\Software\Classes\.txt\OpenWithList\Unwrap.exe' >/dev/null 2>&1 ||
@@ -158,20 +158,24 @@ wine start "$send_to_paragraphs_win" "$home_win\\my texts\\send.txt" "$home_win\
   </dev/null >/dev/null 2>&1 ||
   fail "the paragraphs shortcut did not start: $?"
 wineserver -w
-# A verb as Explorer runs it: its command with the file for "%1", once for each selected file.
+# A verb as Explorer runs it on the selected files: its command with a file for "%1", started
+# for each file at once.
 run_verb() {
-  local command
-  command=$(query_default "$verbs\\$1\\command")
-  printf '@%s\r\n' "${command//%1/$2}" >"$prefix/drive_c/verb.bat"
+  local verb=$1 command file
+  command=$(query_default "$verbs\\$verb\\command")
+  shift
+  : >"$prefix/drive_c/verb.bat"
+  for file in "$@"; do
+    printf '@start "" %s\r\n' "${command//%1/$file}" >>"$prefix/drive_c/verb.bat"
+  done
   wine cmd /c 'C:\verb.bat' </dev/null >/dev/null 2>&1
   wineserver -w
 }
 expect "the command of Unwrap" "$(query_default "$verbs\\Unwrap\\command")" \
-  "\"$installed_win\\Unwrap.exe\" \"%1\""
+  "\"$installed_win\\Unwrap.exe\" --one-window \"%1\""
 expect "the command of UnwrapParagraphs" "$(query_default "$verbs\\UnwrapParagraphs\\command")" \
-  "\"$installed_win\\Unwrap.exe\" --paragraphs \"%1\""
-run_verb Unwrap "$home_win\\my texts\\verb.txt"
-run_verb Unwrap "$home_win\\my texts\\verb2.txt"
+  "\"$installed_win\\Unwrap.exe\" --one-window --paragraphs \"%1\""
+run_verb Unwrap "$home_win\\my texts\\verb.txt" "$home_win\\my texts\\verb2.txt"
 run_verb UnwrapParagraphs "$home_win\\my texts\\verbp.txt"
 rm -f "$prefix/drive_c/verb.bat"
 for pair in send:paragraphs send2:paragraphs verb:default verb2:default verbp:paragraphs; do

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,12 @@ class Started {
   }
   // Milliseconds from the start to the end that Wait saw.
   ULONGLONG Lifetime() const { return ended_ - started_; }
+  // When the process ended, as the system keeps file times.
+  uint64_t EndedAt() const {
+    FILETIME creation, exit, kernel, user;
+    if (!::GetProcessTimes(info_.hProcess, &creation, &exit, &kernel, &user)) return 0;
+    return (uint64_t{exit.dwHighDateTime} << 32) | exit.dwLowDateTime;
+  }
 
   // Waits at most `ms` for a visible window of class `window_class`.
   HWND WaitForWindow(const char* window_class, DWORD ms) const {
@@ -99,11 +107,12 @@ class Started {
 constexpr DWORD kPatience = 20000;
 const std::string kUnwrap = BuiltProgram("Unwrap.exe");
 
-// Converts `file` with unwrap-cli.exe, for comparing.
-std::string CliOutput(const test::TempDir& dir, const std::string& text) {
+// Converts `text` with unwrap-cli.exe and `options`, for comparing.
+std::string CliOutput(const test::TempDir& dir, const std::string& text,
+                      const std::string& options = "") {
   const std::string input = dir.path() + "\\by cli.txt";
   test::WriteBytes(input, text);
-  Started cli(BuiltProgram("unwrap-cli.exe"), "--quiet \"" + input + "\"");
+  Started cli(BuiltProgram("unwrap-cli.exe"), "--quiet " + options + " \"" + input + "\"");
   EXPECT_TRUE(cli.ok());
   EXPECT_EQ(cli.Wait(kPatience), 0);
   return test::ReadBytes(dir.path() + "\\_by cli.txt");
@@ -596,6 +605,169 @@ CliRun RunCli(const std::wstring& arguments, const std::wstring& folder = L"",
 }
 CliRun RunCli(const std::string& arguments, const std::string& folder = "") {
   return RunCli(WideOf(arguments), WideOf(folder));
+}
+
+// The turn that starts with --one-window take, one after another, to look for the window that
+// gathers their files; while a test holds it, they wait.
+class Turn {
+ public:
+  Turn() : mutex_(::CreateMutexW(nullptr, FALSE, L"Local\\Unwrap.OneWindow")) {
+    EXPECT_EQ(::WaitForSingleObject(mutex_, kPatience), WAIT_OBJECT_0);
+  }
+  ~Turn() { Release(); }
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+  void Release() {
+    if (mutex_ == nullptr) return;
+    ::ReleaseMutex(mutex_);
+    ::CloseHandle(mutex_);
+    mutex_ = nullptr;
+  }
+
+ private:
+  HANDLE mutex_;
+};
+
+// The last-write time of `path` in 100 ns units.
+uint64_t WrittenAt(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  ::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+  return (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+// Watches `starts` until they have all ended: the processes among them that showed a window.
+std::set<DWORD> ShownAWindow(const std::vector<Started*>& starts) {
+  std::set<DWORD> shown;
+  for (const ULONGLONG until = ::GetTickCount64() + 3 * kPatience; ::GetTickCount64() < until;) {
+    bool running = false;
+    for (const Started* start : starts) {
+      if (!start->Running()) continue;
+      running = true;
+      if (test::FindWindowOf(start->process(), "UnwrapForm") != nullptr) {
+        shown.insert(start->process());
+      }
+    }
+    if (!running) break;
+    ::Sleep(20);
+  }
+  return shown;
+}
+
+// Explorer's right-click command on several chosen files: one start for each, all at once. One
+// window converts them all, each in the mode of its start, and the other starts end without a
+// window of their own.
+TEST(Program, StartsWithOneWindowHandTheirFilesToOneWindow) {
+  test::TempDir dir;
+  const std::string folder = dir.path() + "\\my texts";
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryA((folder + "\\sub").c_str(), nullptr));
+  struct File {
+    std::string name;  // UTF-8
+    std::string text;
+    bool paragraphs;
+  };
+  // The first is long enough that the others arrive during its run.
+  const std::vector<File> files = {
+      {"a.txt", test::Prose(3 << 20), false},
+      {"b c.txt", test::ParagraphProse(20000), true},
+      {"\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1.txt", test::Prose(5000), false},  // Greek
+      {"d.txt", test::ParagraphProse(3000), true},
+      {"sub\\e.txt", test::Prose(7000), false},
+  };
+  for (const File& f : files) test::WriteWide(Wide(folder + "\\" + f.name), f.text);
+  std::vector<std::unique_ptr<Started>> starts;
+  {
+    // They all wait for the turn, as Explorer's starts do behind the first.
+    Turn turn;
+    for (const File& f : files) {
+      // The last by a name relative to its own current folder.
+      const bool relative = &f == &files.back();
+      const std::wstring name = Wide(relative ? f.name : folder + "\\" + f.name);
+      starts.push_back(std::make_unique<Started>(
+          Wide(kUnwrap),
+          std::wstring(L"--one-window ") + (f.paragraphs ? L"--paragraphs " : L"") + L"\"" +
+              name + L"\"",
+          nullptr, nullptr, nullptr, relative ? Wide(folder) : L""));
+      ASSERT_TRUE(starts.back()->ok());
+    }
+    ::Sleep(1000);
+  }
+  std::vector<Started*> watched;
+  for (const auto& start : starts) watched.push_back(start.get());
+  EXPECT_EQ(ShownAWindow(watched).size(), 1u);
+  for (const auto& start : starts) EXPECT_EQ(start->Wait(kPatience), 0);
+  for (const File& f : files) {
+    SCOPED_TRACE(f.name);
+    const size_t slash = f.name.find_last_of('\\') + 1;
+    const std::string output =
+        folder + "\\" + f.name.substr(0, slash) + "_" + f.name.substr(slash);
+    EXPECT_TRUE(test::ReadWide(Wide(output)) ==
+                (f.paragraphs ? CliOutput(dir, f.text, "-p") : test::ConvertOracle(f.text)));
+    EXPECT_TRUE(test::ReadWide(Wide(folder + "\\" + f.name)) == f.text);
+  }
+}
+
+// The window waits a second after its last run, and a start that comes then is taken: the
+// window closes a second after that start's run.
+TEST(Program, AStartInTheWindowsLastSecondIsTakenAndTheWindowWaitsASecondMore) {
+  test::TempDir dir;
+  const std::string text = test::Prose(3 << 20), late = test::Prose(4000);
+  test::WriteBytes(dir.path() + "\\first.txt", text);
+  test::WriteBytes(dir.path() + "\\late.txt", late);
+  Started first(kUnwrap, "--one-window \"" + dir.path() + "\\first.txt\"");
+  ASSERT_TRUE(first.ok());
+  // The window gathers before its run writes.
+  for (const ULONGLONG until = ::GetTickCount64() + kPatience;
+       !test::Exists(dir.path() + "\\_first.txt") && ::GetTickCount64() < until;) {
+    ::Sleep(5);
+  }
+  Turn turn;
+  Started second(kUnwrap, "--one-window \"" + dir.path() + "\\late.txt\"");
+  ASSERT_TRUE(second.ok());
+  // Shown once its own run has ended, the window is in its last second.
+  ASSERT_NE(first.WaitForWindow("UnwrapForm", kPatience), nullptr);
+  turn.Release();
+  EXPECT_EQ(ShownAWindow({&second}).size(), 0u);
+  EXPECT_EQ(second.Wait(kPatience), 0);
+  EXPECT_EQ(first.Wait(kPatience), 0);
+  EXPECT_TRUE(test::ReadBytes(dir.path() + "\\_late.txt") == test::ConvertOracle(late));
+  EXPECT_TRUE(test::ReadBytes(dir.path() + "\\_first.txt") == test::ConvertOracle(text));
+  EXPECT_GE(first.EndedAt(), WrittenAt(dir.path() + "\\_late.txt") + 9000000u);  // in 100 ns
+}
+
+// Only a window that gathers takes files: not one opened without the option, nor one that
+// stays with the error box of its failed run; a start then opens a window of its own.
+TEST(Program, AStartWithOneWindowOpensItsOwnWhenNoWindowGathers) {
+  test::TempDir dir;
+  const std::string text = test::Prose(3000);
+  test::WriteBytes(dir.path() + "\\held.txt", text);
+  test::WriteBytes(dir.path() + "\\c.txt", text);
+  const HANDLE other = test::HeldWithoutWriteSharing(dir.path() + "\\held.txt");
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  Started plain(kUnwrap, "");
+  ASSERT_TRUE(plain.ok());
+  ASSERT_NE(plain.WaitForWindow("UnwrapForm", kPatience), nullptr);
+  Started failed(kUnwrap, "--one-window \"" + dir.path() + "\\held.txt\"");
+  ASSERT_TRUE(failed.ok());
+  const HWND box = failed.WaitForWindow("#32770", kPatience);
+  ASSERT_NE(box, nullptr);
+
+  Started next(kUnwrap, "--one-window \"" + dir.path() + "\\c.txt\"");
+  ASSERT_TRUE(next.ok());
+  EXPECT_NE(next.WaitForWindow("UnwrapForm", kPatience), nullptr);
+  EXPECT_EQ(next.Wait(kPatience), 0);
+  EXPECT_TRUE(test::ReadBytes(dir.path() + "\\_c.txt") == test::ConvertOracle(text));
+  EXPECT_EQ(test::FindWindowOf(failed.process(), "#32770"), box);
+
+  test::Press(box, IDOK);
+  for (Started* window : {&plain, &failed}) {
+    const HWND form = window->WaitForWindow("UnwrapForm", kPatience);
+    EXPECT_NE(form, nullptr);
+    ::PostMessageA(form, WM_CLOSE, 0, 0);
+  }
+  EXPECT_EQ(plain.Wait(kPatience), 0);
+  EXPECT_EQ(failed.Wait(kPatience), 1);
+  ::CloseHandle(other);
 }
 
 // Runs Unwrap.exe on `input`, expects the error box with `message` before the window, and
