@@ -271,6 +271,44 @@ TEST(FormCreate, AFailedRunShowsTheBoxAndKeepsTheWindowOpen) {
   EXPECT_EQ(ReadBytes(dir / "full.txt"), std::string(2500, 'x'));
 }
 
+// Started with files, the window closes a second after its last run, also one that a drop
+// started in that second; a drop that fails keeps it open with its box.
+TEST(FormCreate, ADropInTheLastSecondRunsAndTheWindowWaitsASecondAfterIt) {
+  TempDir dir;
+  WriteBytes(dir / "a.txt", Text(2));
+  WriteBytes(dir / "b.txt", Text(3));
+  StartedWindow w({"unwrap", dir / "a.txt"});
+  QElapsedTimer since_drop;
+  QTimer::singleShot(500, [&] {
+    DropFiles(w.widget(), {dir / "b.txt"});
+    since_drop.start();
+  });
+  ASSERT_TRUE(w.Run(10000));
+  ASSERT_TRUE(since_drop.isValid());
+  EXPECT_GE(since_drop.elapsed(), 900);
+  EXPECT_EQ(ReadBytes(dir / "_b.txt"), ConvertOracle(Text(3)));
+}
+
+TEST(FormCreate, ADropThatFailsInTheLastSecondKeepsTheWindowOpen) {
+  TempDir dir;
+  WriteBytes(dir / "a.txt", Text(2));
+  WriteBytes(dir / "full.txt", Text(1));
+  std::filesystem::create_symlink("/dev/full", dir / "_full.txt");
+  BoxSeen seen;
+  ModalDriver driver;
+  driver.Then<QMessageBox>(ReadAndAccept(seen));
+  StartedWindow w({"unwrap", dir / "a.txt"});
+  bool closing_after_the_box = true;
+  QTimer::singleShot(500, [&] {
+    DropFiles(w.widget(), {dir / "full.txt"});
+    closing_after_the_box = Form1->Timer1->Enabled();
+  });
+  EXPECT_FALSE(w.Run(2500));  // still open when the test's deadline ends the loop
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(seen.text, "Disk full.");
+  EXPECT_FALSE(closing_after_the_box);
+}
+
 TEST(Drop, EveryFileOfTheSetConvertsInOrderAndAFolderIsPassedOver) {
   TempDir dir;
   std::filesystem::create_directory(dir / "first");
