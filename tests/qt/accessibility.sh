@@ -3,7 +3,20 @@
 # display with a session bus of its own, in English and in Russian.
 set -euo pipefail
 if [ -z "${UNWRAP_A11Y_SESSION:-}" ]; then
-  exec env UNWRAP_A11Y_SESSION=1 xvfb-run -a dbus-run-session -- "$0" "$@" 2> >(grep -v 'fd limit' >&2)
+  # Xvfb takes a free display number itself: xvfb-run -a could pick the one that another
+  # test's Xvfb takes at the same moment.
+  said=$(mktemp)
+  Xvfb -displayfd 3 -nolisten tcp 3>"$said" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 200); do [ -s "$said" ] && break; sleep 0.05; done
+  display=$(head -n1 "$said")
+  rm -f "$said"
+  [ -n "$display" ] || { echo "accessibility.sh: Xvfb did not start" >&2; exit 1; }
+  status=0
+  DISPLAY=:$display UNWRAP_A11Y_SESSION=1 dbus-run-session -- "$0" "$@" \
+    2> >(grep -v 'fd limit' >&2) || status=$?
+  kill $xvfb 2>/dev/null || true
+  exit $status
 fi
 unwrap=$1
 here=$(dirname "$(realpath "$0")")
