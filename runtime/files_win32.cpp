@@ -75,20 +75,25 @@ bool SameFile(HANDLE a, HANDLE b) {
          ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
-// True when `path` names the file that `open` has open; unless `follow`, only as the file of
-// that very name, not through a link. The path is opened for its attributes only, which no
-// other opener's sharing can refuse.
-bool NamesOpenFile(const std::string& path, HANDLE open, bool follow = true) {
+// `path` opened for its attributes only, which no other opener's sharing can refuse; unless
+// `follow`, the link itself. INVALID_HANDLE_VALUE when it cannot be opened.
+HANDLE OpenAttributes(const std::string& path, bool follow) {
   std::wstring wide;
   try {
     wide = SystemPath(path);
   } catch (const IoError&) {
-    return false;
+    return INVALID_HANDLE_VALUE;
   }
-  const HANDLE h = ::CreateFileW(
+  return ::CreateFileW(
       wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
       nullptr);
+}
+
+// True when `path` names the file that `open` has open; unless `follow`, only as the file of
+// that very name, not through a link.
+bool NamesOpenFile(const std::string& path, HANDLE open, bool follow = true) {
+  const HANDLE h = OpenAttributes(path, follow);
   if (h == INVALID_HANDLE_VALUE) return false;
   const bool same = SameFile(h, open);
   ::CloseHandle(h);
@@ -116,7 +121,19 @@ HANDLE OpenOutput(const std::string& path, File::Existing existing, IsInput is_i
   constexpr DWORD kSharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
   // A new file only: the system refuses any name already taken with ERROR_FILE_EXISTS.
   if (existing == File::Existing::kKept) {
-    const HANDLE h = OpenShared(path, CREATE_NEW, kSharing);
+    HANDLE h;
+    try {
+      h = OpenShared(path, CREATE_NEW, kSharing);
+    } catch (const IoError& e) {
+      // A name taken by the input itself says so, as it does where it could be replaced.
+      const HANDLE there = e.code() == kFileExists ? OpenAttributes(path, true)
+                                                   : INVALID_HANDLE_VALUE;
+      if (there == INVALID_HANDLE_VALUE) throw;
+      const bool input = is_input(there);
+      ::CloseHandle(there);
+      if (input) throw IoError(kOutputIsInput);
+      throw;
+    }
     named = ::GetFileType(h) == FILE_TYPE_DISK;
     return h;
   }

@@ -354,6 +354,10 @@ TEST(Cli, NoClobberLeavesAnOutputThatExistsAndReportsIt) {
       {{"--no-clobber", "-o", dir / "named.txt", dir / "b.txt"},
        1,
        "unwrap-cli: " + (dir / "named.txt") + ": File exists.\n"},
+      // The input itself is the output that would be replaced, as without -n.
+      {{"-n", "-o", dir / "a.txt", dir / "a.txt"},
+       1,
+       "unwrap-cli: " + (dir / "a.txt") + ": The output file would overwrite the input file.\n"},
       // Nothing there: the run goes as without -n.
       {{"-n", "-o", dir / "new.txt", dir / "b.txt"}, 0, ""},
       // Standard output is never clobbered.

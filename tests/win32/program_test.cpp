@@ -1176,8 +1176,8 @@ TEST(CliOnWindows, OutputNamedByTheUserAndNoClobber) {
   run = RunCli(L"--output=- a.txt", root);
   EXPECT_EQ(run.status, 0) << run.error;
   EXPECT_EQ(run.output, converted);
-  for (const wchar_t* output : {L"a.txt", L"A.TXT", L".\\a.txt"}) {
-    run = RunCli(std::wstring(L"-o ") + output + L" a.txt", root);
+  for (const wchar_t* options : {L"-o a.txt", L"-o A.TXT", L"-o .\\a.txt", L"-n -o a.txt"}) {
+    run = RunCli(std::wstring(options) + L" a.txt", root);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.error, "unwrap-cli: a.txt: The output file would overwrite the input file.\r\n");
   }
