@@ -22,9 +22,10 @@ constexpr DWORD kTurnPatience = 30000;
 // Marks a window that takes files from later starts.
 constexpr wchar_t kGathersProperty[] = L"Unwrap.Gathers";
 // A block of a start's files: NUL-terminated wide strings, a mode's option if any, "--", and
-// the files, each with its folder.
+// the files, each made whole.
 constexpr uintptr_t kStartKind = 0x556E5731;
-// A window that does not answer in this long has hung; one that does is waited for.
+// A window that goes on handling its messages is waited for as long as it takes to answer; one
+// that has hung, at most this long.
 constexpr UINT kAnswerPatience = 30000;
 
 HANDLE turn = nullptr;
@@ -33,7 +34,8 @@ void TakeTurn() {
   turn = ::CreateMutexW(nullptr, FALSE, kTurnName);
   if (turn == nullptr) return;
   // An abandoned turn is ours as well: its holder ended.
-  if (::WaitForSingleObject(turn, kTurnPatience) == WAIT_TIMEOUT) {
+  const DWORD waited = ::WaitForSingleObject(turn, kTurnPatience);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
     ::CloseHandle(turn);
     turn = nullptr;
   }
