@@ -31,6 +31,18 @@ std::string BuiltProgram(const std::string& name) {
   return self.substr(0, self.find_last_of('\\') + 1) + name;
 }
 
+// A file time as one number, in 100 ns units.
+uint64_t Ticks(const FILETIME& time) {
+  return (uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
+// The last-write time of `path`.
+uint64_t WrittenAt(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  ::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+  return Ticks(data.ftLastWriteTime);
+}
+
 class Started {
  public:
   // Starts `program` with `arguments` appended to its quoted path; with `input` and `output`,
@@ -84,7 +96,7 @@ class Started {
   uint64_t EndedAt() const {
     FILETIME creation, exit, kernel, user;
     if (!::GetProcessTimes(info_.hProcess, &creation, &exit, &kernel, &user)) return 0;
-    return (uint64_t{exit.dwHighDateTime} << 32) | exit.dwLowDateTime;
+    return Ticks(exit);
   }
 
   // Waits at most `ms` for a visible window of class `window_class`.
@@ -318,17 +330,10 @@ TEST(Program, ConvertsEveryArgumentInOrderAndClosesASecondAfterTheLast) {
   EXPECT_EQ(test::ReadBytes(folder + "\\_b.txt"), test::ConvertOracle(b));
   EXPECT_FALSE(test::Exists(dir.path() + "\\_my texts"));
   // b's output was written after a's, and the window lived on for a second after that.
-  const auto written = [](const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    ::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-    return (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
-           data.ftLastWriteTime.dwLowDateTime;
-  };
-  EXPECT_LE(written(folder + "\\_a.txt"), written(folder + "\\_b.txt"));
+  EXPECT_LE(WrittenAt(folder + "\\_a.txt"), WrittenAt(folder + "\\_b.txt"));
   FILETIME now;
   ::GetSystemTimeAsFileTime(&now);
-  const uint64_t now_ticks = (uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
-  EXPECT_GE(now_ticks - written(folder + "\\_b.txt"), 9000000u);  // in 100 ns
+  EXPECT_GE(Ticks(now) - WrittenAt(folder + "\\_b.txt"), 9000000u);  // in 100 ns
 }
 
 TEST(Program, OneFailureAmongThreeShowsOneBoxAndKeepsTheWindowOpen) {
@@ -627,13 +632,6 @@ class Turn {
  private:
   HANDLE mutex_;
 };
-
-// The last-write time of `path` in 100 ns units.
-uint64_t WrittenAt(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data = {};
-  ::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-  return (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
-}
 
 // Watches `starts` until they have all ended: the processes among them that showed a window.
 std::set<DWORD> ShownAWindow(const std::vector<Started*>& starts) {
