@@ -34,12 +34,12 @@ using test::NameCase;
 using test::Prose;
 using test::RecordingHost;
 
-// Each fault on each strategy: most faults come before a run's strategy matters, and those that
-// come later must be met the same way on every one.
-class WorkFaults : public testing::TestWithParam<std::tuple<FaultCase, Strategy>> {};
+// Each fault on each strategy in each mode: most faults come before a run's strategy or its
+// join matters, and those that come later must be met the same way on every one.
+class WorkFaults : public testing::TestWithParam<std::tuple<FaultCase, Strategy, Mode>> {};
 
 TEST_P(WorkFaults, FailsWithItsCodeAndChangesNothing) {
-  const FaultCase& c = std::get<0>(GetParam());
+  const auto& [c, strategy, mode] = GetParam();
   test::PreparedFault fault(c);
   if (!fault.skip().empty()) GTEST_SKIP() << fault.skip();
   const int descriptors = test::OpenDescriptorCount();
@@ -50,7 +50,7 @@ TEST_P(WorkFaults, FailsWithItsCodeAndChangesNothing) {
     if (c.needs.without_file_mode_bypass) no_bypass.emplace();
     std::optional<test::DescriptorLimit> limit;
     if (c.needs.few_descriptors) limit.emplace(1);
-    code = CodeOf(fault.input(), host, RunPlan{std::get<1>(GetParam())});
+    code = CodeOf(fault.input(), host, RunPlan{strategy}, mode);
   }
   EXPECT_EQ(code, c.code) << IoMessage(code);
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors) << "a failed run left a file open";
@@ -59,13 +59,15 @@ TEST_P(WorkFaults, FailsWithItsCodeAndChangesNothing) {
   EXPECT_EQ(host.initial_dir, ExtractFilePath(fault.input()));
 }
 
-std::string CaseName(const testing::TestParamInfo<std::tuple<FaultCase, Strategy>>& info) {
-  return std::string(std::get<0>(info.param).name) + "_" + StrategyName(std::get<1>(info.param));
+std::string CaseName(const testing::TestParamInfo<std::tuple<FaultCase, Strategy, Mode>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + StrategyName(std::get<1>(info.param)) +
+         "_" + test::ModeTestName(std::get<2>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, WorkFaults,
                          testing::Combine(testing::ValuesIn(test::FaultCases()),
-                                          testing::ValuesIn(kStrategies)),
+                                          testing::ValuesIn(kStrategies),
+                                          testing::ValuesIn(test::kModes)),
                          CaseName);
 
 // The working folder of the process, changed while this lives.

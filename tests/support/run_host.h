@@ -12,6 +12,7 @@
 
 #include "conversion/run.h"
 #include "runtime/errors.h"
+#include "tests/support/modes.h"
 
 namespace unwrap {
 inline void PrintTo(Strategy strategy, std::ostream* os) { *os << StrategyName(strategy); }
@@ -48,14 +49,15 @@ class RecordingHost : public RunHost {
   std::chrono::microseconds interval_;
 };
 
-// Runs `work`, on `plan` when given one, and returns the code of the IoError that left it,
-// or 0.
-inline int CodeOf(const std::string& path, RunHost& host, std::optional<RunPlan> plan = {}) {
+// Runs `work` in `mode`, on `plan` when given one, and returns the code of the IoError that
+// left it, or 0.
+inline int CodeOf(const std::string& path, RunHost& host, std::optional<RunPlan> plan = {},
+                  Mode mode = Mode::kJoinEveryLine) {
   try {
     if (plan) {
-      work(path, host, Mode::kJoinEveryLine, *plan);
+      work(path, host, mode, *plan);
     } else {
-      work(path, host);
+      work(path, host, mode);
     }
   } catch (const IoError& e) {
     return e.code();
