@@ -43,10 +43,10 @@ std::string ErrorLine(const std::string& path, int code) {
   return MessageLine(path, IoMessage(code));
 }
 
-class CliFaults : public testing::TestWithParam<FaultCase> {};
+class CliFaults : public testing::TestWithParam<test::FaultInMode> {};
 
 TEST_P(CliFaults, ReportsEachFileAndGoesOn) {
-  const FaultCase& c = GetParam();
+  const auto& [c, mode] = GetParam();
   test::PreparedFault fault(c);
   if (!fault.skip().empty()) GTEST_SKIP() << fault.skip();
   test::ProgramOptions options;
@@ -54,17 +54,16 @@ TEST_P(CliFaults, ReportsEachFileAndGoesOn) {
   // The standard streams and the output take all there are; a second run that still gets as
   // far as the first shows that the first left nothing open.
   if (c.needs.few_descriptors) options.descriptors = 4;
-  const test::ProgramRun run =
-      test::RunProgram({UNWRAP_CLI, "--quiet", "--", fault.input(), fault.input()}, options);
+  const test::ProgramRun run = test::RunProgram(
+      test::WithModeOption({UNWRAP_CLI, "--quiet", "--", fault.input(), fault.input()}, mode),
+      options);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, ErrorLine(fault.input(), c.code) + ErrorLine(fault.input(), c.code));
   EXPECT_EQ(run.out, "");
   fault.ExpectUnharmed(c.cli_output());
 }
 
-std::string CaseName(const testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(Real, CliFaults, testing::ValuesIn(test::FaultCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Real, CliFaults, test::EveryFaultInEveryMode(), test::FaultInModeName);
 
 class CliNames : public testing::TestWithParam<NameCase> {};
 

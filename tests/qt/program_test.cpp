@@ -300,10 +300,10 @@ TEST(NoDisplay, TheModesWriteWhatUnwrapCliWrites) {
 }
 
 // The faults of a run that starts, met without a display: each is said on standard error.
-class NoDisplayFaults : public testing::TestWithParam<FaultCase> {};
+class NoDisplayFaults : public testing::TestWithParam<FaultInMode> {};
 
 TEST_P(NoDisplayFaults, SaysWhyAndExitsWithOne) {
-  const FaultCase& c = GetParam();
+  const auto& [c, mode] = GetParam();
   PreparedFault fault(c);
   if (!fault.skip().empty()) GTEST_SKIP() << fault.skip();
   if (!Exists(fault.input()) || std::filesystem::is_directory(fault.input())) {
@@ -316,16 +316,13 @@ TEST_P(NoDisplayFaults, SaysWhyAndExitsWithOne) {
   ProgramOptions options;
   options.without_display = true;
   options.without_file_mode_bypass = c.needs.without_file_mode_bypass;
-  const ProgramRun run = RunProgram({UNWRAP_PROGRAM, fault.input()}, options);
+  const ProgramRun run = RunProgram(WithModeOption({UNWRAP_PROGRAM, fault.input()}, mode), options);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "unwrap: " + fault.input() + ": " + MessageText(IoMessage(c.code)) + "\n");
   fault.ExpectUnharmed();
 }
 
-INSTANTIATE_TEST_SUITE_P(Real, NoDisplayFaults, testing::ValuesIn(FaultCases()),
-                         [](const testing::TestParamInfo<FaultCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Real, NoDisplayFaults, EveryFaultInEveryMode(), FaultInModeName);
 
 // A path that cannot be looked at is no missing file: it is the program's error.
 class NoDisplayUnreachable : public testing::TestWithParam<UnreachableCase> {};
@@ -377,8 +374,8 @@ TEST(NoDisplay, HelpAndVersionAnswerAndAMarkerMakesThemPaths) {
     // Every line fits a terminal of 80 columns, counted in characters, not UTF-8 bytes.
     std::istringstream lines(o.out);
     for (std::string line; std::getline(lines, line);) {
-      const auto columns = std::count_if(line.begin(), line.end(),
-                                         [](char b) { return (b & 0xC0) != 0x80; });
+      const auto columns =
+          std::count_if(line.begin(), line.end(), [](char b) { return (b & 0xC0) != 0x80; });
       EXPECT_LT(columns, 80) << line;
     }
   }

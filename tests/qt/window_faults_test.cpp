@@ -15,6 +15,7 @@
 #include "tests/support/faults.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
+#include "tests/support/paragraph_oracle.h"
 
 namespace unwrap::test {
 namespace {
@@ -30,10 +31,10 @@ bool HoldsOpen(const std::string& path) {
   return false;
 }
 
-class WindowFaults : public testing::TestWithParam<FaultCase> {};
+class WindowFaults : public testing::TestWithParam<FaultInMode> {};
 
 TEST_P(WindowFaults, TheBoxSaysWhyAndTheWindowGoesOn) {
-  const FaultCase& c = GetParam();
+  const auto& [c, mode] = GetParam();
   PreparedFault fault(c);
   if (!fault.skip().empty()) GTEST_SKIP() << fault.skip();
   if (std::filesystem::is_directory(fault.input())) {
@@ -44,7 +45,7 @@ TEST_P(WindowFaults, TheBoxSaysWhyAndTheWindowGoesOn) {
     GTEST_SKIP() << "the toolkit's event loop itself aborts without a spare descriptor; the run's "
                     "own failure is met in-process and by unwrap-cli";
   }
-  StartedWindow w({"unwrap"});
+  StartedWindow w(WithModeOption({"unwrap"}, mode));
   Form1->Show();
 
   std::string text;
@@ -76,17 +77,15 @@ TEST_P(WindowFaults, TheBoxSaysWhyAndTheWindowGoesOn) {
   EXPECT_FALSE(HoldsOpen(OutputPath(fault.input()))) << "a failed run left its output open";
   fault.ExpectUnharmed();
 
-  // The window is still there and converts the next file.
+  // The window is still there and converts the next file, in its mode.
   TempDir dir;
-  WriteBytes(dir / "next.txt", "one\r\ntwo.\r\n" + std::string(1200, 'x'));
+  const std::string next = "one\r\ntwo.\r\n" + std::string(1200, 'x');
+  WriteBytes(dir / "next.txt", next);
   DropFiles(w.widget(), {dir / "next.txt"});
-  EXPECT_EQ(ReadBytes(dir / "_next.txt"),
-            ConvertOracle("one\r\ntwo.\r\n" + std::string(1200, 'x')));
+  EXPECT_EQ(ReadBytes(dir / "_next.txt"), ConvertOracle(next, mode));
 }
 
-std::string CaseName(const testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(Real, WindowFaults, testing::ValuesIn(FaultCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Real, WindowFaults, EveryFaultInEveryMode(), FaultInModeName);
 
 // A path that cannot be looked at, given at the start or dropped: the box says why.
 class WindowUnreachable : public testing::TestWithParam<UnreachableCase> {};

@@ -2,6 +2,7 @@
 // Each front end (the run in-process, unwrap-cli, a window program) drives the same cases.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -9,9 +10,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/modes.h"
 
 namespace unwrap::test {
 
@@ -69,6 +72,15 @@ struct FaultCase {
 };
 const std::vector<FaultCase>& FaultCases();
 inline void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+// A front end's table of every fault case in every mode, and the names of its tests.
+using FaultInMode = std::tuple<FaultCase, Mode>;
+inline auto EveryFaultInEveryMode() {
+  return testing::Combine(testing::ValuesIn(FaultCases()), testing::ValuesIn(kModes));
+}
+inline std::string FaultInModeName(const testing::TestParamInfo<FaultInMode>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + ModeTestName(std::get<1>(info.param));
+}
 
 // Notes whether a file was opened or modified while the watch lasted.
 class FileWatch {

@@ -1,7 +1,10 @@
-// The modes of a run, as the tables that go over every one name them.
+// The modes of a run, as the tables that go over every one name them and as the programs' own
+// options ask for them.
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "conversion/mode.h"
 
@@ -17,6 +20,15 @@ inline const char* ModeTestName(Mode mode) {
     case Mode::kDehyphenate: return "Dehyphenate";
   }
   return "?";
+}
+
+// `argv`, unwrap-cli or a window program and its arguments, with the option that asks for
+// `mode` right after the program (none for the default).
+inline std::vector<std::string> WithModeOption(std::vector<std::string> argv, Mode mode) {
+  if (mode != Mode::kJoinEveryLine) {
+    argv.insert(argv.begin() + 1, mode == Mode::kParagraphs ? "--paragraphs" : "--dehyphenate");
+  }
+  return argv;
 }
 
 }  // namespace unwrap::test

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "conversion/encoding.h"
+#include "conversion/mode.h"
 #include "conversion/paragraphs.h"
 #include "conversion/unicode.h"
+#include "tests/support/oracle.h"
 
 namespace unwrap::test {
 
@@ -256,6 +258,14 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
     }
   }
   return bytes + odd_byte;
+}
+
+// A whole file's joined copy in `mode`, its encoding told by its first bytes as a run tells it.
+inline std::string ConvertOracle(const std::string& input, Mode mode) {
+  if (mode == Mode::kJoinEveryLine) return ConvertOracle(input);
+  const Encoding encoding =
+      EncodingOf(reinterpret_cast<const unsigned char*>(input.data()), input.size());
+  return ParagraphOracle(input, encoding, mode == Mode::kDehyphenate);
 }
 
 }  // namespace unwrap::test
