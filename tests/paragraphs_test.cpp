@@ -412,15 +412,8 @@ TEST(Paragraphs, ATextJoinsAsItsPartsBetweenSeams) {
 }
 
 TEST(Paragraphs, ParagraphOfSeveralMegabytesInPieces) {
-  // One paragraph: wrapped prose without its blank lines.
-  std::string text = test::WrappedProse(6 << 20, 3, 72, "\r\n");
-  std::string paragraph;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) break;
-    if (end > at) paragraph += text.substr(at, end + 2 - at);
-    at = end + 2;
-  }
+  const std::string paragraph =
+      test::WithoutEmptyLines(test::WrappedProse(6 << 20, 3, 72, "\r\n"), "\r\n");
   std::mt19937 random(6);
   const std::string expected = ParagraphOracle(paragraph, Encoding::kBytes, true);
   EXPECT_EQ(expected.find('\n'), expected.size() - 1) << "the paragraph became one line";

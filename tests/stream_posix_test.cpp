@@ -93,11 +93,8 @@ TEST_P(StreamFromPipe, ParagraphsWhateverTheReadsMeet) {
   // Reads that end inside CR LF pairs, list markers and characters, and a paragraph of several
   // reads that becomes one line.
   const std::string lines = test::ParagraphProse(3 * kReadSize + 777);
-  const std::string one_paragraph = test::WrappedProse(3 * kReadSize, 8, 70, "\n");
-  std::string paragraph;
-  for (const char c : one_paragraph) {
-    if (c != '\n' || paragraph.empty() || paragraph.back() != '\n') paragraph += c;
-  }
+  const std::string paragraph =
+      test::WithoutEmptyLines(test::WrappedProse(3 * kReadSize, 8, 70, "\n"), "\n");
   for (const std::string& text : {lines, paragraph}) {
     for (const std::string& input : {text, test::Utf16(text, false), test::Utf16(text, true)}) {
       for (const Mode mode : {Mode::kParagraphs, Mode::kDehyphenate}) {

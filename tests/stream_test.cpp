@@ -2,7 +2,6 @@
 // of the window are the same on every strategy and every read size.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -134,17 +133,6 @@ TEST_P(ParagraphStream, EveryReadSizeGivesTheRulesBytesAndTheSameSteps) {
   }
 }
 
-// `text` without the empty lines between its lines that end in `line_end`.
-std::string WithoutEmptyLines(const std::string& text, const std::string& line_end) {
-  std::string kept;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = std::min(text.find(line_end, at), text.size());
-    if (end > at) kept += text.substr(at, end - at) + line_end;
-    at = end + line_end.size();
-  }
-  return kept;
-}
-
 // Texts whose seams (the line starts after an empty line) fall where pieces meet, or nowhere:
 // a run at offsets starts a pass at each piece's first seam and ends the one before it there.
 std::vector<std::pair<std::string, std::string>> SeamTexts() {
@@ -161,12 +149,13 @@ std::vector<std::pair<std::string, std::string>> SeamTexts() {
     edges += prose + empties[k % std::size(empties)] + starts[k % std::size(starts)] + "\r\n";
   }
   // No empty line at all: one pass joins the whole text.
-  const std::string paragraph = WithoutEmptyLines(test::WrappedProse(9000, 4, 60, "\n"), "\n");
+  const std::string paragraph =
+      test::WithoutEmptyLines(test::WrappedProse(9000, 4, 60, "\n"), "\n");
   // A paragraph far longer than a piece and what a piece reads past its end, between two
   // empty lines: the pass before reads on through the pieces without a seam.
-  const std::string long_paragraph = "Start.\r\n\r\n" +
-                                     WithoutEmptyLines(test::WrappedProse(150000, 5, 70), "\r\n") +
-                                     "- the end\r\n\r\nlast";
+  const std::string long_paragraph =
+      "Start.\r\n\r\n" + test::WithoutEmptyLines(test::WrappedProse(150000, 5, 70), "\r\n") +
+      "- the end\r\n\r\nlast";
   return {{"empty lines at the edges of blocks", edges},
           {"no empty line", paragraph},
           {"a paragraph longer than a piece reads", long_paragraph},

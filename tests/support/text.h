@@ -1,6 +1,7 @@
 // Sample input for runs: fixed texts, and hard-wrapped prose made up on the spot.
 #pragma once
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <string>
@@ -73,6 +74,18 @@ inline std::string WrappedProse(size_t size, unsigned seed, size_t width = 60,
   }
   text.resize(size);
   return text;
+}
+
+// `text`, whose lines end in `line_end`, without its empty lines: its paragraphs become one.
+// A last line without an end gets one.
+inline std::string WithoutEmptyLines(const std::string& text, const std::string& line_end) {
+  std::string kept;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find(line_end, at), text.size());
+    if (end > at) kept += text.substr(at, end - at) + line_end;
+    at = end + line_end.size();
+  }
+  return kept;
 }
 
 // `blocks` blocks that each join to `joined` bytes: text, then line ends that go.
