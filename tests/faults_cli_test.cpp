@@ -26,6 +26,7 @@
 #include "tests/support/faults.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
+#include "tests/support/paragraph_oracle.h"
 #include "tests/support/program.h"
 #include "tests/support/text.h"
 
@@ -386,12 +387,12 @@ class CliInjectedFaults : public testing::Test {
     folder_ = real;
   }
 
-  // Runs unwrap-cli on `input` with the injections given, each as `read:error=EIO:when=2+`
-  // (a run may also read and write at places: `read,pread64:...`),
+  // Runs unwrap-cli in `mode` on `input` with the injections given, each as
+  // `read:error=EIO:when=2+` (a run may also read and write at places: `read,pread64:...`),
   // applied to the input's and the output's system calls only, or with `whole_process` to all
   // of its system calls.
   test::ProgramRun Run(const std::string& input, const std::vector<std::string>& injections,
-                       bool whole_process = false) {
+                       Mode mode, bool whole_process = false) {
     test::WriteBytes(path(), input);
     std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-o", "/dev/null"};
     if (!whole_process) {
@@ -401,7 +402,8 @@ class CliInjectedFaults : public testing::Test {
     // LeakSanitizer cannot work under a tracer; the untraced tests still check for leaks.
     for (const char* arg : {"-E", "ASAN_OPTIONS=detect_leaks=0"}) argv.push_back(arg);
     for (const std::string& injection : injections) argv.push_back("-einject=" + injection);
-    for (const char* arg : {UNWRAP_CLI, "--quiet", "--"}) argv.push_back(arg);
+    const std::vector<std::string> cli = test::WithModeOption({UNWRAP_CLI, "--quiet", "--"}, mode);
+    argv.insert(argv.end(), cli.begin(), cli.end());
     argv.push_back(path());
     return test::RunProgram(argv);
   }
@@ -414,6 +416,7 @@ class CliInjectedFaults : public testing::Test {
   std::string folder_;
 };
 
+// Each in every mode: a failed read or write ends a run in paragraphs as it ends one in blocks.
 TEST_F(CliInjectedFaults, SystemErrorsWithoutACodeSayTheirNumber) {
   // Their numbers are also codes of the table, in other meanings.
   struct {
@@ -421,13 +424,15 @@ TEST_F(CliInjectedFaults, SystemErrorsWithoutACodeSayTheirNumber) {
     int number;
   } const cases[] = {{"EIO", EIO}, {"ENETDOWN", ENETDOWN}, {"ENETUNREACH", ENETUNREACH}};
   const std::string text = test::Prose(2500);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const test::ProgramRun run = Run(text, {std::string("read:error=") + c.name});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, MessageLine(path(), "I/O error " + std::to_string(c.number)));
-    EXPECT_EQ(test::ReadBytes(output()), "");
-    EXPECT_EQ(test::ReadBytes(path()), text);
+  for (const Mode mode : test::kModes) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << test::ModeTestName(mode));
+      const test::ProgramRun run = Run(text, {std::string("read:error=") + c.name}, mode);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, MessageLine(path(), "I/O error " + std::to_string(c.number)));
+      EXPECT_EQ(test::ReadBytes(output()), "");
+      EXPECT_EQ(test::ReadBytes(path()), text);
+    }
   }
 }
 
@@ -435,39 +440,61 @@ TEST_F(CliInjectedFaults, AFailedReadMidFileKeepsWhatWasReadBefore) {
   // From the third read of a thread on, each fails.
   // Pieces that threads read side by side end up to eight pieces in; the file goes on past them.
   const std::string text = test::Prose(12 * kPieceSize + 1234);
-  const test::ProgramRun run = Run(text, {"read,pread64:error=EIO:when=3+"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, MessageLine(path(), "I/O error 5"));
-  EXPECT_EQ(test::ReadBytes(path()), text);
-  // Every read before the failed one is written whole, and nothing after it.
-  const std::string written = test::ReadBytes(output());
-  bool whole_reads = false;
-  for (size_t pieces = 1; pieces < 12 && !whole_reads; ++pieces)
-    whole_reads = written == test::ConvertOracle(text.substr(0, pieces * kPieceSize));
-  EXPECT_TRUE(whole_reads) << written.size() << " bytes written";
+  // No empty line: in paragraphs the pass of the first piece reads on through all the others.
+  const std::string paragraph = test::WithoutEmptyLines(text, "\r\n");
+  for (const Mode mode : test::kModes) {
+    for (const std::string* input : {&text, &paragraph}) {
+      SCOPED_TRACE(testing::Message() << (input == &text ? "paragraphs" : "one paragraph") << ", "
+                                      << test::ModeTestName(mode));
+      const test::ProgramRun run = Run(*input, {"read,pread64:error=EIO:when=3+"}, mode);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, MessageLine(path(), "I/O error 5"));
+      EXPECT_EQ(test::ReadBytes(path()), *input);
+      // What was read before the failed read is written, as the start of the join, and not all
+      // of it.
+      const std::string written = test::ReadBytes(output());
+      const std::string whole = test::ConvertOracle(*input, mode);
+      EXPECT_GT(written.size(), 0u);
+      EXPECT_LT(written.size(), whole.size());
+      EXPECT_TRUE(whole.starts_with(written)) << written.size() << " bytes written";
+      // Blocks join on their own: every read before the failed one is written whole, and
+      // nothing after it.
+      if (mode != Mode::kJoinEveryLine) continue;
+      bool whole_reads = false;
+      for (size_t pieces = 1; pieces < 12 && !whole_reads; ++pieces)
+        whole_reads = written == test::ConvertOracle(input->substr(0, pieces * kPieceSize));
+      EXPECT_TRUE(whole_reads) << written.size() << " bytes written";
+    }
+  }
 }
 
 TEST_F(CliInjectedFaults, AFailedWriteIsReportedBeforeALaterFailedRead) {
   // The first write fails, and so does every read after the first of a thread: the reads
   // made ahead of the write must not change which error the run reports.
   const std::string text = test::Prose(6 * kReadSize);
-  const test::ProgramRun run =
-      Run(text, {"write,pwrite64:error=ENOSPC", "read,pread64:error=EIO:when=2+"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, ErrorLine(path(), kDiskFull));
-  EXPECT_EQ(test::ReadBytes(output()), "");
-  EXPECT_EQ(test::ReadBytes(path()), text);
+  for (const Mode mode : test::kModes) {
+    SCOPED_TRACE(test::ModeTestName(mode));
+    const test::ProgramRun run =
+        Run(text, {"write,pwrite64:error=ENOSPC", "read,pread64:error=EIO:when=2+"}, mode);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, ErrorLine(path(), kDiskFull));
+    EXPECT_EQ(test::ReadBytes(output()), "");
+    EXPECT_EQ(test::ReadBytes(path()), text);
+  }
 }
 
 TEST_F(CliInjectedFaults, ARunWhoseThreadsCannotStartConvertsOnItsOwnThread) {
   // The system refuses every new thread, as it does when no stack can be mapped for one.
   const std::string text = test::Prose(6 * kReadSize + 1234);
-  const test::ProgramRun run =
-      Run(text, {"clone3:error=EAGAIN", "clone:error=EAGAIN"}, /*whole_process=*/true);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(test::ReadBytes(output()) == test::ConvertOracle(text));
-  EXPECT_EQ(test::ReadBytes(path()), text);
+  for (const Mode mode : test::kModes) {
+    SCOPED_TRACE(test::ModeTestName(mode));
+    const test::ProgramRun run =
+        Run(text, {"clone3:error=EAGAIN", "clone:error=EAGAIN"}, mode, /*whole_process=*/true);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(test::ReadBytes(output()) == test::ConvertOracle(text, mode));
+    EXPECT_EQ(test::ReadBytes(path()), text);
+  }
 }
 
 // How many system calls of the set `traced` (as strace's -e trace= names them) unwrap-cli makes
