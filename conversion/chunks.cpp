@@ -62,11 +62,12 @@ struct Piece {
 
 class ThreadedRun {
  public:
-  ThreadedRun(File& in, File& out, RunHost& host, Mode mode, Encoding encoding, size_t piece,
-              int threads)
+  ThreadedRun(File& in, File& out, RunHost& host, Mode mode, int64_t size, Encoding encoding,
+              size_t piece, int threads)
       : in_(in),
         out_(out),
         host_(host),
+        size_(size),
         paragraphs_(PiecesOf(mode) == Pieces::kCarriedState),
         dehyphenate_(mode == Mode::kDehyphenate),
         encoding_(encoding),
@@ -246,7 +247,7 @@ class ThreadedRun {
     const size_t want = look + piece_ + kReach;
     size_t got;
     try {
-      got = skip + in_.ReadAt(bytes + skip, want - skip, start - static_cast<int64_t>(look - skip));
+      got = skip + ReadInput(bytes + skip, want - skip, start - static_cast<int64_t>(look - skip));
     } catch (...) {
       piece.read_error = std::current_exception();
       return;
@@ -286,7 +287,7 @@ class ThreadedRun {
     const int64_t at = piece.next - static_cast<int64_t>(kLookBack);
     size_t got;
     try {
-      got = in_.ReadAt(bytes, want, at);
+      got = ReadInput(bytes, want, at);
     } catch (...) {
       piece.read_error = std::current_exception();
       return;
@@ -327,7 +328,7 @@ class ThreadedRun {
     piece.blocks.blocks = 0;
     piece.read_error = nullptr;
     try {
-      piece.got = in_.ReadAt(bytes, piece_, static_cast<int64_t>(index * piece_));
+      piece.got = ReadInput(bytes, piece_, static_cast<int64_t>(index * piece_));
     } catch (...) {
       piece.read_error = std::current_exception();
       return;
@@ -343,6 +344,13 @@ class ThreadedRun {
     std::memmove(bytes + n, bytes + full * kBlockSize, rest);
     piece.n = n + rest;
     piece.blocks.blocks = full;
+  }
+
+  // Reads up to `n` bytes at `at`, none past the input's size: each piece reads the same state.
+  size_t ReadInput(unsigned char* bytes, size_t n, int64_t at) {
+    if (size_ >= 0)
+      n = static_cast<size_t>(std::clamp<int64_t>(size_ - at, 0, static_cast<int64_t>(n)));
+    return in_.ReadAt(bytes, n, at);
   }
 
   // With the turn and the lock: the run is over; every thread waiting for a turn leaves.
@@ -384,6 +392,7 @@ class ThreadedRun {
   File& in_;
   File& out_;
   RunHost& host_;
+  const int64_t size_;  // the input's bytes that the run reads; -1: all
   const bool paragraphs_;
   const bool dehyphenate_;
   const Encoding encoding_;
@@ -415,9 +424,9 @@ int PieceThreads(Mode mode) {
   return std::min(UsableProcessors(), own);
 }
 
-void JoinInPieces(File& in, File& out, RunHost& host, Mode mode, Encoding encoding, size_t piece,
-                  int threads) {
-  ThreadedRun(in, out, host, mode, encoding, piece, threads).Run();
+void JoinInPieces(File& in, File& out, RunHost& host, Mode mode, int64_t size, Encoding encoding,
+                  size_t piece, int threads) {
+  ThreadedRun(in, out, host, mode, size, encoding, piece, threads).Run();
 }
 
 }  // namespace unwrap

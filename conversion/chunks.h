@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "conversion/encoding.h"
 #include "conversion/mode.h"
@@ -18,12 +19,12 @@ class File;
 int PieceThreads(Mode mode);
 
 // Joins `in` into `out`, both files on a disk read and written from their start, as `mode` says
-// for a text of `encoding`, as JoinStream does, in pieces of `piece` bytes (a multiple of a
-// block, at most kMostBlocksPerPiece blocks) on `threads` threads (1 to kMostThreads): each
-// takes the next piece, reads it at its place in the input, joins it in its own buffer and
-// writes it once every piece before it is written. In paragraph mode a piece's pass starts at
-// its first seam (FindParagraphSeam) and reads on past the piece to the next one, which the
-// next piece starts at; a piece without a seam is joined by the pass before it, which reads on
+// for a text of `encoding`, as JoinStream does, its first `size` bytes (-1: all), in pieces of
+// `piece` bytes (a multiple of a block, at most kMostBlocksPerPiece blocks) on `threads` threads (1
+// to kMostThreads): each takes the next piece, reads it at its place in the input, joins it in its
+// own buffer and writes it once every piece before it is written. In paragraph mode a piece's pass
+// starts at its first seam (FindParagraphSeam) and reads on past the piece to the next one, which
+// the next piece starts at; a piece without a seam is joined by the pass before it, which reads on
 // and writes in turn until its text ends. The output, the order of its writes, the progress
 // position at the end and after a failure, and the error are those of JoinStream: nothing is
 // written after a failed write, a failed read is reported once every piece before it is written,
@@ -31,7 +32,7 @@ int PieceThreads(Mode mode);
 // moves the bar over each block once the block is written, and a host that asks to be serviced
 // every block is serviced then. A thread that the system cannot start leaves its pieces to the
 // others, or to the caller's thread.
-void JoinInPieces(File& in, File& out, RunHost& host, Mode mode, Encoding encoding, size_t piece,
-                  int threads);
+void JoinInPieces(File& in, File& out, RunHost& host, Mode mode, int64_t size, Encoding encoding,
+                  size_t piece, int threads);
 
 }  // namespace unwrap

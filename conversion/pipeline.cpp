@@ -1,16 +1,19 @@
 #include "conversion/pipeline.h"
 
+#include <algorithm>
 #include <functional>
 #include <system_error>
 #include <utility>
 
 namespace unwrap {
 
-Pipeline::Pipeline(File& in, File& out, size_t want, size_t enough, bool overlap, bool pipe)
+Pipeline::Pipeline(File& in, File& out, int64_t size, size_t want, size_t enough, bool overlap,
+                   bool pipe)
     : in_(in),
       out_(out),
       want_(want),
       enough_(enough),
+      left_(size),
       overlap_(overlap),
       buffers_(BorrowRunBuffers()),
       inputs_(buffers_->inputs),
@@ -59,7 +62,10 @@ size_t Pipeline::ReadOnce(unsigned char* bytes, bool& last, bool& woken) {
     };
     return in_.ReadUnlessWoken(bytes, want_, enough, *waker_, woken, last);
   }
-  const size_t got = in_.Read(bytes, want_);
+  size_t ask = want_;
+  if (left_ >= 0) ask = static_cast<size_t>(std::min<int64_t>(left_, static_cast<int64_t>(ask)));
+  const size_t got = in_.Read(bytes, ask);
+  if (left_ >= 0) left_ -= static_cast<int64_t>(got);
   last = got < want_;
   return got;
 }

@@ -37,7 +37,9 @@ class Pipeline {
   // system has none to give, the run keeps to the caller's thread. A read there ends early,
   // once it holds `enough` bytes and the pipe has no more for now, so that what a writer sends
   // and then waits on comes back without waiting for a whole read.
-  Pipeline(File& in, File& out, size_t want, size_t enough, bool overlap, bool pipe);
+  // `size`: the bytes of `in` that the run reads at most, -1 for all that come; the reads then
+  // go as on a file of that size.
+  Pipeline(File& in, File& out, int64_t size, size_t want, size_t enough, bool overlap, bool pipe);
   // Lets a read in flight end and makes the writes queued, unless one failed.
   ~Pipeline();
   Pipeline(const Pipeline&) = delete;
@@ -72,6 +74,7 @@ class Pipeline {
   File& out_;
   const size_t want_;
   const size_t enough_;
+  int64_t left_;  // the bytes still to read; -1: all that come
   bool overlap_;
   std::unique_ptr<RunBuffers> buffers_;
   PageBuffer* const inputs_;

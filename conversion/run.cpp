@@ -62,8 +62,9 @@ class ReadJoin {
 // The block loop of the strategies that read and write in order: on the caller's thread alone,
 // or (`overlap`) with a reader and a writer beside it. The first read, whole unless the input
 // is shorter, tells the encoding.
-void JoinInOrder(File& in, File& out, RunHost& host, Mode mode, size_t want, bool overlap) {
-  Pipeline pipeline(in, out, want, kBlockSize, overlap, overlap && in.IsPipe());
+void JoinInOrder(File& in, File& out, RunHost& host, Mode mode, int64_t size, size_t want,
+                 bool overlap) {
+  Pipeline pipeline(in, out, size, want, kBlockSize, overlap, overlap && in.IsPipe());
   Servicing servicing(host);
   int64_t written = 0;
   std::unique_ptr<ReadJoin> join;
@@ -127,8 +128,8 @@ void JoinInOrder(File& in, File& out, RunHost& host, Mode mode, size_t want, boo
   }
 }
 
-// Moves the bytes of a run as `plan` says.
-void Carry(File& in, File& out, RunHost& host, Mode mode, const RunPlan& plan) {
+// Moves the bytes of a run as `plan` says, the first `size` bytes of `in` (-1: all that come).
+void Carry(File& in, File& out, RunHost& host, Mode mode, const RunPlan& plan, int64_t size) {
   // The blocks of each read, the strategy's own unless the plan says.
   auto blocks = [&](int own, int most) {
     return static_cast<size_t>(plan.blocks_per_read > 0 ? std::min(plan.blocks_per_read, most)
@@ -137,16 +138,17 @@ void Carry(File& in, File& out, RunHost& host, Mode mode, const RunPlan& plan) {
   };
   switch (plan.strategy) {
     case Strategy::kOneThread:
-      return JoinInOrder(in, out, host, mode, blocks(kBlocksPerRead, kBlocksPerRead), false);
+      return JoinInOrder(in, out, host, mode, size, blocks(kBlocksPerRead, kBlocksPerRead), false);
     case Strategy::kReaderAndWriter:
-      return JoinInOrder(in, out, host, mode, blocks(kBlocksPerRead, kBlocksPerRead), true);
+      return JoinInOrder(in, out, host, mode, size, blocks(kBlocksPerRead, kBlocksPerRead), true);
     case Strategy::kThreadsAtOffsets: {
       // The threads read their pieces side by side, so the encoding is looked up first.
       unsigned char first[2];
-      const size_t got = in.ReadAt(first, sizeof first, 0);
+      const size_t got = in.ReadAt(
+          first, size >= 0 ? std::min(sizeof first, static_cast<size_t>(size)) : sizeof first, 0);
       const int own =
           PiecesOf(mode) == Pieces::kCarriedState ? kParagraphBlocksPerPiece : kBlocksPerPiece;
-      return JoinInPieces(in, out, host, mode, EncodingOf(first, got),
+      return JoinInPieces(in, out, host, mode, size, EncodingOf(first, got),
                           blocks(own, kMostBlocksPerPiece),
                           plan.threads > 0 ? plan.threads : PieceThreads(mode));
     }
@@ -185,7 +187,9 @@ void RunFiles(const std::string& s, const OutputChoice& choice, RunHost& host, M
     // file system finding room write by write; an output of one write gains nothing by it.
     std::optional<Reservation> reservation;
     if (size > static_cast<int64_t>(kReadSize)) reservation.emplace(out, size);
-    Carry(in, out, host, mode, *plan);
+    // The input as it stood at the start: bytes appended meanwhile are not this run's. A file
+    // that says it is empty may be one of the system's (/proc), whose size says nothing.
+    Carry(in, out, host, mode, *plan, size > 0 ? size : -1);
   }
   in.Close();
   host.CloseOutput(out);
@@ -217,7 +221,7 @@ void JoinStream(File& in, File& out, RunHost& host, Mode mode) {
 }
 
 void JoinStream(File& in, File& out, RunHost& host, Mode mode, const RunPlan& plan) {
-  Carry(in, out, host, mode, plan);
+  Carry(in, out, host, mode, plan, -1);
 }
 
 void work(const std::string& s, RunHost& host, Mode mode) { RunFiles(s, {}, host, mode, {}); }

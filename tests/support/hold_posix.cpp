@@ -4,7 +4,10 @@
 //                                 writer of FIFO has opened and closed it;
 //   UNWRAP_HOLD_CLOSE=PATH:FIFO   right after the first close of PATH, the same;
 //   UNWRAP_HOLD_READS=PATH:BYTES:MARK  once BYTES of PATH have been read, creates MARK, and
-//                                 every later read of PATH waits for ever.
+//                                 every later read of PATH waits for ever;
+//   UNWRAP_HOLD_READ_AT=PATH:FROM:TO:FIFO  the first read of PATH that starts at an offset in
+//                                 [FROM, TO) (a read at the file's position, or a pread) waits
+//                                 until the writer of FIFO has opened and closed it, then reads.
 // Paths are compared as the system names an open file (/proc/self/fd), so they are absolute
 // and free of links. Built without sanitizers, whose interceptors in a sanitized program call on
 // into these; so it touches no memory that they watch: its settings are read once before main,
@@ -34,6 +37,9 @@ char created[PATH_MAX], create_fifo[PATH_MAX];
 char closed[PATH_MAX], close_fifo[PATH_MAX];
 char held[PATH_MAX], held_mark[PATH_MAX];
 long long held_after = 0;
+char late[PATH_MAX], late_fifo[PATH_MAX];
+long long late_from = 0, late_to = 0;
+std::atomic<bool> late_held{false};
 std::atomic<long long> read_so_far{0};
 std::atomic<bool> marked{false};
 std::atomic<bool> close_held{false};
@@ -66,6 +72,14 @@ __attribute__((constructor)) void Start() {
     held_after = ::atoll(after);
   } else {
     held[0] = '\0';
+  }
+  char from[32], to[32];
+  char* const late_fields[] = {late, from, to, late_fifo};
+  if (Split(::getenv("UNWRAP_HOLD_READ_AT"), late_fields, 4) == 4) {
+    late_from = ::atoll(from);
+    late_to = ::atoll(to);
+  } else {
+    late[0] = '\0';
   }
 }
 
@@ -112,6 +126,12 @@ bool Watched(int fd) {
   for (;;) ::pause();
 }
 
+// Holds the first read of the late file that starts in its range.
+void HoldIfLate(int fd, long long offset) {
+  if (offset >= late_from && offset < late_to && Names(fd, late) && !late_held.exchange(true))
+    WaitFor(late_fifo);
+}
+
 ssize_t Counted(bool watched, ssize_t got) {
   if (watched && got > 0) read_so_far += got;
   return got;
@@ -151,12 +171,14 @@ int close(int fd) {
 ssize_t read(int fd, void* buffer, size_t n) {
   if (real_read == nullptr) Start();
   const bool watched = Watched(fd);
+  if (late[0] != '\0') HoldIfLate(fd, ::lseek(fd, 0, SEEK_CUR));
   return Counted(watched, real_read(fd, buffer, n));
 }
 
 ssize_t pread(int fd, void* buffer, size_t n, off_t offset) {
   if (real_pread == nullptr) Start();
   const bool watched = Watched(fd);
+  HoldIfLate(fd, offset);
   return Counted(watched, real_pread(fd, buffer, n, offset));
 }
 

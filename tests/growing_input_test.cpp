@@ -1,0 +1,77 @@
+// A file that grows while a run reads it, on every strategy and in every mode: one read is held
+// by a preloaded library until the test has appended to the file, as a slow disk holds a read
+// while a log is written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <tuple>
+
+#include "conversion/run.h"
+#include "tests/support/bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/modes.h"
+#include "tests/support/oracle.h"
+#include "tests/support/paragraph_oracle.h"
+#include "tests/support/program.h"
+#include "tests/support/run_host.h"
+#include "tests/support/text.h"
+
+namespace unwrap {
+namespace {
+
+class GrowingInput : public testing::TestWithParam<std::tuple<Strategy, Mode>> {};
+
+TEST_P(GrowingInput, ConvertsTheFileAsItStoodAtTheRunsStart) {
+  const auto [strategy, mode] = GetParam();
+  test::TempDir dir;
+  // Reads and pieces of 7 blocks: the held read is the first to start from 1000 to 7000, the
+  // second read, or the second piece's with what it looks at before its start; a read of the
+  // first piece that finds the end after the append would see a text of one state. The last
+  // paragraph runs from before 7000 to the end; the appended text starts with an empty line,
+  // a seam in bytes that the run must not see.
+  const std::string tail_lines[] = {"a line of the last paragraph\r\n", "that goes on\r\n"};
+  const std::string text =
+      test::WrappedProse(6000, 3) + "\r\n\r\n" + test::Cycled(tail_lines, 4000) + "the end.";
+  const std::string appended = "\r\n\r\n" + test::WrappedProse(30000, 4);
+  test::WriteBytes(dir / "in.txt", text);
+  ASSERT_EQ(::mkfifo((dir / "hold").c_str(), 0666), 0);
+  test::ProgramOptions options;
+  options.environment = {"LD_PRELOAD=" UNWRAP_HOLD, "UNWRAP_HOLD_READ_AT=" + (dir / "in.txt") +
+                                                        ":1000:7001:" + (dir / "hold")};
+  test::Program run({UNWRAP_PLAN_RUN, StrategyName(strategy),
+                     std::to_string(static_cast<int>(mode)), "7", "1", dir / "in.txt"},
+                    options);
+  // Opens once the run waits in its held read.
+  const int hold = ::open((dir / "hold").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(hold, 0);
+  {
+    std::ofstream log(dir / "in.txt", std::ios::binary | std::ios::app);
+    log << appended;
+    ASSERT_TRUE(log.flush());
+  }
+  ::close(hold);
+  const test::ProgramRun ran = run.Wait();
+  EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+
+  const std::string expected =
+      mode == Mode::kJoinEveryLine
+          ? test::ConvertOracle(text)
+          : test::ParagraphOracle(text, Encoding::kBytes, mode == Mode::kDehyphenate);
+  EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "_in.txt"), expected));
+  EXPECT_EQ(test::ReadBytes(dir / "in.txt"), text + appended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, GrowingInput,
+                         testing::Combine(testing::ValuesIn(kStrategies),
+                                          testing::ValuesIn(test::kModes)),
+                         [](const testing::TestParamInfo<std::tuple<Strategy, Mode>>& info) {
+                           return std::string(StrategyName(std::get<0>(info.param))) + "_" +
+                                  test::ModeTestName(std::get<1>(info.param));
+                         });
+
+}  // namespace
+}  // namespace unwrap
