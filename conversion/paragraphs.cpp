@@ -869,6 +869,11 @@ std::string JoinParagraphs(std::string_view text, bool dehyphenate) {
   return JoinWhole(text, Encoding::kBytes, dehyphenate);
 }
 
+std::string JoinParagraphsOfInput(std::string_view input, bool dehyphenate) {
+  const auto* first = reinterpret_cast<const unsigned char*>(input.data());
+  return JoinWhole(input, EncodingOf(first, input.size()), dehyphenate);
+}
+
 std::u16string JoinParagraphs(std::u16string_view text, bool dehyphenate) {
   constexpr Encoding kNative =
       std::endian::native == std::endian::little ? Encoding::kUtf16Le : Encoding::kUtf16Be;

@@ -60,5 +60,8 @@ size_t FindParagraphSeam(const unsigned char* s, size_t from, size_t to, size_t 
 std::string JoinParagraphs(std::string_view text, bool dehyphenate);
 // The same on 16-bit code units in the processor's byte order, as a clipboard holds them.
 std::u16string JoinParagraphs(std::u16string_view text, bool dehyphenate);
+// The paragraph join of a whole input held in memory, as a run on a file of these bytes joins
+// it: in UTF-16 after a byte-order mark (EncodingOf), in bytes otherwise.
+std::string JoinParagraphsOfInput(std::string_view input, bool dehyphenate);
 
 }  // namespace unwrap

@@ -3,8 +3,8 @@
 
 # Compilers, CMake and the argument parser of unwrap-cli: all that unwrap-cli needs.
 DEPS_CORE="cmake ninja-build g++ libcli11-dev"
-# The window program on Qt 6 Widgets.
-DEPS_QT="qt6-base-dev libgl-dev qt6-tools-dev qt6-l10n-tools"
+# The window program on Qt 6 Widgets, and XCB for the X11 clipboard's bytes.
+DEPS_QT="qt6-base-dev libgl-dev libxcb1-dev qt6-tools-dev qt6-l10n-tools"
 # The test suites; strace injects system call failures into them, inotifywait watches what a
 # run does to its input, Xvfb is their display, AT-SPI on a session bus reads the window as
 # assistive technology does, xclip owns and reads the clipboard as a second program, xdotool

@@ -4,15 +4,27 @@
 #include <optional>
 #include <string>
 
+// A clipboard's text as the clipboard holds it, so that a text made from it goes back the same
+// way: bytes are never decoded and encoded again on the way, which would replace what is not
+// valid text.
+struct TClipboardText {
+  enum Form {
+    kUtf8,    // UTF-8, or what the clipboard offered as UTF-8, valid or not
+    kLatin1,  // one byte a character (X11's STRING)
+  };
+  std::string bytes;
+  Form form = kUtf8;
+};
+
 class TClipboard {
  public:
   // True when the clipboard holds text.
   bool HasText() const;
-  // The clipboard's text in UTF-8; nullopt when it holds none, or text that UTF-8 cannot carry
-  // exactly (on Windows, UTF-16 with a lone surrogate).
-  std::optional<std::string> AsText() const;
-  // Puts `utf8` on the clipboard as text, in place of what it held.
-  void SetAsText(const std::string& utf8);
+  // The clipboard's text; nullopt when it holds none, or text that cannot pass exactly (on
+  // Windows, UTF-16 with a lone surrogate, which UTF-8 cannot carry).
+  std::optional<TClipboardText> AsText() const;
+  // Puts `text` on the clipboard, in place of what it held, in its form.
+  void SetAsText(const TClipboardText& text);
 };
 
 // The one clipboard object.

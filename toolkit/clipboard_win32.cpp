@@ -31,7 +31,7 @@ class ClipboardOpen {
 
 bool TClipboard::HasText() const { return ::IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE; }
 
-std::optional<std::string> TClipboard::AsText() const {
+std::optional<TClipboardText> TClipboard::AsText() const {
   ClipboardOpen clipboard;
   if (!clipboard.open()) return std::nullopt;
   const HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
@@ -42,22 +42,28 @@ std::optional<std::string> TClipboard::AsText() const {
   const size_t room = ::GlobalSize(data) / sizeof(wchar_t);
   size_t n = 0;
   while (n < room && units[n] != L'\0') ++n;
-  std::optional<std::string> utf8;
+  std::optional<TClipboardText> text;
   const int size = n == 0
                        ? 0
                        : ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, units,
                                                static_cast<int>(n), nullptr, 0, nullptr, nullptr);
   if (n == 0 || size > 0) {
-    utf8.emplace(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, units, static_cast<int>(n), utf8->data(),
-                          size, nullptr, nullptr);
+    text.emplace().bytes.resize(static_cast<size_t>(size));
+    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, units, static_cast<int>(n),
+                          text->bytes.data(), size, nullptr, nullptr);
   }
   ::GlobalUnlock(data);
-  return utf8;
+  return text;
 }
 
-void TClipboard::SetAsText(const std::string& utf8) {
-  const std::wstring wide = toolkit_win32::Widen(utf8);
+void TClipboard::SetAsText(const TClipboardText& text) {
+  std::wstring wide;
+  if (text.form == TClipboardText::kLatin1) {
+    // A Latin-1 byte is the UTF-16 unit of the same number.
+    for (const unsigned char c : text.bytes) wide += static_cast<wchar_t>(c);
+  } else {
+    wide = toolkit_win32::Widen(text.bytes);
+  }
   const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
   if (memory == nullptr) return;
   auto* units = static_cast<wchar_t*>(::GlobalLock(memory));

@@ -102,8 +102,7 @@ void TForm1::FormCreate(TObject*) {
   Application->ExitCode = 0;
 }
 
-void TForm1::QueueStart(const std::vector<unwrap::CommandLineArgument>& files,
-                        unwrap::Mode mode) {
+void TForm1::QueueStart(const std::vector<unwrap::CommandLineArgument>& files, unwrap::Mode mode) {
   for (const unwrap::CommandLineArgument& file : files) {
     if (file.error != 0) {
       queued_.push_back({.mode = mode, .refused = file.error});
@@ -230,11 +229,12 @@ void TForm1::ModeClick(TObject* Sender) {
 
 void TForm1::UnwrapClipboard1Click(TObject*) {
   // The block rule would leave any text under 1000 bytes as it is: the clipboard keeps its
-  // paragraphs, and joins split words where that is the choice. A text that cannot pass
-  // exactly is left alone.
-  const std::optional<std::string> text = Clipboard()->AsText();
+  // paragraphs, and joins split words where that is the choice. Its bytes join as a file of
+  // them would, and go back as they came; a text that cannot pass exactly is left alone.
+  std::optional<TClipboardText> text = Clipboard()->AsText();
   if (!text) return;
-  Clipboard()->SetAsText(unwrap::JoinParagraphs(*text, mode_ == unwrap::Mode::kDehyphenate));
+  text->bytes = unwrap::JoinParagraphsOfInput(text->bytes, mode_ == unwrap::Mode::kDehyphenate);
+  Clipboard()->SetAsText(*text);
 }
 
 void TForm1::SetInitialDir(const std::string& dir) { OpenDialog1->SetInitialDir(dir); }

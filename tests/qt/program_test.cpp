@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "conversion/paragraphs.h"
@@ -110,10 +111,11 @@ TEST_F(UnderXvfb, ConvertsEveryArgumentInOrderAndEndsAboutASecondAfterTheLast) {
 }
 
 // The clipboard of the virtual display as a second program sees it: owned by xclip with `text`,
-// or read back by it.
+// or read back by it, as `target` (xclip's own choice where it is empty).
 class XClipboard {
  public:
-  XClipboard(const Environment& env, const TempDir& dir) : env_(env), dir_(dir) {}
+  XClipboard(const Environment& env, const TempDir& dir, std::string target = "")
+      : env_(env), dir_(dir), target_(std::move(target)) {}
   void Own(const std::string& text) {
     WriteBytes(dir_ / "clipboard-in", text);
     ProgramOptions options;
@@ -121,19 +123,25 @@ class XClipboard {
     options.stdin_path = dir_ / "clipboard-in";
     options.timeout_seconds = 120;
     // In the foreground, it serves the selection until another program takes it.
-    owner_.emplace(std::vector<std::string>{"/usr/bin/xclip", "-quiet", "-selection", "clipboard"},
-                   options);
+    owner_.emplace(Xclip({"-quiet", "-selection", "clipboard"}), options);
   }
   std::string Read() const {
     ProgramOptions options;
     options.environment = env_;
     options.stdin_path = "/dev/null";
-    return RunProgram({"/usr/bin/xclip", "-o", "-selection", "clipboard"}, options).out;
+    return RunProgram(Xclip({"-o", "-selection", "clipboard"}), options).out;
   }
 
  private:
+  std::vector<std::string> Xclip(std::vector<std::string> args) const {
+    args.insert(args.begin(), "/usr/bin/xclip");
+    if (!target_.empty()) args.insert(args.end(), {"-t", target_});
+    return args;
+  }
+
   Environment env_;
   const TempDir& dir_;
+  std::string target_;
   std::optional<Program> owner_;
 };
 
@@ -147,6 +155,46 @@ void XDoTool(const Environment& env, const std::vector<std::string>& args) {
   const ProgramRun run = RunProgram(argv, options);
   EXPECT_EQ(run.status, 0) << run.err;
 }
+
+// The window program on the display, with the focus.
+class FocusedWindow {
+ public:
+  explicit FocusedWindow(const Environment& env)
+      : env_(env), program_({UNWRAP_PROGRAM}, [&] {
+          ProgramOptions options;
+          options.environment = env;
+          options.stdin_path = "/dev/null";
+          options.timeout_seconds = 120;
+          return options;
+        }()) {
+    XDoTool(env_, {"search", "--sync", "--onlyvisible", "--name", "^unwrap\\.example\\.org$",
+                   "windowfocus", "--sync"});
+  }
+
+  // Has `clipboard` own `text`, then chooses the menu's last item, the clipboard's, with the
+  // keys (Up from the top reaches it). Returns the clipboard's text once it is `expected`, or
+  // as it is ten seconds after the keys.
+  std::string UnwrapClipboard(XClipboard& clipboard, const std::string& text,
+                              const std::string& expected) {
+    clipboard.Own(text);
+    // xclip takes the selection once it has read all of its input.
+    bool owned = false;
+    for (int i = 0; i < 100 && !(owned = clipboard.Read() == text); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(owned);
+    XDoTool(env_, {"key", "--delay", "100", "Menu", "Up", "Return"});
+    std::string now;
+    for (int i = 0; i < 100 && (now = clipboard.Read()) != expected; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return now;
+  }
+
+ private:
+  Environment env_;
+  Program program_;
+};
 
 TEST_F(UnderXvfb, TheMenuKeyOpensTheMenuAndItUnwrapsTheClipboardThatAnotherProgramOwns) {
   TempDir dir;
@@ -165,35 +213,46 @@ TEST_F(UnderXvfb, TheMenuKeyOpensTheMenuAndItUnwrapsTheClipboardThatAnotherProgr
       {"CJK and emoji", "春眠不覚暁 😀 a line\nthat goes on 😀\n\n- 一\n- 二\n"},
       {"10 MB", big},
   };
-  Program unwrap({UNWRAP_PROGRAM}, [&] {
-    ProgramOptions options;
-    options.environment = Env();
-    options.stdin_path = "/dev/null";
-    options.timeout_seconds = 120;
-    return options;
-  }());
   const Environment env = Env();
-  XDoTool(env, {"search", "--sync", "--onlyvisible", "--name", "^unwrap\\.example\\.org$",
-                "windowfocus", "--sync"});
+  FocusedWindow window(env);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string expected = JoinParagraphs(c.text, false);
     ASSERT_NE(expected, c.text);
     XClipboard clipboard(env, dir);
-    clipboard.Own(c.text);
-    // xclip takes the selection once it has read all of its input.
-    bool owned = false;
-    for (int i = 0; i < 100 && !(owned = clipboard.Read() == c.text); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(owned);
-    // The last item is the clipboard's: Up from the top reaches it.
-    XDoTool(env, {"key", "--delay", "100", "Menu", "Up", "Return"});
-    std::string now;
-    for (int i = 0; i < 100 && (now = clipboard.Read()) != expected; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string now = window.UnwrapClipboard(clipboard, c.text, expected);
     EXPECT_TRUE(now == expected) << now.substr(0, 200);
+  }
+}
+
+TEST_F(UnderXvfb, TheClipboardsBytesJoinAsUnwrapCliJoinsThemAndGoBackAsTheyCame) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"not UTF-8",
+       "caf\xe9 au\nlait, cr\xe8me\nbr\xfbl\xe9"
+       "e\n\n\xff\xfe\xc3\n(\x80)\n"},
+      {"NUL bytes", std::string("a\0b\nc\0\n\nd\ne\0", 11)},
+      {"a lone CR", "one\rtwo\nthree\r\nfour\n\nfive\nsix\r"},
+      {"a byte-order mark", std::string("\xff\xfe"
+                                        "a\0\n\0b\0\n\0\n\0c\0",
+                                        14)},
+  };
+  const Environment env = Env();
+  FocusedWindow window(env);
+  for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(target) + ", " + c.name);
+      WriteBytes(dir / "in.txt", c.bytes);
+      std::filesystem::remove(dir / "_in.txt");
+      ASSERT_EQ(RunProgram({UNWRAP_CLI, "--quiet", "-p", dir / "in.txt"}).status, 0);
+      const std::string expected = ReadBytes(dir / "_in.txt");
+      ASSERT_NE(expected, c.bytes);
+      XClipboard clipboard(env, dir, target);
+      EXPECT_EQ(window.UnwrapClipboard(clipboard, c.bytes, expected), expected);
+    }
   }
 }
 

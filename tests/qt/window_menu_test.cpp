@@ -208,6 +208,27 @@ TEST(Menu, TheClipboardItemIsOffWithoutTextAndJoinsSplitWordsWhenThatIsTheChoice
   EXPECT_NE(JoinParagraphs(text, true), JoinParagraphs(text, false));
 }
 
+// Where the clipboard hands its types of text as bytes (Wayland's, this program's own), the
+// bytes join as they are and go back as they are, valid text or not.
+TEST(Menu, TheClipboardItemJoinsTheBytesOfTheTextAndPutsThemBackAsTheyAre) {
+  StartedWindow w({"unwrap"});
+  Form1->Show();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const std::string bytes("caf\xe9\nau\xff\0lait\n\nnext\n\0", 21);
+  const std::string expected = JoinParagraphsOfInput(bytes, false);
+  ASSERT_NE(expected, bytes);
+  for (const char* type : {"text/plain;charset=utf-8", "text/plain"}) {
+    SCOPED_TRACE(type);
+    auto* data = new QMimeData;
+    data->setData(type, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    clipboard->setMimeData(data);
+    OpenAndChoose([&] { RightClick(w.widget()); }, "Unwrap clipboard text");
+    for (const char* back : {"text/plain;charset=utf-8", "text/plain"}) {
+      EXPECT_EQ(clipboard->mimeData()->data(back).toStdString(), expected) << back;
+    }
+  }
+}
+
 TEST(Menu, ADropDuringARunKeepsTheModeChosenAtItsDrop) {
   TempDir dir;
   const std::string text = ParagraphText();
