@@ -89,11 +89,18 @@ File::Identity::Kind File::KindOf(unsigned mode) {
                           : Identity::Kind::kOther;
 }
 
+File::Identity File::InputIdentity(uint64_t volume, uint64_t number, unsigned mode) {
+  return {.known = true,
+          .volume = volume,
+          .number = number,
+          .kind = KindOf(mode),
+          .mode = static_cast<uint32_t>(mode & 07777)};
+}
+
 File File::CreateOutput(const std::string& path, const std::string& input, Existing existing) {
   struct stat st;
   Identity seen;
-  if (::stat(input.c_str(), &st) == 0)
-    seen = {.known = true, .volume = st.st_dev, .number = st.st_ino};
+  if (::stat(input.c_str(), &st) == 0) seen = InputIdentity(st.st_dev, st.st_ino, st.st_mode);
   return CreateOutputAgainst(path, seen, existing);
 }
 
@@ -101,7 +108,7 @@ File File::CreateOutput(const std::string& path, const File& input, Existing exi
   struct stat st;
   Identity seen;
   if (::fstat(static_cast<int>(input.handle_), &st) == 0)
-    seen = {.known = true, .volume = st.st_dev, .number = st.st_ino};
+    seen = InputIdentity(st.st_dev, st.st_ino, st.st_mode);
   return CreateOutputAgainst(path, seen, existing);
 }
 
@@ -127,10 +134,17 @@ File File::CreateOutputAgainst(const std::string& path, const Identity& input, E
   // A FIFO without a reader answers ENXIO. A free name is taken only if it is still free, so
   // that what was made is surely a file of that very name and no link planted meanwhile.
   const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // The group's and others' bits of an input file, so that its text is open to nobody whom the
+  // input keeps out; its owner may read it and run again. A pipe or a terminal says nothing of
+  // who may read what comes through it: its output is made as any file is. The umask takes its
+  // part of a new file, as for any.
+  const bool input_says = input.known && input.kind == Identity::Kind::kRegular;
+  const mode_t shared = input_says ? input.mode & 077 : 077;
+  const mode_t made_mode = input_says ? S_IRUSR | S_IWUSR | shared : 0666;
   bool made = path_free || keep;
   int fd;
   for (;;) {
-    fd = Retried([&] { return ::open(path.c_str(), made ? flags | O_EXCL : flags, 0666); });
+    fd = Retried([&] { return ::open(path.c_str(), made ? flags | O_EXCL : flags, made_mode); });
     if (fd >= 0 || !made || errno != EEXIST) break;
     if (keep) throw IoError(kFileExists);
     made = false;  // made meanwhile by someone else: opened as a name that was taken
@@ -151,6 +165,14 @@ File File::CreateOutputAgainst(const std::string& path, const Identity& input, E
   // One run at a time writes a file: a second run on the same output is refused before it
   // truncates a byte of the first's. Where the file system keeps no locks, runs go unlocked.
   if (S_ISREG(st_out.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    throw IoError(kAccessDenied);
+  // A file that stood there is closed to whom the input keeps out before a byte of the input's
+  // text is in it, and opened to nobody new. Another's that cannot be narrowed is left whole. A
+  // file system that keeps no modes (FAT: every file the mounter's, of the mount's mode) refuses
+  // any: a file just made there, or the caller's own, is written as every file there is.
+  const mode_t wider = st_out.st_mode & 077 & ~shared;
+  if (S_ISREG(st_out.st_mode) && wider != 0 && ::fchmod(fd, st_out.st_mode & 07777 & ~wider) != 0 &&
+      !made && st_out.st_uid != ::geteuid())
     throw IoError(kAccessDenied);
   if (S_ISREG(st_out.st_mode) && st_out.st_size != 0 && ::ftruncate(fd, 0) != 0) Fail(path);
   out.identity_ = {.known = true,

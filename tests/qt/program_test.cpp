@@ -2,6 +2,7 @@
 #include "tests/support/program.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "runtime/paths.h"
 #include "tests/support/faults.h"
 #include "tests/support/files.h"
+#include "tests/support/modes.h"
 #include "tests/support/oracle.h"
 #include "tests/support/text.h"
 
@@ -50,6 +52,36 @@ ProgramRun RunUnwrap(const Environment& env, const std::vector<std::string>& arg
   options.cwd = folder;
   options.timeout_seconds = limit_s;
   return RunProgram(argv, options);
+}
+
+// Runs the program in `mode` on a file of each permission in `env`: its output is open to nobody
+// whom the input keeps out, from before its first byte, as unwrap-cli's is.
+void ExpectOutputsOpenOnlyAsTheInput(const Environment& env, Mode mode) {
+  for (const OutputModeCase& c : OutputModeCases()) {
+    SCOPED_TRACE(testing::PrintToString(c));
+    TempDir dir;
+    WriteBytes(dir / "mail.txt", kText);
+    ASSERT_EQ(::chmod((dir / "mail.txt").c_str(), c.input), 0);
+    if (c.existing) {
+      WriteBytes(dir / "_mail.txt", "what stood there before");
+      ASSERT_EQ(::chmod((dir / "_mail.txt").c_str(), *c.existing), 0);
+    }
+    ProgramOptions options;
+    options.stdin_path = "/dev/null";
+    options.environment = env;
+    options.umask = c.umask;
+    const BeforeFirstWrite seen =
+        RunToFirstWrite(WithModeOption({UNWRAP_PROGRAM, dir / "mail.txt"}, mode), options,
+                        UNWRAP_HOLD, dir / "_mail.txt");
+    ASSERT_TRUE(seen.held) << seen.run.err;
+    EXPECT_EQ(seen.mode, c.expected) << std::oct << seen.mode;
+    EXPECT_EQ(seen.size, 0);
+    EXPECT_EQ(seen.run.status, 0) << seen.run.err;
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "_mail.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(ReadBytes(dir / "mail.txt"), kText);
+  }
 }
 
 // A name that sets the terminal's title, clears its screen and starts a line of its own.
@@ -256,6 +288,10 @@ TEST_F(UnderXvfb, TheClipboardsBytesJoinAsUnwrapCliJoinsThemAndGoBackAsTheyCame)
   }
 }
 
+TEST_F(UnderXvfb, AnOutputIsOpenToNobodyWhomTheInputKeepsOut) {
+  ExpectOutputsOpenOnlyAsTheInput(Env(), Mode::kJoinEveryLine);
+}
+
 TEST_F(UnderXvfb, WithoutAnArgumentTheWindowStaysOpen) {
   EXPECT_EQ(RunUnwrap(Env(), {}, 2).status, 124);
 }
@@ -300,6 +336,13 @@ TEST(NoDisplay, ConvertsLikeTheCommandLineAndExitsAtOnce) {
   EXPECT_EQ(ReadBytes(dir / "_book.txt"), ConvertOracle(kText));
   EXPECT_FALSE(Exists(dir / "_missing.txt"));
   EXPECT_EQ(ReadBytes(dir / "full.txt"), kText);
+}
+
+TEST(NoDisplay, AnOutputIsOpenToNobodyWhomTheInputKeepsOut) {
+  for (const Mode mode : kModes) {
+    SCOPED_TRACE(ModeTestName(mode));
+    ExpectOutputsOpenOnlyAsTheInput(kNoDisplay, mode);
+  }
 }
 
 // A file-size limit is a full disk wherever it falls, also exactly where a write ends, and the

@@ -15,6 +15,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/modes.h"
+#include "tests/support/program.h"
 
 namespace unwrap::test {
 
@@ -205,6 +206,27 @@ class SmallDisk {
 // Sets the immutable attribute (chattr +i); returns why it could not, or "".
 std::string MakeImmutable(const std::string& path);
 void ClearImmutable(const std::string& path);
+
+// A program held, by the preloaded library at `hold_library`, right before its first write to
+// `output` (an absolute path free of links): what the output was there, and how the run ended.
+struct BeforeFirstWrite {
+  bool held = false;  // the program came to its first write
+  mode_t mode = 0;    // the output's permission bits at that moment
+  int64_t size = -1;  // and its size
+  ProgramRun run;
+};
+BeforeFirstWrite RunToFirstWrite(const std::vector<std::string>& argv, ProgramOptions options,
+                                 const std::string& hold_library, const std::string& output);
+
+// What an output of a run must be open to, an input's mode and what stood at its name given.
+struct OutputModeCase {
+  mode_t input;
+  mode_t umask;
+  std::optional<mode_t> existing;  // the output that stood there; none: a new one
+  mode_t expected;                 // the output's bits before the first byte and after the run
+};
+const std::vector<OutputModeCase>& OutputModeCases();
+void PrintTo(const OutputModeCase& c, std::ostream* os);
 
 // Makes `path` a FIFO and starts a process that, after `delay_ms`, opens it, writes `bytes`
 // into it once a reader has opened it, closes it and exits with 0. Gives up after 30 s.

@@ -17,11 +17,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "runtime/errors.h"
 #include "runtime/paths.h"
@@ -548,6 +550,65 @@ pid_t FeedFifo(const std::string& path, const std::string& bytes, unsigned delay
     ::_exit(put == bytes.size() ? 0 : 1);
   }
   return pid;
+}
+
+BeforeFirstWrite RunToFirstWrite(const std::vector<std::string>& argv, ProgramOptions options,
+                                 const std::string& hold_library, const std::string& output) {
+  TempDir dir;
+  const std::string hold = dir / "hold";
+  Check(::mkfifo(hold.c_str(), 0600) == 0, "mkfifo");
+  options.environment.push_back("LD_PRELOAD=" + hold_library);
+  options.environment.push_back("UNWRAP_HOLD_WRITE=" + output + ":" + hold);
+  BeforeFirstWrite seen;
+  Program program(argv, options);
+  // The hold's reader opens the FIFO once the program is at its first write to the output.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int fd = -1;
+  while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
+    fd = ::open(hold.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) break;
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(program.pid()), &ended, WEXITED | WNOHANG | WNOWAIT) ==
+            0 &&
+        ended.si_pid != 0) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (fd >= 0) {
+    struct stat st;
+    seen.held = ::stat(output.c_str(), &st) == 0;
+    seen.mode = st.st_mode & 07777;
+    seen.size = static_cast<int64_t>(st.st_size);
+    ::close(fd);
+  }
+  seen.run = program.Wait();
+  return seen;
+}
+
+const std::vector<OutputModeCase>& OutputModeCases() {
+  // Made anew, the group and others get the input's bits less the umask, the owner read and
+  // write; what stood there loses what the input does not grant, and gains nothing.
+  static const std::vector<OutputModeCase> cases = {
+      {0600, 022, {}, 0600},   {0600, 027, {}, 0600},   {0600, 022, 0666, 0600},
+      {0600, 022, 0640, 0600}, {0640, 022, {}, 0640},   {0640, 027, {}, 0640},
+      {0640, 022, 0666, 0640}, {0640, 022, 0640, 0640}, {0644, 022, {}, 0644},
+      {0644, 027, {}, 0640},   {0644, 022, 0666, 0644}, {0644, 022, 0640, 0640},
+      {0444, 022, {}, 0644},   {0444, 027, {}, 0640},   {0444, 022, 0666, 0644},
+      {0444, 022, 0640, 0640}, {0755, 022, {}, 0655},   {0755, 027, {}, 0650},
+      {0755, 022, 0666, 0644}, {0755, 022, 0640, 0640},
+  };
+  return cases;
+}
+
+void PrintTo(const OutputModeCase& c, std::ostream* os) {
+  *os << std::oct << "input 0" << c.input << ", umask 0" << c.umask << ", ";
+  if (c.existing) {
+    *os << "over 0" << *c.existing;
+  } else {
+    *os << "new";
+  }
+  *os << ": 0" << c.expected << std::dec;
 }
 
 int ExitStatus(pid_t pid) {

@@ -3,6 +3,7 @@
 //   UNWRAP_HOLD_CREATE=PATH:FIFO  right after the open that creates PATH, waits until the
 //                                 writer of FIFO has opened and closed it;
 //   UNWRAP_HOLD_CLOSE=PATH:FIFO   right after the first close of PATH, the same;
+//   UNWRAP_HOLD_WRITE=PATH:FIFO   right before the first write to PATH, the same;
 //   UNWRAP_HOLD_READS=PATH:BYTES:MARK  once BYTES of PATH have been read, creates MARK, and
 //                                 every later read of PATH waits for ever;
 //   UNWRAP_HOLD_READ_AT=PATH:FROM:TO:FIFO  the first read of PATH that starts at an offset in
@@ -27,14 +28,19 @@ using OpenFn = int (*)(const char*, int, ...);
 using ReadFn = ssize_t (*)(int, void*, size_t);
 using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
 using CloseFn = int (*)(int);
+using WriteFn = ssize_t (*)(int, const void*, size_t);
+using PwriteFn = ssize_t (*)(int, const void*, size_t, off_t);
 
 OpenFn real_open;
 ReadFn real_read;
 PreadFn real_pread;
 CloseFn real_close;
+WriteFn real_write;
+PwriteFn real_pwrite;
 
 char created[PATH_MAX], create_fifo[PATH_MAX];
 char closed[PATH_MAX], close_fifo[PATH_MAX];
+char written[PATH_MAX], write_fifo[PATH_MAX];
 char held[PATH_MAX], held_mark[PATH_MAX];
 long long held_after = 0;
 char late[PATH_MAX], late_fifo[PATH_MAX];
@@ -43,6 +49,7 @@ std::atomic<bool> late_held{false};
 std::atomic<long long> read_so_far{0};
 std::atomic<bool> marked{false};
 std::atomic<bool> close_held{false};
+std::atomic<bool> write_held{false};
 
 // Copies the fields of `value` split by ':' into `fields`; returns how many it found.
 int Split(const char* value, char* const* fields, int most) {
@@ -62,10 +69,14 @@ __attribute__((constructor)) void Start() {
   real_read = reinterpret_cast<ReadFn>(::dlsym(RTLD_NEXT, "read"));
   real_pread = reinterpret_cast<PreadFn>(::dlsym(RTLD_NEXT, "pread"));
   real_close = reinterpret_cast<CloseFn>(::dlsym(RTLD_NEXT, "close"));
+  real_write = reinterpret_cast<WriteFn>(::dlsym(RTLD_NEXT, "write"));
+  real_pwrite = reinterpret_cast<PwriteFn>(::dlsym(RTLD_NEXT, "pwrite"));
   char* const create_fields[] = {created, create_fifo};
   if (Split(::getenv("UNWRAP_HOLD_CREATE"), create_fields, 2) != 2) created[0] = '\0';
   char* const close_fields[] = {closed, close_fifo};
   if (Split(::getenv("UNWRAP_HOLD_CLOSE"), close_fields, 2) != 2) closed[0] = '\0';
+  char* const write_fields[] = {written, write_fifo};
+  if (Split(::getenv("UNWRAP_HOLD_WRITE"), write_fields, 2) != 2) written[0] = '\0';
   char after[32];
   char* const read_fields[] = {held, after, held_mark};
   if (Split(::getenv("UNWRAP_HOLD_READS"), read_fields, 3) == 3) {
@@ -132,6 +143,11 @@ void HoldIfLate(int fd, long long offset) {
     WaitFor(late_fifo);
 }
 
+// Holds the first write to the watched file until the test lets it go.
+void BeforeWrite(int fd) {
+  if (Names(fd, written) && !write_held.exchange(true)) WaitFor(write_fifo);
+}
+
 ssize_t Counted(bool watched, ssize_t got) {
   if (watched && got > 0) read_so_far += got;
   return got;
@@ -183,5 +199,20 @@ ssize_t pread(int fd, void* buffer, size_t n, off_t offset) {
 }
 
 ssize_t pread64(int fd, void* buffer, size_t n, off_t offset) __attribute__((alias("pread")));
+
+ssize_t write(int fd, const void* buffer, size_t n) {
+  if (real_write == nullptr) Start();
+  BeforeWrite(fd);
+  return real_write(fd, buffer, n);
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t n, off_t offset) {
+  if (real_pwrite == nullptr) Start();
+  BeforeWrite(fd);
+  return real_pwrite(fd, buffer, n, offset);
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t n, off_t offset)
+    __attribute__((alias("pwrite")));
 
 }  // extern "C"

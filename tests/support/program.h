@@ -25,6 +25,7 @@ struct ProgramOptions {
   std::optional<int> descriptors;        // RLIMIT_NOFILE of the program
   std::optional<uint64_t> largest_file;  // RLIMIT_FSIZE of the program: no file grows past it
   std::optional<uint64_t> memory;        // RLIMIT_AS of the program, in bytes
+  std::optional<mode_t> umask;           // the program's umask; unset: the test's own
   bool without_file_mode_bypass = false;
   bool without_display = false;  // DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset
   unsigned timeout_seconds = 60;

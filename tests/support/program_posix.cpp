@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,6 +70,7 @@ bool Prepare(const ProgramOptions& options, const TempDir& scratch) {
     const rlimit limit{*options.memory, *options.memory};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) return false;
   }
+  if (options.umask) ::umask(*options.umask);
   // The alarm outlives exec: a program that hangs is killed.
   ::alarm(options.timeout_seconds);
   return true;

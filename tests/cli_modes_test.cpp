@@ -1,0 +1,178 @@
+// Who may read what unwrap-cli writes: its outputs are open to nobody whom the input keeps out.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/faults.h"
+#include "tests/support/files.h"
+#include "tests/support/modes.h"
+#include "tests/support/oracle.h"
+#include "tests/support/program.h"
+
+namespace unwrap {
+namespace {
+
+const std::string kText = "A line that\r\nwas wrapped\r\n\r\nand one more.\r\n";
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// One way of making an output of `input`: the command and where it writes.
+struct FrontEnd {
+  const char* name;
+  std::vector<std::string> (*argv)(const std::string& input, const std::string& output);
+  bool input_on_standard_input;
+  bool writes_beside;  // `output` is the input's `_NAME`
+  bool makes_only_new;
+};
+
+const FrontEnd kFrontEnds[] = {
+    {"beside",
+     [](const std::string& in, const std::string&) -> std::vector<std::string> {
+       return {UNWRAP_CLI, "--quiet", in};
+     },
+     false, true, false},
+    {"-n",
+     [](const std::string& in, const std::string&) -> std::vector<std::string> {
+       return {UNWRAP_CLI, "--quiet", "-n", in};
+     },
+     false, true, true},
+    {"-o",
+     [](const std::string& in, const std::string& out) -> std::vector<std::string> {
+       return {UNWRAP_CLI, "--quiet", "-o", out, in};
+     },
+     false, false, false},
+    {"-o, standard input from the file",
+     [](const std::string&, const std::string& out) -> std::vector<std::string> {
+       return {UNWRAP_CLI, "--quiet", "-o", out};
+     },
+     true, false, false},
+};
+
+TEST(CliOutputModes, AnOutputIsOpenToNobodyWhomTheInputKeepsOut) {
+  for (const FrontEnd& front : kFrontEnds) {
+    for (const Mode mode : test::kModes) {
+      for (const test::OutputModeCase& c : test::OutputModeCases()) {
+        if (c.existing && front.makes_only_new) continue;
+        SCOPED_TRACE(std::string(front.name) + ", " + test::ModeTestName(mode) + ", " +
+                     testing::PrintToString(c));
+        test::TempDir dir;
+        const std::string input = dir / "mail.txt";
+        const std::string output = front.writes_beside ? dir / "_mail.txt" : dir / "out.txt";
+        test::WriteBytes(input, kText);
+        ASSERT_EQ(::chmod(input.c_str(), c.input), 0);
+        if (c.existing) {
+          test::WriteBytes(output, "what stood there before");
+          ASSERT_EQ(::chmod(output.c_str(), *c.existing), 0);
+        }
+        test::ProgramOptions options;
+        options.umask = c.umask;
+        if (front.input_on_standard_input) options.stdin_path = input;
+        const test::BeforeFirstWrite seen = test::RunToFirstWrite(
+            test::WithModeOption(front.argv(input, output), mode), options, UNWRAP_HOLD, output);
+        ASSERT_TRUE(seen.held) << seen.run.err;
+        EXPECT_EQ(seen.mode, c.expected) << std::oct << seen.mode;
+        EXPECT_EQ(seen.size, 0);
+        EXPECT_EQ(seen.run.status, 0) << seen.run.err;
+        EXPECT_EQ(ModeOf(output), c.expected) << std::oct << ModeOf(output);
+        EXPECT_EQ(ModeOf(input), c.input);
+        EXPECT_EQ(test::ReadBytes(input), kText);
+      }
+    }
+  }
+}
+
+// What comes through a pipe says nothing of who may read it: its output is made as any new file
+// is, and one that stood there keeps its bits. Standard output and a device are never changed.
+TEST(CliOutputModes, APipeAStandardOutputAndADeviceKeepTheirModes) {
+  test::TempDir dir;
+  const std::string fifo = dir / "fifo";
+  struct PipeCase {
+    mode_t umask;
+    std::optional<mode_t> existing;
+    mode_t expected;
+  } pipe_cases[] = {{022, {}, 0644}, {027, {}, 0640}, {077, 0755, 0755}};
+  for (const PipeCase& c : pipe_cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.umask << " " << c.existing.value_or(0));
+    std::filesystem::remove(dir / "out.txt");
+    std::filesystem::remove(fifo);
+    if (c.existing) {
+      test::WriteBytes(dir / "out.txt", "before");
+      ASSERT_EQ(::chmod((dir / "out.txt").c_str(), *c.existing), 0);
+    }
+    const pid_t feeder = test::FeedFifo(fifo, kText, 0);
+    ASSERT_EQ(::chmod(fifo.c_str(), 0600), 0);
+    test::ProgramOptions options;
+    options.umask = c.umask;
+    options.stdin_path = fifo;
+    const test::ProgramRun run =
+        test::RunProgram({UNWRAP_CLI, "--quiet", "-o", dir / "out.txt"}, options);
+    EXPECT_EQ(test::ExitStatus(feeder), 0);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ModeOf(dir / "out.txt"), c.expected) << std::oct << ModeOf(dir / "out.txt");
+    EXPECT_EQ(test::ReadBytes(dir / "out.txt"), test::ConvertOracle(kText));
+  }
+
+  test::WriteBytes(dir / "private.txt", kText);
+  ASSERT_EQ(::chmod((dir / "private.txt").c_str(), 0600), 0);
+  test::WriteBytes(dir / "stdout.txt", "");
+  ASSERT_EQ(::chmod((dir / "stdout.txt").c_str(), 0666), 0);
+  test::ProgramOptions to_stdout;
+  to_stdout.stdout_path = dir / "stdout.txt";
+  EXPECT_EQ(
+      test::RunProgram({UNWRAP_CLI, "--quiet", "-o", "-", dir / "private.txt"}, to_stdout).status,
+      0);
+  EXPECT_EQ(ModeOf(dir / "stdout.txt"), 0666u);
+  EXPECT_EQ(test::ReadBytes(dir / "stdout.txt"), test::ConvertOracle(kText));
+
+  // A null device of the test's own, so that a fault could change no other's.
+  if (::mknod((dir / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a device here";
+  }
+  ASSERT_EQ(::chmod((dir / "null").c_str(), 0666), 0);
+  const test::ProgramRun to_device =
+      test::RunProgram({UNWRAP_CLI, "--quiet", "-o", dir / "null", dir / "private.txt"});
+  EXPECT_EQ(to_device.status, 0) << to_device.err;
+  EXPECT_EQ(ModeOf(dir / "null"), 0666u);
+}
+
+// Another's file that stood there and cannot be closed to whom the input keeps out is not
+// written at all; a file system that keeps no modes, which refuses every change of the caller's
+// own files too, has its files written as they are.
+TEST(CliOutputModes, AnOutputThatCannotBeNarrowedIsWrittenOnlyWhenItIsTheCallersOwn) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "mail.txt", kText);
+  ASSERT_EQ(::chmod((dir / "mail.txt").c_str(), 0600), 0);
+  ASSERT_EQ(::chown((dir / "mail.txt").c_str(), 65534, 65534), 0);
+  test::WriteBytes(dir / "_mail.txt", "another's");
+  ASSERT_EQ(::chmod((dir / "_mail.txt").c_str(), 0666), 0);
+  const test::ProgramRun as_nobody =
+      test::RunProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                        UNWRAP_CLI, "--quiet", dir / "mail.txt"});
+  EXPECT_EQ(as_nobody.status, 1);
+  EXPECT_EQ(as_nobody.err, "unwrap-cli: " + (dir / "mail.txt") + ": File access denied.\n");
+  EXPECT_EQ(test::ReadBytes(dir / "_mail.txt"), "another's");
+  EXPECT_EQ(ModeOf(dir / "_mail.txt"), 0666u);
+
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace";
+  ASSERT_EQ(::chown((dir / "mail.txt").c_str(), 0, 0), 0);
+  test::WriteBytes(dir / "_mail.txt", "mine");
+  ASSERT_EQ(::chmod((dir / "_mail.txt").c_str(), 0644), 0);
+  const test::ProgramRun own =
+      test::RunProgram({"/usr/bin/strace", "-f", "-o", "/dev/null", "-e",
+                        "inject=fchmod:error=EPERM", UNWRAP_CLI, "--quiet", dir / "mail.txt"});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_EQ(test::ReadBytes(dir / "_mail.txt"), test::ConvertOracle(kText));
+}
+
+}  // namespace
+}  // namespace unwrap
