@@ -177,9 +177,12 @@ struct FullDiskCase {
   const char* name;
   Filling filling;
   std::string input;
-  size_t size;       // the limit or the tmpfs's size
-  size_t kept;       // the output's bytes when the write fails
-  int64_t position;  // where the bar stays: at the block whose write failed
+  size_t size;  // the limit or the tmpfs's size
+  size_t kept;  // the output's bytes when the write fails
+  // Where the bar stays: at the block whose write failed, joined by blocks and in paragraphs
+  // (which keep the line ends of a block of text and then line ends only).
+  int64_t position;
+  int64_t paragraph_position;
 };
 
 inline void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
@@ -188,27 +191,30 @@ inline void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
 constexpr size_t kDiskSize = 64 << 10;
 
 const FullDiskCase kFullDiskCases[] = {
-    {"FirstBlockFails", Filling::kFullDevice, test::Prose(2500), 0, 0, 1000},
+    {"FirstBlockFails", Filling::kFullDevice, test::Prose(2500), 0, 0, 1000, 1000},
     {"ABlockThatJoinsToNothingFailsToo", Filling::kFullDevice,
-     std::string(2000, '\r') + test::Prose(1500), 0, 0, 1000},
-    {"OnlyAShortBlock", Filling::kFullDevice, test::Prose(999), 0, 0, 0},
+     std::string(2000, '\r') + test::Prose(1500), 0, 0, 1000, 1000},
+    {"OnlyAShortBlock", Filling::kFullDevice, test::Prose(999), 0, 0, 0, 0},
     // 24 blocks fit; the 25th would be stored in part.
-    {"LimitMidBlock", Filling::kSizeLimit, test::BlocksJoiningTo(40, 1000), 24576, 24576, 25000},
-    // 32 blocks of 512 bytes fill the limit exactly; the 33rd finds no room.
-    {"LimitAtABlocksEnd", Filling::kSizeLimit, test::BlocksJoiningTo(48, 512), 16384, 16384, 33000},
+    {"LimitMidBlock", Filling::kSizeLimit, test::BlocksJoiningTo(40, 1000), 24576, 24576, 25000,
+     25000},
+    // 32 blocks of 512 bytes fill the limit exactly; the 33rd finds no room. In paragraphs the
+    // 17th block is stored in part.
+    {"LimitAtABlocksEnd", Filling::kSizeLimit, test::BlocksJoiningTo(48, 512), 16384, 16384, 33000,
+     17000},
     // Several reads, made side by side on a disk: the 1301st block is stored in part.
     {"LimitMidFile", Filling::kSizeLimit, test::BlocksJoiningTo(4 * kBlocksPerRead + 40, 1000),
-     1300 * 1000 + 500, 1300 * 1000 + 500, 1301000},
+     1300 * 1000 + 500, 1300 * 1000 + 500, 1301000, 1301000},
     // 24 blocks fit; the 25th write stores 576 of its 1000 bytes.
     {"DiskMidBlock", Filling::kSmallDisk, test::BlocksJoiningTo(40, 1000), kDiskSize,
-     kDiskSize - 40960, 25000},
+     kDiskSize - 40960, 25000, 25000},
     // 32 blocks of 512 bytes fill the disk exactly; the 33rd write finds no room at all.
     {"DiskAtABlocksEnd", Filling::kSmallDisk, test::BlocksJoiningTo(48, 512), kDiskSize,
-     kDiskSize - 49152, 33000},
+     kDiskSize - 49152, 33000, 17000},
     // More than one read, and no room for the whole input: setting the output's room aside
     // fails, and the output still gets all the room there is (348 blocks and 160 bytes).
     {"DiskTooSmallToSetRoomAside", Filling::kSmallDisk, test::BlocksJoiningTo(700, 1000), 1 << 20,
-     (1 << 20) - 700416, 349000},
+     (1 << 20) - 700416, 349000, 349000},
 };
 
 // While it lives, the process may write files of `bytes` bytes at most, and a write past that
@@ -233,10 +239,12 @@ class FileSizeLimit {
   rlimit saved_;
 };
 
-class WorkFullDisk : public testing::TestWithParam<std::tuple<FullDiskCase, Strategy>> {};
+// Each way of filling on each strategy in each mode, at several read sizes.
+class WorkFullDisk : public testing::TestWithParam<std::tuple<FullDiskCase, Strategy, Mode>> {};
 
 TEST_P(WorkFullDisk, FillsMidFileThenSaysDiskFull) {
-  const auto& [c, strategy] = GetParam();
+  const auto& [c, strategy, mode] = GetParam();
+  const std::string joined = test::ConvertOracle(c.input, mode);
   for (int blocks_per_read : {1, 2, 7, 0}) {
     SCOPED_TRACE(testing::Message() << blocks_per_read << " blocks per read (0: the strategy's)");
     test::TempDir dir;
@@ -255,73 +263,32 @@ TEST_P(WorkFullDisk, FillsMidFileThenSaysDiskFull) {
     {
       std::optional<FileSizeLimit> limit;
       if (c.filling == Filling::kSizeLimit) limit.emplace(c.size);
-      code = CodeOf(dir / "a.txt", host, RunPlan{strategy, blocks_per_read});
+      code = CodeOf(dir / "a.txt", host, RunPlan{strategy, blocks_per_read}, mode);
     }
     EXPECT_EQ(code, kDiskFull) << IoMessage(code);
     EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
     EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "a.txt"), c.input));
     EXPECT_EQ(host.max, static_cast<int64_t>(c.input.size()));
-    EXPECT_EQ(host.position, c.position);
+    EXPECT_EQ(host.position, mode == Mode::kJoinEveryLine ? c.position : c.paragraph_position);
     // What was written before the failure stays.
     if (c.filling != Filling::kFullDevice) {
       const std::string output = test::ReadBytes(dir / "_a.txt");
       EXPECT_EQ(output.size(), c.kept);
-      EXPECT_TRUE(test::SameBytes(output, test::ConvertOracle(c.input).substr(0, output.size())));
+      EXPECT_TRUE(test::SameBytes(output, joined.substr(0, output.size())));
     }
   }
 }
 
-// Paragraph mode on a disk that fills: every strategy stops where the run on one thread stops,
-// and what it wrote is the start of the join.
-TEST_P(WorkFullDisk, InParagraphsStopsWhereOneThreadStops) {
-  // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
-  const auto& c = std::get<0>(GetParam());
-  const auto& strategy = std::get<1>(GetParam());
-  // The position and the output of a run in paragraphs as `plan` lays it down.
-  auto run = [&c](const RunPlan& plan) {
-    test::TempDir dir;
-    std::optional<test::SmallDisk> disk;
-    if (c.filling == Filling::kSmallDisk) {
-      disk.emplace(dir.path(), c.size);
-      if (!disk->failure().empty()) return std::pair<int64_t, std::string>{-2, ""};
-    }
-    test::WriteBytes(dir / "a.txt", c.input);
-    if (c.filling == Filling::kFullDevice) {
-      EXPECT_EQ(::symlink("/dev/full", (dir / "_a.txt").c_str()), 0);
-    }
-    RecordingHost host;
-    int code = 0;
-    {
-      std::optional<FileSizeLimit> limit;
-      if (c.filling == Filling::kSizeLimit) limit.emplace(c.size);
-      try {
-        work(dir / "a.txt", host, Mode::kParagraphs, plan);
-      } catch (const IoError& e) {
-        code = e.code();
-      }
-    }
-    EXPECT_EQ(code, kDiskFull) << IoMessage(code);
-    EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "a.txt"), c.input));
-    return std::pair<int64_t, std::string>{
-        host.position, c.filling == Filling::kFullDevice ? "" : test::ReadBytes(dir / "_a.txt")};
-  };
-  const std::string joined = test::ParagraphOracle(c.input, Encoding::kBytes, false);
-  for (int blocks_per_read : {1, 2, 7, 0}) {
-    SCOPED_TRACE(testing::Message() << blocks_per_read << " blocks per read (0: the strategy's)");
-    const auto [position, output] = run(RunPlan{strategy, blocks_per_read});
-    if (position == -2) GTEST_SKIP() << "no small disk";
-    EXPECT_EQ(position, run(RunPlan{Strategy::kOneThread, blocks_per_read}).first);
-    EXPECT_TRUE(test::SameBytes(output, joined.substr(0, output.size())));
-  }
-}
-
-std::string FullDiskName(const testing::TestParamInfo<std::tuple<FullDiskCase, Strategy>>& info) {
-  return std::string(std::get<0>(info.param).name) + "_" + StrategyName(std::get<1>(info.param));
+std::string FullDiskName(
+    const testing::TestParamInfo<std::tuple<FullDiskCase, Strategy, Mode>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + StrategyName(std::get<1>(info.param)) +
+         "_" + test::ModeTestName(std::get<2>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, WorkFullDisk,
                          testing::Combine(testing::ValuesIn(kFullDiskCases),
-                                          testing::ValuesIn(kStrategies)),
+                                          testing::ValuesIn(kStrategies),
+                                          testing::ValuesIn(test::kModes)),
                          FullDiskName);
 
 }  // namespace
