@@ -348,16 +348,19 @@ TEST(Strategy, AFileSystemThatCannotSetRoomAsideStillGetsWritesAtOffsets) {
   EXPECT_FALSE(reserved);
   facts.processors = 4;
   EXPECT_EQ(ChooseStrategy(facts), Strategy::kThreadsAtOffsets);
-  // And a whole run there, on its threads.
+  // And a whole run there in each mode, on two threads however many processors this machine has.
   const std::string input = test::Prose(5 * kReadSize + 7);
   test::WriteBytes(dir / "b.txt", input);
-  std::thread run([&] {
-    if (!RefuseReservations().empty()) return;
-    NullHost host;
-    work(dir / "b.txt", host);
-  });
-  run.join();
-  EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "_b.txt"), test::ConvertOracle(input)));
+  for (const Mode mode : test::kModes) {
+    SCOPED_TRACE(test::ModeTestName(mode));
+    std::thread run([&] {
+      if (!RefuseReservations().empty()) return;
+      NullHost host;
+      work(dir / "b.txt", host, mode, {Strategy::kThreadsAtOffsets, 0, 2});
+    });
+    run.join();
+    EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "_b.txt"), test::ConvertOracle(input, mode)));
+  }
 }
 
 }  // namespace
