@@ -34,31 +34,6 @@ std::vector<int64_t> StepsOver(size_t size) {
 
 class Stream : public testing::TestWithParam<Strategy> {};
 
-TEST_P(Stream, EveryReadSizeGivesTheSameBytesAndSteps) {
-  test::TempDir dir;
-  for (int blocks_per_read : {1, 2, 3, 7, kBlocksPerRead}) {
-    for (size_t size : {size_t{0}, size_t{1}, size_t{999}, size_t{1000}, size_t{1001}, size_t{2500},
-                        size_t{7000}, size_t{7001}, 2 * kReadSize + 1999}) {
-      SCOPED_TRACE(testing::Message() << size << " bytes, " << blocks_per_read << " per read");
-      const std::string input = test::Prose(size);
-      test::WriteBytes(dir / "book.txt", input);
-      RecordingHost log;
-      work(dir / "book.txt", log, Mode::kJoinEveryLine, {GetParam(), blocks_per_read});
-
-      EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "_book.txt"), test::ConvertOracle(input)));
-      EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "book.txt"), input));
-      EXPECT_EQ(log.initial_dir, dir.path() + "/");
-      EXPECT_EQ(log.max, static_cast<int64_t>(size));
-      EXPECT_EQ(log.positions, StepsOver(size));
-      // Asked to, the run services the window before every block and before the read that
-      // finds the end, where the bar stands then.
-      std::vector<int64_t> serviced_at;
-      for (size_t done = 0; done <= size; done += 1000) serviced_at.push_back(done);
-      EXPECT_EQ(log.serviced_at, serviced_at);
-    }
-  }
-}
-
 TEST_P(Stream, ServicesTheWindowByTheClockNotByTheBlock) {
   test::TempDir dir;
   const std::string input = test::Prose(10 * kReadSize + 500);
@@ -101,30 +76,34 @@ TEST_P(Stream, OverwritesAnEarlierOutputAndConvertsItsOwnOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Every, Stream, testing::ValuesIn(kStrategies), test::StrategyTestName);
 
-// The paragraph modes on each strategy; one that cannot carry their pass goes on a reader and
-// a writer, with the same bytes.
-class ParagraphStream : public testing::TestWithParam<std::tuple<Strategy, Mode>> {};
+// Each mode on each strategy, at every read size: the mode's bytes, the same steps of the bar and
+// the same servicing of the window. The texts hold what each join keeps or joins, as bytes and
+// as UTF-16 of either order.
+class StreamInEveryMode : public testing::TestWithParam<std::tuple<Strategy, Mode>> {};
 
-TEST_P(ParagraphStream, EveryReadSizeGivesTheRulesBytesAndTheSameSteps) {
+TEST_P(StreamInEveryMode, EveryReadSizeGivesTheModesBytesAndTheSameSteps) {
   const auto [strategy, mode] = GetParam();
   test::TempDir dir;
-  for (int blocks_per_read : {1, 3, kBlocksPerRead}) {
-    for (size_t size : {size_t{0}, size_t{1}, size_t{999}, size_t{1000}, size_t{1001}, size_t{7001},
-                        2 * kReadSize, 2 * kReadSize + 1999}) {
-      const std::string prose = test::ParagraphProse(size);
-      for (const std::string& input :
-           {prose, test::Utf16(prose, false), test::Utf16(prose, true)}) {
+  for (size_t size : {size_t{0}, size_t{1}, size_t{999}, size_t{1000}, size_t{1001}, size_t{2500},
+                      size_t{7000}, size_t{7001}, 2 * kReadSize, 2 * kReadSize + 1999}) {
+    const std::string text =
+        mode == Mode::kJoinEveryLine ? test::Prose(size) : test::ParagraphProse(size);
+    for (const std::string& input : {text, test::Utf16(text, false), test::Utf16(text, true)}) {
+      const std::string expected = test::ConvertOracle(input, mode);
+      test::WriteBytes(dir / "book.txt", input);
+      for (int blocks_per_read : {1, 2, 3, 7, kBlocksPerRead}) {
         SCOPED_TRACE(testing::Message() << input.size() << " bytes starting "
                                         << testing::PrintToString(input.substr(0, 2)) << ", "
                                         << blocks_per_read << " blocks per read");
-        test::WriteBytes(dir / "book.txt", input);
         RecordingHost log;
         work(dir / "book.txt", log, mode, {strategy, blocks_per_read});
-        const Encoding encoding =
-            EncodingOf(reinterpret_cast<const unsigned char*>(input.data()), input.size());
-        EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "_book.txt"),
-                              test::ParagraphOracle(input, encoding, mode == Mode::kDehyphenate)));
+        EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "_book.txt"), expected));
+        EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "book.txt"), input));
+        EXPECT_EQ(log.initial_dir, dir.path() + "/");
+        EXPECT_EQ(log.max, static_cast<int64_t>(input.size()));
         EXPECT_EQ(log.positions, StepsOver(input.size()));
+        // Asked to, the run services the window before every block and before the read that
+        // finds the end, where the bar stands then.
         std::vector<int64_t> serviced_at;
         for (size_t done = 0; done <= input.size(); done += 1000) serviced_at.push_back(done);
         EXPECT_EQ(log.serviced_at, serviced_at);
@@ -132,6 +111,14 @@ TEST_P(ParagraphStream, EveryReadSizeGivesTheRulesBytesAndTheSameSteps) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Every, StreamInEveryMode,
+                         testing::Combine(testing::ValuesIn(kStrategies),
+                                          testing::ValuesIn(test::kModes)),
+                         [](const testing::TestParamInfo<std::tuple<Strategy, Mode>>& info) {
+                           return std::string(StrategyName(std::get<0>(info.param))) + "_" +
+                                  test::ModeTestName(std::get<1>(info.param));
+                         });
 
 // Texts whose seams (the line starts after an empty line) fall where pieces meet, or nowhere:
 // a run at offsets starts a pass at each piece's first seam and ends the one before it there.
@@ -189,15 +176,6 @@ TEST(ParagraphsAtOffsets, EveryPieceAndThreadCountGivesTheRulesBytesAndSteps) {
     }
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Every, ParagraphStream,
-                         testing::Combine(testing::ValuesIn(kStrategies),
-                                          testing::Values(Mode::kParagraphs, Mode::kDehyphenate)),
-                         [](const testing::TestParamInfo<std::tuple<Strategy, Mode>>& info) {
-                           return std::string(StrategyName(std::get<0>(info.param))) +
-                                  (std::get<1>(info.param) == Mode::kParagraphs ? "_Paragraphs"
-                                                                                : "_Dehyphenate");
-                         });
 
 }  // namespace
 }  // namespace unwrap
