@@ -69,13 +69,7 @@ void JoinsFromAPipe(const std::string& input, Strategy strategy, Mode mode = Mod
     JoinStream(in, out, host, mode, {strategy});
   }
   writer.join();
-  const Encoding encoding =
-      EncodingOf(reinterpret_cast<const unsigned char*>(input.data()), input.size());
-  const std::string expected =
-      mode == Mode::kJoinEveryLine
-          ? test::ConvertOracle(input)
-          : test::ParagraphOracle(input, encoding, mode == Mode::kDehyphenate);
-  EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "out"), expected));
+  EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "out"), test::ConvertOracle(input, mode)));
 }
 
 TEST_P(StreamFromPipe, InputEndsOnlyAtItsEnd) {

@@ -154,12 +154,9 @@ TEST(ParagraphsAtOffsets, EveryPieceAndThreadCountGivesTheRulesBytesAndSteps) {
   for (const auto& [name, text] : SeamTexts()) {
     for (const std::string& input : {text, test::Utf16(text, false), test::Utf16(text, true),
                                      test::Utf16(text, false) + "z"}) {
-      const Encoding encoding =
-          EncodingOf(reinterpret_cast<const unsigned char*>(input.data()), input.size());
       test::WriteBytes(dir / "book.txt", input);
       for (const Mode mode : {Mode::kParagraphs, Mode::kDehyphenate}) {
-        const std::string expected =
-            test::ParagraphOracle(input, encoding, mode == Mode::kDehyphenate);
+        const std::string expected = test::ConvertOracle(input, mode);
         for (int blocks : {1, 2, 3, 7}) {
           for (int threads : {1, 2, 4}) {
             SCOPED_TRACE(testing::Message()
