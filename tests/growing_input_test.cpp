@@ -57,21 +57,14 @@ TEST_P(GrowingInput, ConvertsTheFileAsItStoodAtTheRunsStart) {
   const test::ProgramRun ran = run.Wait();
   EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
 
-  const std::string expected =
-      mode == Mode::kJoinEveryLine
-          ? test::ConvertOracle(text)
-          : test::ParagraphOracle(text, Encoding::kBytes, mode == Mode::kDehyphenate);
-  EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "_in.txt"), expected));
+  EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "_in.txt"), test::ConvertOracle(text, mode)));
   EXPECT_EQ(test::ReadBytes(dir / "in.txt"), text + appended);
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, GrowingInput,
                          testing::Combine(testing::ValuesIn(kStrategies),
                                           testing::ValuesIn(test::kModes)),
-                         [](const testing::TestParamInfo<std::tuple<Strategy, Mode>>& info) {
-                           return std::string(StrategyName(std::get<0>(info.param))) + "_" +
-                                  test::ModeTestName(std::get<1>(info.param));
-                         });
+                         test::StrategyModeTestName);
 
 }  // namespace
 }  // namespace unwrap

@@ -115,10 +115,7 @@ TEST_P(StreamInEveryMode, EveryReadSizeGivesTheModesBytesAndTheSameSteps) {
 INSTANTIATE_TEST_SUITE_P(Every, StreamInEveryMode,
                          testing::Combine(testing::ValuesIn(kStrategies),
                                           testing::ValuesIn(test::kModes)),
-                         [](const testing::TestParamInfo<std::tuple<Strategy, Mode>>& info) {
-                           return std::string(StrategyName(std::get<0>(info.param))) + "_" +
-                                  test::ModeTestName(std::get<1>(info.param));
-                         });
+                         test::StrategyModeTestName);
 
 // Texts whose seams (the line starts after an empty line) fall where pieces meet, or nowhere:
 // a run at offsets starts a pass at each piece's first seam and ends the one before it there.

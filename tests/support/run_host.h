@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "conversion/run.h"
@@ -68,6 +69,13 @@ inline int CodeOf(const std::string& path, RunHost& host, std::optional<RunPlan>
 // Names a test of a table run over every strategy.
 inline std::string StrategyTestName(const testing::TestParamInfo<Strategy>& info) {
   return StrategyName(info.param);
+}
+
+// Names a test of a table run over every strategy in every mode.
+inline std::string StrategyModeTestName(
+    const testing::TestParamInfo<std::tuple<Strategy, Mode>>& info) {
+  return std::string(StrategyName(std::get<0>(info.param))) + "_" +
+         ModeTestName(std::get<1>(info.param));
 }
 
 }  // namespace unwrap::test
