@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,18 +98,53 @@ File::Identity File::InputIdentity(uint64_t volume, uint64_t number, unsigned mo
           .mode = static_cast<uint32_t>(mode & 07777)};
 }
 
+namespace {
+
+// A file's `mode` as its access ACL grants it (system.posix_acl_access, which `get` reads into
+// a buffer, returning its length). With an ACL, the mode's group bits are its mask, the most
+// that any named user or group gets; the owning group gets only what its own entry allows
+// within that. Without an ACL, the mode as it is.
+template <class Get>
+unsigned WithOwningGroupsBits(unsigned mode, Get get) {
+  constexpr uint16_t kOwningGroup = 0x04;  // the entry's tag in the stored form
+  unsigned char acl[4 + 8 * 64];
+  const ssize_t size = get(acl, sizeof acl);
+  // More entries than are looked through: the group gets nothing rather than too much.
+  if (size < 0 && errno == ERANGE) return mode & ~070u;
+  // The version, then entries of a tag, bits and an id, all little-endian.
+  for (ssize_t at = 4; at + 8 <= size; at += 8) {
+    const auto tag = static_cast<uint16_t>(acl[at] | acl[at + 1] << 8);
+    if (tag != kOwningGroup) continue;
+    const unsigned bits = acl[at + 2] & 07u;
+    return (mode & ~070u) | (mode & (bits << 3));
+  }
+  return mode;
+}
+
+}  // namespace
+
 File File::CreateOutput(const std::string& path, const std::string& input, Existing existing) {
   struct stat st;
   Identity seen;
-  if (::stat(input.c_str(), &st) == 0) seen = InputIdentity(st.st_dev, st.st_ino, st.st_mode);
+  if (::stat(input.c_str(), &st) == 0) {
+    const unsigned mode = WithOwningGroupsBits(st.st_mode, [&](void* acl, size_t size) {
+      return ::getxattr(input.c_str(), "system.posix_acl_access", acl, size);
+    });
+    seen = InputIdentity(st.st_dev, st.st_ino, mode);
+  }
   return CreateOutputAgainst(path, seen, existing);
 }
 
 File File::CreateOutput(const std::string& path, const File& input, Existing existing) {
   struct stat st;
   Identity seen;
-  if (::fstat(static_cast<int>(input.handle_), &st) == 0)
-    seen = InputIdentity(st.st_dev, st.st_ino, st.st_mode);
+  const int fd = static_cast<int>(input.handle_);
+  if (::fstat(fd, &st) == 0) {
+    const unsigned mode = WithOwningGroupsBits(st.st_mode, [&](void* acl, size_t size) {
+      return ::fgetxattr(fd, "system.posix_acl_access", acl, size);
+    });
+    seen = InputIdentity(st.st_dev, st.st_ino, mode);
+  }
   return CreateOutputAgainst(path, seen, existing);
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -172,6 +174,79 @@ TEST(CliOutputModes, AnOutputThatCannotBeNarrowedIsWrittenOnlyWhenItIsTheCallers
                         "inject=fchmod:error=EPERM", UNWRAP_CLI, "--quiet", dir / "mail.txt"});
   EXPECT_EQ(own.status, 0) << own.err;
   EXPECT_EQ(test::ReadBytes(dir / "_mail.txt"), test::ConvertOracle(kText));
+}
+
+// An access ACL as the system stores it (system.posix_acl_access): the owner's, the owning
+// group's and others' bits, a named user's, and the mask, which the mode's group bits then show.
+std::string AccessAcl(unsigned owner, unsigned group, unsigned named_user, unsigned mask,
+                      unsigned other) {
+  std::string acl;
+  const auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  put(2, 4);  // the format's version
+  const struct {
+    uint16_t tag;
+    unsigned bits;
+    uint32_t id;
+  } entries[] = {{0x01, owner, ~0u},
+                 {0x02, named_user, 65534},
+                 {0x04, group, ~0u},
+                 {0x10, mask, ~0u},
+                 {0x20, other, ~0u}};
+  for (const auto& e : entries) {
+    put(e.tag, 2);
+    put(e.bits, 2);
+    put(e.id, 4);
+  }
+  return acl;
+}
+
+// With an ACL, an input's group bits are the most that any named user or group gets; its owning
+// group gets what its own entry says, and no more than that is what the output's group gets.
+TEST(CliOutputModes, AnInputsAclGivesTheOutputsGroupOnlyWhatTheOwningGroupGets) {
+  struct Case {
+    unsigned group, mask;
+    std::optional<mode_t> existing;
+    mode_t expected;
+  } cases[] = {
+      {0, 4, {}, 0600},    // shared with one user: the group gets nothing
+      {0, 4, 0664, 0600},  //   and what stood there is narrowed so far
+      {4, 4, {}, 0640},    // the group reads it
+      {6, 4, {}, 0640},    // the mask takes its part of the group's entry
+      {4, 0, 0666, 0600},  // nothing passes the mask
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "group " << c.group << ", mask " << c.mask << ", "
+                                    << std::oct << c.existing.value_or(0));
+    test::TempDir dir;
+    const std::string input = dir / "mail.txt";
+    test::WriteBytes(input, kText);
+    const std::string acl = AccessAcl(6, c.group, 4, c.mask, 0);
+    if (::setxattr(input.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+      GTEST_SKIP() << "this file system keeps no ACLs";
+    }
+    ASSERT_EQ(ModeOf(input), 0600u | (c.mask << 3));
+    // Beside the input, and from it as standard input.
+    for (const bool from_standard_input : {false, true}) {
+      const std::string output = from_standard_input ? dir / "out.txt" : dir / "_mail.txt";
+      if (c.existing) {
+        test::WriteBytes(output, "before");
+        ASSERT_EQ(::chmod(output.c_str(), *c.existing), 0);
+      }
+      test::ProgramOptions options;
+      options.umask = 022;
+      std::vector<std::string> argv = {UNWRAP_CLI, "--quiet", input};
+      if (from_standard_input) {
+        options.stdin_path = input;
+        argv = {UNWRAP_CLI, "--quiet", "-o", output};
+      }
+      const test::ProgramRun run = test::RunProgram(argv, options);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(ModeOf(output), c.expected) << output << " " << std::oct << ModeOf(output);
+      EXPECT_EQ(test::ReadBytes(output), test::ConvertOracle(kText));
+    }
+  }
 }
 
 }  // namespace
