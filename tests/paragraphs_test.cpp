@@ -356,18 +356,6 @@ TEST(Paragraphs, PassMatchesTheOracleOnRandomTextsInRandomPieces) {
   }
 }
 
-// The join of `text` by one pass, from the text's start or from a seam inside it.
-std::string JoinByOnePass(const std::string& text, Encoding encoding, bool dehyphenate,
-                          bool at_start) {
-  const std::unique_ptr<ParagraphPass> pass = MakeParagraphPass(encoding, dehyphenate, at_start);
-  std::string joined(text.size() + ParagraphPass::kSlack, '\0');
-  auto* const out = reinterpret_cast<unsigned char*>(joined.data());
-  size_t n = pass->Feed(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out);
-  n += pass->Finish(out + n);
-  joined.resize(n);
-  return joined;
-}
-
 TEST(Paragraphs, SeamsAreTheLineStartsAfterAnEmptyLine) {
   struct SeamCase {
     const char* text;
@@ -403,8 +391,8 @@ TEST(Paragraphs, ATextJoinsAsItsPartsBetweenSeams) {
     const size_t unit = encoding == Encoding::kBytes ? 1 : 2;
     const size_t end = text.size() / unit * unit;
     for (size_t p = 0; (p = FindParagraphSeam(s, p, end, text.size(), encoding)) < end; p += unit) {
-      ASSERT_EQ(JoinByOnePass(text.substr(0, p), encoding, dehyphenate, true) +
-                    JoinByOnePass(text.substr(p), encoding, dehyphenate, false),
+      ASSERT_EQ(StreamParagraphs(text.substr(0, p), encoding, dehyphenate) +
+                    StreamParagraphs(text.substr(p), encoding, dehyphenate, /*at_start=*/false),
                 whole)
           << "round " << round << ", seam " << p << ": " << testing::PrintToString(text);
     }

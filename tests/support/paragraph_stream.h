@@ -14,13 +14,14 @@
 namespace unwrap::test {
 
 // The pass over `text` fed in pieces of the sizes `pieces` gives in turn (whatever is left at the
-// end in one piece). Fails the test where a call writes past the room it may use.
+// end in one piece), from the text's start or, not `at_start`, from a seam inside it. Fails the
+// test where a call writes past the room it may use.
 template <class Pieces>
 std::string StreamParagraphs(const std::string& text, Encoding encoding, bool dehyphenate,
-                             Pieces pieces) {
+                             Pieces pieces, bool at_start = true) {
   constexpr unsigned char kUntouched = 0xA5;
   constexpr size_t kGuard = 16;
-  const std::unique_ptr<ParagraphPass> pass = MakeParagraphPass(encoding, dehyphenate);
+  const std::unique_ptr<ParagraphPass> pass = MakeParagraphPass(encoding, dehyphenate, at_start);
   const auto* const in = reinterpret_cast<const unsigned char*>(text.data());
   std::string joined;
   std::vector<unsigned char> out;
@@ -45,9 +46,11 @@ std::string StreamParagraphs(const std::string& text, Encoding encoding, bool de
   return joined;
 }
 
-// The text in one piece.
-inline std::string StreamParagraphs(const std::string& text, Encoding encoding, bool dehyphenate) {
-  return StreamParagraphs(text, encoding, dehyphenate, [&] { return text.size(); });
+// The text in one piece, from its start or, not `at_start`, from a seam inside it.
+inline std::string StreamParagraphs(const std::string& text, Encoding encoding, bool dehyphenate,
+                                    bool at_start = true) {
+  return StreamParagraphs(
+      text, encoding, dehyphenate, [&] { return text.size(); }, at_start);
 }
 
 // The text in pieces of random sizes from 1 to `largest` bytes.
