@@ -157,7 +157,7 @@ TEST(Cli, Utf16FromAFileAndFromAPipeWhoseFirstReadIsOneByte) {
   test::TempDir dir;
   for (const bool big_endian : {false, true}) {
     SCOPED_TRACE(big_endian ? "BE" : "LE");
-    const std::string text = test::Utf16(kText, big_endian);
+    const std::string text = test::WidenedToUtf16(kText, big_endian);
     test::WriteBytes(dir / "u.txt", text);
     ASSERT_EQ(RunCli({dir / "u.txt"}).status, 0);
     EXPECT_EQ(test::ReadBytes(dir / "_u.txt"), test::ConvertOracle(text));

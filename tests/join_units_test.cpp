@@ -10,6 +10,7 @@
 
 #include "conversion/mode.h"
 #include "tests/support/oracle.h"
+#include "tests/support/text.h"
 
 namespace unwrap {
 namespace {
@@ -45,12 +46,7 @@ class UnitPass : public testing::TestWithParam<UnitPath> {
  protected:
   // `units` in the path's byte order.
   std::string Bytes(const std::u16string& units) const {
-    std::string bytes;
-    for (const char16_t u : units) {
-      const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-      bytes += GetParam().big_endian ? std::string{high, low} : std::string{low, high};
-    }
-    return bytes;
+    return test::UnitBytes(units, GetParam().big_endian);
   }
 
   // A block of 'x' units with `units` at unit `pos`.

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -163,8 +164,9 @@ TEST_P(ParagraphCases, OracleAndPassGiveTheRule) {
   }
 }
 
-// UTF-8 as UTF-16 code units in the given byte order; false where it is not well-formed.
-bool ToUtf16(const std::string& utf8, bool big_endian, std::string* out) {
+// UTF-8 transcoded to UTF-16 code units in the given byte order, without a byte-order mark;
+// nothing where it is not well-formed.
+std::optional<std::string> Utf8ToUtf16(const std::string& utf8, bool big_endian) {
   std::vector<uint32_t> bytes(utf8.begin(), utf8.end());
   for (uint32_t& b : bytes) b &= 0xFF;
   std::u16string units;
@@ -175,7 +177,7 @@ bool ToUtf16(const std::string& utf8, bool big_endian, std::string* out) {
       c = test::paragraph_oracle::Utf8Char(bytes, i, i + n);
       if (c != kNoChar) break;
     }
-    if (c == kNoChar) return false;
+    if (c == kNoChar) return std::nullopt;
     if (c >= 0x10000) {
       units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
       units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
@@ -184,38 +186,27 @@ bool ToUtf16(const std::string& utf8, bool big_endian, std::string* out) {
     }
     i += n;
   }
-  out->clear();
-  for (const char16_t u : units) {
-    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-    *out += big_endian ? std::string{high, low} : std::string{low, high};
-  }
-  return true;
-}
-
-std::string Utf16(const std::string& utf8, bool big_endian) {
-  std::string out;
-  EXPECT_TRUE(ToUtf16(utf8, big_endian, &out));
-  return out;
+  return test::UnitBytes(units, big_endian);
 }
 
 TEST_P(ParagraphCases, SameRulesOnUtf16Units) {
   const Case& c = GetParam();
-  std::string in, out;
   // Characters outside the basic plane are two surrogates there, which are never CJK; a UTF-8
   // mark would be a character after the mark of the UTF-16 text.
-  if (!ToUtf16(c.in, false, &in) || c.in.find('\xF0') != std::string::npos ||
+  if (!Utf8ToUtf16(c.in, false) || c.in.find('\xF0') != std::string::npos ||
       c.in.rfind("\xEF\xBB\xBF", 0) == 0) {
     GTEST_SKIP();
   }
   for (const bool big_endian : {false, true}) {
     SCOPED_TRACE(big_endian ? "UTF-16BE" : "UTF-16LE");
     const Encoding encoding = big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
-    const std::string mark = Utf16("\uFEFF", big_endian);
-    ASSERT_TRUE(ToUtf16(c.in, big_endian, &in));
-    ASSERT_TRUE(ToUtf16(c.out, big_endian, &out));
-    EXPECT_EQ(ParagraphOracle(mark + in, encoding, c.dehyphenate), mark + out);
-    EXPECT_EQ(StreamParagraphs(mark + in, encoding, c.dehyphenate), mark + out);
-    EXPECT_EQ(StreamParagraphs(mark + in, encoding, c.dehyphenate, [] { return 1; }), mark + out);
+    const std::string mark = test::UnitBytes(u"\uFEFF", big_endian);
+    const std::optional<std::string> in = Utf8ToUtf16(c.in, big_endian);
+    const std::optional<std::string> out = Utf8ToUtf16(c.out, big_endian);
+    ASSERT_TRUE(in && out);
+    EXPECT_EQ(ParagraphOracle(mark + *in, encoding, c.dehyphenate), mark + *out);
+    EXPECT_EQ(StreamParagraphs(mark + *in, encoding, c.dehyphenate), mark + *out);
+    EXPECT_EQ(StreamParagraphs(mark + *in, encoding, c.dehyphenate, [] { return 1; }), mark + *out);
   }
 }
 
@@ -237,9 +228,9 @@ TEST(Paragraphs, Utf16Only) {
     for (const bool big_endian : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (big_endian ? ", UTF-16BE" : ", UTF-16LE"));
       const Encoding encoding = big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
-      const std::string mark = Utf16("\uFEFF", big_endian);
-      const std::string in = mark + Utf16(c.in, big_endian) + c.odd_byte;
-      const std::string out = mark + Utf16(c.out, big_endian) + c.odd_byte;
+      const std::string mark = test::UnitBytes(u"\uFEFF", big_endian);
+      const std::string in = mark + Utf8ToUtf16(c.in, big_endian).value() + c.odd_byte;
+      const std::string out = mark + Utf8ToUtf16(c.out, big_endian).value() + c.odd_byte;
       EXPECT_EQ(ParagraphOracle(in, encoding, false), out);
       EXPECT_EQ(StreamParagraphs(in, encoding, false), out);
       EXPECT_EQ(StreamParagraphs(in, encoding, false, [] { return 1; }), out);
@@ -322,15 +313,12 @@ std::string RandomUtf16(std::mt19937& random, size_t units, bool big_endian) {
                                u'.',  u'(',   u'A',   0xAD,   0x2022, 0x4E2D, 0xD55C, 0xDF,  0x44F,
                                0x42F, 0xD800, 0xDC00, 0xFEFF, 0x0D00, 0x0A00};
   std::uniform_int_distribution<size_t> pick(0, std::size(alphabet) - 1);
-  std::string text;
-  if (random() % 4 != 0) text += big_endian ? "\xFE\xFF" : "\xFF\xFE";
-  for (size_t i = 0; i < units; ++i) {
-    const char16_t u = alphabet[pick(random)];
-    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-    text += big_endian ? std::string{high, low} : std::string{low, high};
-  }
-  if (random() % 3 == 0) text += static_cast<char>(random());
-  return text;
+  std::u16string text;
+  if (random() % 4 != 0) text += u'\uFEFF';
+  for (size_t i = 0; i < units; ++i) text += alphabet[pick(random)];
+  std::string bytes = test::UnitBytes(text, big_endian);
+  if (random() % 3 == 0) bytes += static_cast<char>(random());
+  return bytes;
 }
 
 // A random text of round `round`: in bytes, or every fourth in UTF-16 of either order.
@@ -371,8 +359,8 @@ TEST(Paragraphs, SeamsAreTheLineStartsAfterAnEmptyLine) {
     const auto* const s = reinterpret_cast<const unsigned char*>(text.data());
     EXPECT_EQ(FindParagraphSeam(s, 0, text.size(), text.size(), Encoding::kBytes), c.seam)
         << testing::PrintToString(text);
-    const std::string le = test::Utf16(text, false).substr(2);
-    const std::string be = test::Utf16(text, true).substr(2);
+    const std::string le = test::WidenedToUtf16(text, false).substr(2);
+    const std::string be = test::WidenedToUtf16(text, true).substr(2);
     const auto* const l = reinterpret_cast<const unsigned char*>(le.data());
     const auto* const b = reinterpret_cast<const unsigned char*>(be.data());
     EXPECT_EQ(FindParagraphSeam(l, 0, le.size(), le.size(), Encoding::kUtf16Le), 2 * c.seam);

@@ -77,7 +77,8 @@ TEST_P(StreamFromPipe, InputEndsOnlyAtItsEnd) {
   // the reads meet a pipe that holds less than they ask for; the first piece is one byte, half
   // the byte-order mark of a UTF-16 text.
   const std::string prose = test::WrappedProse(3 * kReadSize + 777, 5);
-  for (const std::string& input : {prose, test::Utf16(prose, false), test::Utf16(prose, true)}) {
+  for (const std::string& input :
+       {prose, test::WidenedToUtf16(prose, false), test::WidenedToUtf16(prose, true)}) {
     SCOPED_TRACE(testing::PrintToString(input.substr(0, 2)));
     JoinsFromAPipe(input, GetParam());
   }
@@ -90,7 +91,8 @@ TEST_P(StreamFromPipe, ParagraphsWhateverTheReadsMeet) {
   const std::string paragraph =
       test::WithoutEmptyLines(test::WrappedProse(3 * kReadSize, 8, 70, "\n"), "\n");
   for (const std::string& text : {lines, paragraph}) {
-    for (const std::string& input : {text, test::Utf16(text, false), test::Utf16(text, true)}) {
+    for (const std::string& input :
+         {text, test::WidenedToUtf16(text, false), test::WidenedToUtf16(text, true)}) {
       for (const Mode mode : {Mode::kParagraphs, Mode::kDehyphenate}) {
         SCOPED_TRACE(testing::PrintToString(input.substr(0, 12)));
         JoinsFromAPipe(input, GetParam(), mode);

@@ -88,7 +88,8 @@ TEST_P(StreamInEveryMode, EveryReadSizeGivesTheModesBytesAndTheSameSteps) {
                       size_t{7000}, size_t{7001}, 2 * kReadSize, 2 * kReadSize + 1999}) {
     const std::string text =
         mode == Mode::kJoinEveryLine ? test::Prose(size) : test::ParagraphProse(size);
-    for (const std::string& input : {text, test::Utf16(text, false), test::Utf16(text, true)}) {
+    for (const std::string& input :
+         {text, test::WidenedToUtf16(text, false), test::WidenedToUtf16(text, true)}) {
       const std::string expected = test::ConvertOracle(input, mode);
       test::WriteBytes(dir / "book.txt", input);
       for (int blocks_per_read : {1, 2, 3, 7, kBlocksPerRead}) {
@@ -149,8 +150,9 @@ std::vector<std::pair<std::string, std::string>> SeamTexts() {
 TEST(ParagraphsAtOffsets, EveryPieceAndThreadCountGivesTheRulesBytesAndSteps) {
   test::TempDir dir;
   for (const auto& [name, text] : SeamTexts()) {
-    for (const std::string& input : {text, test::Utf16(text, false), test::Utf16(text, true),
-                                     test::Utf16(text, false) + "z"}) {
+    for (const std::string& input :
+         {text, test::WidenedToUtf16(text, false), test::WidenedToUtf16(text, true),
+          test::WidenedToUtf16(text, false) + "z"}) {
       test::WriteBytes(dir / "book.txt", input);
       for (const Mode mode : {Mode::kParagraphs, Mode::kDehyphenate}) {
         const std::string expected = test::ConvertOracle(input, mode);

@@ -18,8 +18,8 @@ namespace {
 // Running text with CR LF line ends as UTF-16, `size` bytes of it (an odd size ends in half a
 // unit).
 std::string Utf16Text(size_t size, bool big_endian) {
-  std::string text =
-      test::Utf16(test::WrappedProse(size / 2, static_cast<unsigned>(size), 50), big_endian);
+  std::string text = test::WidenedToUtf16(
+      test::WrappedProse(size / 2, static_cast<unsigned>(size), 50), big_endian);
   text.resize(size, 'u');
   return text;
 }

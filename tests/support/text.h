@@ -96,15 +96,24 @@ inline std::string BlocksJoiningTo(size_t blocks, size_t joined) {
   return text;
 }
 
-// `text` with each byte widened to a UTF-16 unit (so ASCII stays itself), after the byte-order
-// mark of its order.
-inline std::string Utf16(const std::string& text, bool big_endian) {
-  std::string units = big_endian ? "\xFE\xFF" : "\xFF\xFE";
-  for (const char c : text) {
-    units += big_endian ? '\0' : c;
-    units += big_endian ? c : '\0';
+// UTF-16 `units` as bytes in the given order, without a byte-order mark.
+inline std::string UnitBytes(const std::u16string& units, bool big_endian) {
+  std::string bytes;
+  bytes.reserve(2 * units.size());
+  for (const char16_t u : units) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    bytes.push_back(big_endian ? high : low);
+    bytes.push_back(big_endian ? low : high);
   }
-  return units;
+  return bytes;
+}
+
+// `text` with each byte widened to a UTF-16 unit (so ASCII stays itself, and other bytes become
+// the Latin-1 characters of their values), after the byte-order mark of its order.
+inline std::string WidenedToUtf16(const std::string& text, bool big_endian) {
+  std::u16string units = u"\uFEFF";
+  for (const char c : text) units.push_back(static_cast<unsigned char>(c));
+  return UnitBytes(units, big_endian);
 }
 
 // Wrapped text with every kind of line that paragraph mode keeps or joins, `size` bytes of it:
