@@ -19,6 +19,11 @@ DEPS_WIN32="g++-mingw-w64-i686 librsvg2-bin icoutils googletest wine wine32:i386
 DEPS_WIN32_PACKAGE="nsis zip unzip"
 # Benchmarks and the programs they are compared with.
 DEPS_BENCH="libbenchmark-dev hyperfine dos2unix time par"
+# The corpus that paragraph mode is scored on (scripts/paragraph-corpus.sh): its typesetters,
+# wrappers and scorer, and apart from them the packages whose documents it takes, which are
+# fetched with apt-get download and unpacked into the build folder, never installed.
+DEPS_CORPUS="pandoc groff poppler-utils par coreutils python3"
+CORPUS_DOCUMENTS="nodejs-doc python3-pip zstd libbenchmark-dev manpages coreutils bash"
 # Fuzzing and the sanitizer builds.
 DEPS_FUZZ="clang libclang-rt-14-dev"
 # What an installation holds beside the programs: the man pages and the icon's sizes.

@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""Scores paragraph mode and its rivals on the corpus of scripts/paragraph-corpus.sh.
+
+  scripts/paragraph-score.py CORPUS UNWRAP-CLI [--floors FILE] [--analysis FILE] [--json FILE]
+
+A score is the share of the answer's lines (paragraphs, and the lines of blocks that keep them)
+that a tool gives back exactly, in their order: blanks inside a line and at its ends compared
+collapsed, since typesetters pad justified lines and indent; empty lines are not counted. For
+text out of a PDF the characters that groff sets for ASCII ones (curly quotes, a small tilde) and
+the form feed of a page count as what they stand for.
+
+With --floors, exits 1 when a score falls below its floor. With --analysis, writes where each
+tool's line ends differ from the answer, grouped by a likely cause, with counts and examples.
+"""
+import argparse
+import collections
+import difflib
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unicodedata
+from concurrent.futures import ThreadPoolExecutor
+
+KINDS = ["markdown", "man", "man-hyphenated", "prose", "pdf"]
+TOOLS = {
+    "unwrap -p": lambda cli, f: [cli, "-q", "-p", "-o", "-", f],
+    "unwrap --dehyphenate": lambda cli, f: [cli, "-q", "--dehyphenate", "-o", "-", f],
+    "fmt -w 2500": lambda cli, f: ["fmt", "-w", "2500", f],
+    "par 2500": lambda cli, f: ["par", "2500"],
+}
+PDF_MAP = str.maketrans({"\u2019": "'", "\u2018": "'", "\u02dc": "~", "\xa0": " ", "\f": " "})
+BLANKS = re.compile(r"[ \t\f\xa0]+")
+
+
+def normal(line, kind):
+    if kind == "pdf":
+        line = unicodedata.normalize("NFKC", line.translate(PDF_MAP))
+    return BLANKS.sub(" ", line).strip()
+
+
+def lines_of(text, kind):
+    return [l for l in (normal(x, kind) for x in text.split("\n")) if l]
+
+
+def run_tool(cli, tool, path):
+    env = dict(os.environ, LC_ALL="C.UTF-8")
+    env.pop("PARINIT", None)
+    with open(path, "rb") as stdin:
+        r = subprocess.run(TOOLS[tool](cli, path), stdin=stdin, capture_output=True, env=env)
+    if r.returncode != 0:
+        sys.exit(f"{tool} failed on {path}: {r.stderr.decode(errors='replace')}")
+    return r.stdout.decode("utf-8", errors="replace").replace("\r\n", "\n")
+
+
+def matched(answer, output):
+    sm = difflib.SequenceMatcher(None, answer, output, autojunk=False)
+    return sum(b.size for b in sm.get_matching_blocks())
+
+
+# --- Where line ends go wrong ---------------------------------------------------------------
+# A text's line ends as places in the stream of its visible characters (hyphens left out, so
+# that a hyphen dropped or kept never moves a place): the wrapped text, the answer and a tool's
+# output hold the same stream, so an end of the input is one the answer keeps or one a wrapper
+# made, and the tool kept it or joined it.
+def key_chars(s, kind):
+    s = normal(s, kind) if kind == "pdf" else s
+    return [c for c in s if not c.isspace() and c not in "-\u2010\u00ad"]
+
+
+def ends(text, kind):
+    """Places of the line ends, and for each the line before and after it."""
+    pos, places, lines = 0, {}, text.split("\n")
+    for i, line in enumerate(lines[:-1]):
+        pos += len(key_chars(line, kind))
+        if line.strip() or i == 0:
+            nxt = next((l for l in lines[i + 1:] if l.strip()), "")
+            places.setdefault(pos, (line, nxt, any(not l.strip() for l in lines[i + 1:i + 2])))
+    return places, pos + len(key_chars(lines[-1], kind))
+
+
+LIST_MARK = re.compile(r"^\s*([-*+•·‣◦]|\(?\w{1,3}[.)]|\[[ xX]\])(\s+\S|$)")
+TAGGED = re.compile(r"^\s*\S.*?\S(\s{2,}|\t)\S")
+
+
+def indent(l):
+    return len(l) - len(l.lstrip(" "))
+
+
+def cause_kept(line, nxt, kind):
+    """Why a tool may have kept an end that a wrapper made: the shape of the two lines, then
+    what else about them would still stop a join once that shape joins."""
+    t = line.rstrip()
+    if line.lstrip().startswith(">"):
+        shape = "quote"
+    elif indent(nxt) > indent(line) and (LIST_MARK.match(line) or TAGGED.match(line)):
+        shape = "hanging indent (list item, tag)"
+    elif indent(nxt) > indent(line):
+        shape = "hanging indent (other)"
+    elif indent(line) > 0 and indent(nxt) == indent(line):
+        shape = "indented paragraph"
+    elif indent(line) > indent(nxt):
+        shape = "first line indented more"
+    elif len(t) < 40:
+        shape = "short line"
+    else:
+        shape = "plain lines"
+    also = []
+    if t.endswith(("-", "\u2010")):
+        also.append("hyphen at the end")
+    if LIST_MARK.match(nxt):
+        also.append("next line starts like a list item")
+    return ", ".join([shape] + also)
+
+
+def cause_joined(line, nxt, kind, width):
+    """Why a tool may have joined an end that the answer keeps."""
+    t, n = line.rstrip(), nxt.strip()
+    if kind == "pdf":
+        return "PDF paragraph end" + (" (short last line)" if len(t) < width * 0.85 else
+                                     " (last line full)")
+    if t.lstrip().startswith(">") or n.startswith(">"):
+        return "quote"
+    if re.search(r"\S {2,}\S", t.strip()) or re.search(r"\S {2,}\S", n) or "|" in t + n:
+        return "table, aligned columns"
+    if LIST_MARK.match(nxt):
+        return "next line is a list item"
+    if re.match(r"^\s*(```|~~~|\$ |#|//|[{}\[\]();]|<)", nxt) or re.search(r"[;{}]\s*$", t):
+        return "literal block (code)"
+    if indent(nxt) != indent(line):
+        return "change of indent"
+    if re.match(r"^[A-Z][A-Z0-9 _,()-]*$", t.strip()) or re.match(r"^[A-Z][A-Z0-9 _,()-]*$", n):
+        return "all-capitals line (heading, constant)"
+    first = n.split(" ")[0] if n else ""
+    if len(t) + 1 + len(first) <= width:
+        return "short line that should stay"
+    return "other"
+
+
+def spans(text, kind):
+    """Each non-empty line as the stretch of the stream it holds, with its text compared."""
+    pos, result = 0, {}
+    for line in text.split("\n"):
+        n = len(key_chars(line, kind))
+        if n:
+            result[pos, pos + n] = normal(line, kind)
+        pos += n
+    return result
+
+
+def text_faults(kind, answer, output):
+    """Answer lines that a tool ended in the right places and still set differently."""
+    out = spans(output, kind)
+    faults = []
+    for span, text in spans(answer, kind).items():
+        got = out.get(span)
+        if got is not None and got != text:
+            i = next((i for i, (a, b) in enumerate(zip(text, got)) if a != b), min(len(text), len(got)))
+            hyphen = any(c in "-\u2010" for c in text[max(0, i - 2):i + 2] + got[max(0, i - 2):i + 2])
+            faults.append(("text", "hyphen dropped, kept or spaced" if hyphen else "blanks or other",
+                           text[max(0, i - 24):i + 24], got[max(0, i - 24):i + 24]))
+    return faults
+
+
+def analyse(kind, txt, answer, output):
+    inp, n_in = ends(txt, kind)
+    ans, n_ans = ends(answer, kind)
+    out, n_out = ends(output, kind)
+    if not (n_in == n_ans == n_out):
+        return None
+    width = max((len(l.rstrip()) for l in txt.split("\n")), default=72)
+    width = 72 if kind != "pdf" else width
+    result = []
+    for p, (line, nxt, blank_after) in inp.items():
+        if blank_after or p == 0 or p == n_in:
+            continue
+        keep, kept = p in ans, p in out
+        if keep and not kept:
+            result.append(("joined", cause_joined(line, nxt, kind, width), line, nxt))
+        elif kept and not keep:
+            result.append(("kept", cause_kept(line, nxt, kind), line, nxt))
+    return result + text_faults(kind, answer, output)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("corpus")
+    ap.add_argument("cli")
+    ap.add_argument("--floors")
+    ap.add_argument("--analysis")
+    ap.add_argument("--json")
+    args = ap.parse_args()
+
+    docs = [(k, os.path.join(args.corpus, k, f[:-4])) for k in KINDS
+            for f in sorted(os.listdir(os.path.join(args.corpus, k))) if f.endswith(".txt")]
+    jobs = [(k, d, t) for k, d in docs for t in TOOLS]
+
+    def one(job):
+        kind, doc, tool = job
+        txt = open(doc + ".txt", encoding="utf-8", errors="replace").read()
+        answer = open(doc + ".answer", encoding="utf-8", errors="replace").read()
+        output = run_tool(args.cli, tool, doc + ".txt")
+        a = lines_of(answer, kind)
+        found = matched(a, lines_of(output, kind))
+        ana = analyse(kind, txt, answer, output) if args.analysis else None
+        return kind, doc, tool, found, len(a), ana
+
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+        results = list(pool.map(one, jobs))
+
+    found = collections.Counter()
+    total = collections.Counter()
+    for kind, doc, tool, f, n, _ in results:
+        found[kind, tool] += f
+        total[kind, tool] += n
+    scores = {k: {t: found[k, t] / total[k, t] for t in TOOLS} for k in KINDS}
+    counts = {k: total[k, "unwrap -p"] for k in KINDS}
+
+    print(f"| {'kind':<15} | {'lines':>6} | " + " | ".join(f"{t:>20}" for t in TOOLS) + " |")
+    print(f"|{'-' * 17}|{'-' * 7}:|" + "|".join("-" * 21 + ":" for t in TOOLS) + "|")
+    for k in KINDS:
+        print(f"| {k:<15} | {counts[k]:>6} | " +
+              " | ".join(f"{scores[k][t]:>20.4f}" for t in TOOLS) + " |")
+
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"scores": scores, "lines": counts}, f, indent=1)
+
+    if args.analysis:
+        write_analysis(args.analysis, results)
+
+    if args.floors:
+        failed = False
+        for line in open(args.floors):
+            line = line.split("#")[0].strip()
+            if not line:
+                continue
+            kind, tool, floor, _goal = [x.strip() for x in line.split("\t") if x.strip()]
+            if scores[kind][tool] < float(floor):
+                print(f"{kind}, {tool}: {scores[kind][tool]:.4f} is below its floor {floor}")
+                failed = True
+        sys.exit(1 if failed else 0)
+
+
+def examples(group, n=3):
+    """A few cases, from as many documents as there are."""
+    seen, picked = set(), []
+    for case in group[:: max(1, len(group) // 50)]:
+        if case[0] not in seen:
+            seen.add(case[0])
+            picked.append(case)
+    if len(picked) < n:
+        picked += [c for c in group if c not in picked]
+    return picked[:: max(1, len(picked) // n)][:n]
+
+
+def shown(line, side):
+    """A line as the examples show it: its indent counted, and its end or start."""
+    t = line.rstrip()
+    text = t.lstrip()
+    text = text if len(text) <= 48 else ("…" + text[-47:] if side < 0 else text[:47] + "…")
+    return f"[{indent(t)}]{text!r}"
+
+
+def write_analysis(path, results):
+    groups = collections.defaultdict(list)
+    unaligned = collections.Counter()
+    for kind, doc, tool, _f, _n, ana in results:
+        if ana is None:
+            unaligned[kind, tool] += 1
+            continue
+        for what, cause, line, nxt in ana:
+            groups[kind, tool, what, cause].append((os.path.basename(doc), line, nxt))
+    with open(path, "w") as f:
+        for kind in KINDS:
+            for tool in TOOLS:
+                f.write(f"\n## {kind}, {tool}\n")
+                if unaligned[kind, tool]:
+                    f.write(f"({unaligned[kind, tool]} documents whose output does not align"
+                            " with the input were left out)\n")
+                for what in ("joined", "kept", "text"):
+                    keys = sorted((k for k in groups if k[:3] == (kind, tool, what)),
+                                  key=lambda k: -len(groups[k]))
+                    n = sum(len(groups[k]) for k in keys)
+                    f.write("\n%d %s\n" % (n, {
+                        "joined": "line ends joined that stay",
+                        "kept": "line ends kept that join",
+                        "text": "lines ended right and set differently (answer ⏎ output)"}[what]))
+                    for k in keys:
+                        f.write(f"  {len(groups[k]):6d}  {k[3]}\n")
+                        for doc, line, nxt in examples(groups[k]):
+                            if what == "text":
+                                f.write(f"          {doc}: {line!r} ⏎ {nxt!r}\n")
+                                continue
+                            f.write(f"          {doc}: {shown(line, -1)} ⏎ {shown(nxt, 1)}\n")
+
+
+if __name__ == "__main__":
+    main()
