@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 . scripts/deps.sh
 
 install_missing $DEPS_CORE $DEPS_QT $DEPS_TEST $DEPS_WIN32 $DEPS_WIN32_PACKAGE $DEPS_BENCH $DEPS_FUZZ \
-  $DEPS_PACKAGE
+  $DEPS_PACKAGE $DEPS_CORPUS
 
 # Warnings are errors here, so a warning never lands.
 cmake --preset linux -DUNWRAP_WERROR=ON
