@@ -4,7 +4,7 @@
 #
 #   scripts/paragraph-corpus.sh [OUT]     (OUT: build/linux/paragraph-corpus)
 #
-# The documents come from a fixed list of Debian packages (bench/paragraph-corpus.md names them
+# The documents come from a fixed list of Debian packages (bench/README.md names them
 # and their licences), fetched with apt-get download and unpacked into OUT, never installed, so
 # that the corpus is the same whatever the machine has installed. Each kind is a folder of
 # NAME.txt (what a user would hand the program) and NAME.answer:
@@ -31,11 +31,18 @@ markdown_files="usr/share/doc/nodejs/api/*.md.gz usr/share/doc/python3-pip/html/
 man_files="usr/share/man/man5/*.5.gz usr/share/man/man7/*.7.gz usr/share/man/man1/*.1.gz"
 
 mkdir -p "$out/debs"
-# The same versions as long as the package lists stay; a newer point release replaces them.
-(cd "$out/debs" && for p in $CORPUS_DOCUMENTS; do
-  ls "${p}"_*.deb >/dev/null 2>&1 || apt-get download -qq "$p" 2>&1 | grep -v 'Download is performed unsandboxed' || true
-  ls "${p}"_*.deb >/dev/null
-done)
+# The same versions as long as the package lists stay; a newer point release replaces them. A
+# machine that has never read its package lists reads them once.
+fetch() {
+  (cd "$out/debs" && apt-get download -qq "$@" 2>&1 | grep -v 'Download is performed unsandboxed')
+  for p in "$@"; do ls "$out/debs/${p}"_*.deb >/dev/null 2>&1 || return 1; done
+}
+missing=()
+for p in $CORPUS_DOCUMENTS; do ls "$out/debs/${p}"_*.deb >/dev/null 2>&1 || missing+=("$p"); done
+if [ ${#missing[@]} -gt 0 ] && ! fetch "${missing[@]}"; then
+  as_root apt-get update -qq
+  fetch "${missing[@]}" || { echo "Could not download ${missing[*]}" >&2; exit 1; }
+fi
 rm -rf "$out/pkg" "$out/markdown" "$out/man" "$out/man-hyphenated" "$out/prose" "$out/pdf"
 mkdir -p "$out/pkg" "$out/markdown" "$out/man" "$out/man-hyphenated" "$out/prose" "$out/pdf"
 for d in "$out"/debs/*.deb; do dpkg-deb -x "$d" "$out/pkg"; done
@@ -91,6 +98,7 @@ done >"$out/man-files.txt"
 export out
 export -f man_page render_man name_of words
 xargs -P "$(nproc)" -I{} bash -c 'man_page "$1"' _ {} <"$out/man-files.txt"
+sort -o "$out/dropped.txt" "$out/dropped.txt"
 
 # Plain prose: the paragraphs of the markdown answers that are running text (one line of 60 or
 # more columns, at the left margin, starting as a sentence does and ending as one ends), and
