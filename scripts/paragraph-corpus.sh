@@ -49,7 +49,11 @@ for d in "$out"/debs/*.deb; do dpkg-deb -x "$d" "$out/pkg"; done
 : >"$out/dropped.txt"
 
 # A document's name in the corpus: its path in its package, folders joined by '_'.
-name_of() { local n="${1%.gz}"; n="${n#usr/share/}"; n="${n#doc/}"; n="${n#man/}"; echo "${n//\//_}"; }
+name_of() {
+  local n="${1%.gz}"
+  n="${n#usr/share/}"; n="${n#doc/}"; n="${n#man/}"
+  echo "${n//\//_}"
+}
 # The words of a text, blanks dropped, to tell that two settings hold the same text.
 words() { tr -d ' \t\n\f' <"$1"; }
 
@@ -107,7 +111,8 @@ for a in "$out"/markdown/*.answer; do
   n="$(basename "$a" .answer)"
   LC_ALL=C awk 'BEGIN { RS = ""; FS = "\n" }
        NF == 1 && length($0) >= 60 && $0 ~ /^[A-Z`"(]/ && $0 ~ /[.!?:)]$/ &&
-       $0 !~ /^[A-Z][a-z]*: / && $0 !~ /[\344-\351]/ { print; print "" }' "$a" >"$out/prose/$n.answer"
+       $0 !~ /^[A-Z][a-z]*: / && $0 !~ /[\344-\351]/ { print; print "" }' "$a" \
+    >"$out/prose/$n.answer"
   if [ ! -s "$out/prose/$n.answer" ]; then rm "$out/prose/$n.answer"; continue; fi
   fmt -w 72 "$out/prose/$n.answer" >"$out/prose/$n.txt"
 done

@@ -4,15 +4,18 @@
   scripts/paragraph-score.py CORPUS UNWRAP-CLI [--floors FILE] [--analysis FILE] [--json FILE]
 
 A score is the share of the answer's lines (paragraphs, and the lines of blocks that keep them)
-that a tool gives back exactly, in their order: blanks inside a line and at its ends compared
-collapsed, since typesetters pad justified lines and indent; empty lines are not counted. For
-text out of a PDF the characters that groff sets for ASCII ones (curly quotes, a small tilde) and
-the form feed of a page count as what they stand for.
+that a tool gives back exactly, in their order: blanks inside a line compared collapsed, since
+typesetters pad justified lines, and at its ends trimmed, since a line that groff centres or a
+table that tbl centres moves with the width; empty lines are not counted. For text out of a PDF
+the characters that groff sets for ASCII ones (curly quotes, a small tilde) and the form feed of
+a page count as what they stand for.
 
 With --floors, exits 1 when a score falls below its floor. With --analysis, writes where each
-tool's line ends differ from the answer, grouped by a likely cause, with counts and examples.
+tool's line ends differ from the answer, grouped by a likely cause, with counts and examples,
+and what putting each cause right would earn.
 """
 import argparse
+import bisect
 import collections
 import difflib
 import json
@@ -20,7 +23,6 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import unicodedata
 from concurrent.futures import ThreadPoolExecutor
 
@@ -115,6 +117,12 @@ def cause_kept(line, nxt, kind):
     return ", ".join([shape] + also)
 
 
+def columns(line):
+    """Where the words that follow a run of blanks start: columns that two lines of a table
+    share, and that the padding of justified lines seldom does."""
+    return {m.end() for m in re.finditer(r"\S(  +|\t)(?=\S)", line)}
+
+
 def cause_joined(line, nxt, kind, width):
     """Why a tool may have joined an end that the answer keeps."""
     t, n = line.rstrip(), nxt.strip()
@@ -123,20 +131,22 @@ def cause_joined(line, nxt, kind, width):
                                      " (last line full)")
     if t.lstrip().startswith(">") or n.startswith(">"):
         return "quote"
-    if re.search(r"\S {2,}\S", t.strip()) or re.search(r"\S {2,}\S", n) or "|" in t + n:
+    if len(columns(line) & columns(nxt)) >= 2 or ("|" in t and "|" in n):
         return "table, aligned columns"
+    if TAGGED.match(nxt) and len(n.split()[0]) <= 16:
+        return "next line is a tag and its text (option, term)"
     if LIST_MARK.match(nxt):
         return "next line is a list item"
     if re.match(r"^\s*(```|~~~|\$ |#|//|[{}\[\]();]|<)", nxt) or re.search(r"[;{}]\s*$", t):
         return "literal block (code)"
     if indent(nxt) != indent(line):
         return "change of indent"
-    if re.match(r"^[A-Z][A-Z0-9 _,()-]*$", t.strip()) or re.match(r"^[A-Z][A-Z0-9 _,()-]*$", n):
-        return "all-capitals line (heading, constant)"
     first = n.split(" ")[0] if n else ""
     if len(t) + 1 + len(first) <= width:
-        return "short line that should stay"
-    return "other"
+        caps = re.match(r"^[A-Z][A-Z0-9 _,()-]*$", t.strip())
+        return "short line that should stay" + (
+            " (all capitals: heading, constant)" if caps else "")
+    return "other (a full line)"
 
 
 def spans(text, kind):
@@ -157,14 +167,19 @@ def text_faults(kind, answer, output):
     for span, text in spans(answer, kind).items():
         got = out.get(span)
         if got is not None and got != text:
-            i = next((i for i, (a, b) in enumerate(zip(text, got)) if a != b), min(len(text), len(got)))
-            hyphen = any(c in "-\u2010" for c in text[max(0, i - 2):i + 2] + got[max(0, i - 2):i + 2])
-            faults.append(("text", "hyphen dropped, kept or spaced" if hyphen else "blanks or other",
-                           text[max(0, i - 24):i + 24], got[max(0, i - 24):i + 24]))
+            i = next((i for i, (a, b) in enumerate(zip(text, got)) if a != b),
+                     min(len(text), len(got)))
+            near = text[max(0, i - 2):i + 2] + got[max(0, i - 2):i + 2]
+            cause = "hyphen dropped, kept or spaced" if "-" in near or "\u2010" in near else \
+                "blanks or other"
+            faults.append(("text", cause, text[max(0, i - 24):i + 24], got[max(0, i - 24):i + 24],
+                           [span]))
     return faults
 
 
 def analyse(kind, txt, answer, output):
+    """The line ends of the input that the tool got wrong, each with its likely cause and the
+    answer lines it spoils; and all the answer lines."""
     inp, n_in = ends(txt, kind)
     ans, n_ans = ends(answer, kind)
     out, n_out = ends(output, kind)
@@ -172,16 +187,23 @@ def analyse(kind, txt, answer, output):
         return None
     width = max((len(l.rstrip()) for l in txt.split("\n")), default=72)
     width = 72 if kind != "pdf" else width
+    lines = sorted(spans(answer, kind))
+    starts = [a for a, _ in lines]
+    by_end = {b: (a, b) for a, b in lines}
+    by_start = {a: (a, b) for a, b in lines}
     result = []
     for p, (line, nxt, blank_after) in inp.items():
         if blank_after or p == 0 or p == n_in:
             continue
         keep, kept = p in ans, p in out
         if keep and not kept:
-            result.append(("joined", cause_joined(line, nxt, kind, width), line, nxt))
+            spoilt = [x for x in (by_end.get(p), by_start.get(p)) if x]
+            result.append(("joined", cause_joined(line, nxt, kind, width), line, nxt, spoilt))
         elif kept and not keep:
-            result.append(("kept", cause_kept(line, nxt, kind), line, nxt))
-    return result + text_faults(kind, answer, output)
+            i = bisect.bisect_right(starts, p) - 1
+            spoilt = [lines[i]] if i >= 0 and lines[i][0] < p < lines[i][1] else []
+            result.append(("kept", cause_kept(line, nxt, kind), line, nxt, spoilt))
+    return result + text_faults(kind, answer, output), lines
 
 
 def main():
@@ -267,19 +289,32 @@ def shown(line, side):
 def write_analysis(path, results):
     groups = collections.defaultdict(list)
     unaligned = collections.Counter()
+    # Per kind and tool: the answer lines, and for each spoilt one the causes that spoil it.
+    lines = collections.Counter()
+    spoilt = collections.defaultdict(collections.Counter)
     for kind, doc, tool, _f, _n, ana in results:
         if ana is None:
             unaligned[kind, tool] += 1
             continue
-        for what, cause, line, nxt in ana:
+        faults, answer_lines = ana
+        lines[kind, tool] += len(answer_lines)
+        causes = collections.defaultdict(set)
+        for what, cause, line, nxt, where in faults:
             groups[kind, tool, what, cause].append((os.path.basename(doc), line, nxt))
+            for span in where:
+                causes[span].add((what, cause))
+        for c in causes.values():
+            spoilt[kind, tool][frozenset(c)] += 1
     with open(path, "w") as f:
+        f.write("Where each tool's line ends differ from the answer, by a likely cause. The\n"
+                "examples show a line's indent in brackets, its end, ⏎, and the next line.\n")
         for kind in KINDS:
             for tool in TOOLS:
                 f.write(f"\n## {kind}, {tool}\n")
                 if unaligned[kind, tool]:
                     f.write(f"({unaligned[kind, tool]} documents whose output does not align"
                             " with the input were left out)\n")
+                write_gains(f, lines[kind, tool], spoilt[kind, tool])
                 for what in ("joined", "kept", "text"):
                     keys = sorted((k for k in groups if k[:3] == (kind, tool, what)),
                                   key=lambda k: -len(groups[k]))
@@ -295,6 +330,27 @@ def write_analysis(path, results):
                                 f.write(f"          {doc}: {line!r} ⏎ {nxt!r}\n")
                                 continue
                             f.write(f"          {doc}: {shown(line, -1)} ⏎ {shown(nxt, 1)}\n")
+
+
+def write_gains(f, total, spoilt):
+    """What putting right the ends of one cause would earn: the answer lines that only ends of
+    that cause spoil; then the causes taken together, the largest first."""
+    if not total:
+        return
+    bad = sum(spoilt.values())
+    f.write(f"\n{total - bad} of {total} answer lines right ({(total - bad) / total:.4f});"
+            " right once these ends are (alone, then together):\n")
+    alone = collections.Counter()
+    for causes, n in spoilt.items():
+        if len(causes) == 1:
+            alone[next(iter(causes))] += n
+    chosen, right = set(), total - bad
+    for cause, n in alone.most_common():
+        if n * 1000 < total:
+            break
+        chosen.add(cause)
+        right = total - sum(n for c, n in spoilt.items() if not c <= chosen)
+        f.write(f"  {n:6d}  {cause[0]}: {cause[1]}   (together {right / total:.4f})\n")
 
 
 if __name__ == "__main__":
