@@ -60,6 +60,7 @@ VIAddVersionKey "LegalCopyright" "the Unwrap developers, MIT licence"
 !insertmacro MUI_PAGE_LICENSE "${SOURCE}/LICENSE.txt"
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE ComponentsLeave
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Unwrap.exe"
@@ -94,6 +95,10 @@ LangString LeftAsItWas ${LANG_ENGLISH} "Left as it was:"
 LangString LeftAsItWas ${LANG_RUSSIAN} "Оставлено как было:"
 LangString PathHasIt ${LANG_ENGLISH} "Your PATH already holds $INSTDIR"
 LangString PathHasIt ${LANG_RUSSIAN} "Ваш PATH уже содержит $INSTDIR"
+LangString PathRefused ${LANG_ENGLISH} 'unwrap-cli cannot go on your PATH from "$INSTDIR": Windows reads a ";" in the PATH as the end of an entry and a "%" as the start of a variable, so a new command prompt would not find it there.$\r$\n$\r$\nUntick "Add unwrap-cli to my PATH", or go back and choose a folder without ";" and "%".'
+LangString PathRefused ${LANG_RUSSIAN} 'unwrap-cli нельзя добавить в ваш PATH из «$INSTDIR»: Windows читает «;» в PATH как конец записи, а «%» как начало переменной, и новая командная строка его там не найдёт.$\r$\n$\r$\nСнимите флажок «Добавить unwrap-cli в мой PATH» или вернитесь и выберите папку без «;» и «%».'
+LangString NothingInstalledPath ${LANG_ENGLISH} "Nothing installed: unwrap-cli cannot go on your PATH from $INSTDIR"
+LangString NothingInstalledPath ${LANG_RUSSIAN} "Ничего не установлено: unwrap-cli нельзя добавить в PATH из $INSTDIR"
 LangString PathLeft ${LANG_ENGLISH} "Your PATH is left as it is: it is too long, or not text, for the installer to change it safely"
 LangString PathLeft ${LANG_RUSSIAN} "Ваш PATH оставлен как есть: он слишком длинный или не текст, чтобы установщик мог надёжно его изменить"
 
@@ -309,11 +314,18 @@ FunctionEnd
 Section "$(MainSection)" SectionMain
   SectionIn RO
   SetShellVarContext current
-  ; A silent install has no directory page: the folder is looked at here too.
+  ; A silent install has no directory or components page: the folder is looked at here too.
   Call ForeignFile
   ${If} $0 != ""
     MessageBox MB_OK|MB_ICONEXCLAMATION '$(ForeignFile)' /SD IDOK
     DetailPrint "$(NothingInstalled)"
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+  Call PathRefused
+  ${If} $0 = 1
+    MessageBox MB_OK|MB_ICONEXCLAMATION '$(PathRefused)' /SD IDOK
+    DetailPrint "$(NothingInstalledPath)"
     SetErrorLevel 2
     Abort
   ${EndIf}
@@ -357,6 +369,28 @@ Section /o "$(PathSection)" SectionPath
   Call AddToPath
 SectionEnd
 
+; $0 := 1 when the PATH component is chosen for a folder that no PATH entry can name: Windows
+; splits the value at every ";", and expands "%NAME%" in it even inside quotes, which only the
+; command prompt would take off again.
+Function PathRefused
+  StrCpy $0 0
+  ${If} ${SectionIsSelected} ${SectionPath}
+    ${StrLoc} $1 $INSTDIR ";" ">"
+    ${StrLoc} $2 $INSTDIR "%" ">"
+    ${If} "$1$2" != ""
+      StrCpy $0 1
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+Function ComponentsLeave
+  Call PathRefused
+  ${If} $0 = 1
+    MessageBox MB_OK|MB_ICONEXCLAMATION '$(PathRefused)'
+    Abort
+  ${EndIf}
+FunctionEnd
+
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionMain} "$(MainDescription)"
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionPath} "$(PathDescription)"
@@ -372,14 +406,20 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
-; Takes the recorded entry out of the user's PATH: where it was appended, or, when the user
-; moved it since, where it stands as a whole entry now. Everything else stays as it is.
+; Takes the entry that the install added out of the user's PATH: where it was appended, or,
+; when the user moved it since, where it stands as a whole entry now. Everything else stays as
+; it is. The entry is this install's folder, whatever the record names: a record edited to name
+; another folder, or another separator, cannot take out an entry of the user's.
 Function un.RemoveFromPath
   ReadINIStr $R0 "$INSTDIR\${RECORD}" Path Entry
   ${If} $R0 == ""
     Return
   ${EndIf}
+  StrCpy $R0 $INSTDIR
   ReadINIStr $R1 "$INSTDIR\${RECORD}" Path Separated
+  ${If} $R1 != ""
+    StrCpy $R1 ";"
+  ${EndIf}
   ReadINIStr $R2 "$INSTDIR\${RECORD}" Path Created
   Call un.PathType
   IntOp $1 $1 / 2

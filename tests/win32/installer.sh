@@ -3,11 +3,12 @@
 # the shortcuts and the registry values, converts files through both "Send to" shortcuts and
 # both right-click verbs as Explorer starts them, uninstalls silently, and finds nothing of it
 # left, the user's PATH as it was; adds unwrap-cli to the PATH when asked (/PATH=1) and takes
-# just that entry out again; then installs, silently and through the pages, beside the user's
-# own files of the installed names, which every install and uninstall leaves as they were, and
-# saves a picture of each page in $UNWRAP_INSTALLER_PAGES (build/win32/installer-pages; the
-# README's are in docs/). test.sh runs it after the Windows suites, inside xvfb-run; it builds
-# the packages with scripts/package-win32.sh.
+# just that entry out again, whatever its record names; refuses the PATH component for a folder
+# whose name holds ";" or "%", silently and on the components page; then installs, silently and
+# through the pages, beside the user's own files of the installed names, which every install
+# and uninstall leaves as they were, and saves a picture of each page in $UNWRAP_INSTALLER_PAGES
+# (build/win32/installer-pages; the README's are in docs/). test.sh runs it after the Windows
+# suites, inside xvfb-run; it builds the packages with scripts/package-win32.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if ! command -v makensis >/dev/null; then
@@ -202,14 +203,25 @@ fi
 rm -rf "$prefix.zip"
 [ $status = 0 ] && echo "installer.sh: installed, converted through Send to and the verbs, uninstalled: nothing left"
 
+# The installer with ARGS, then /D=FOLDER as a user types it: last, unquoted even with blanks,
+# which a batch file passes on as it stands and wine's own command line would quote.
+# A "%" reaches it as "%%" in the batch file.
+setup_into() {
+  printf '@"%s" %s /D=%s\r\n@exit /b %%errorlevel%%\r\n' "$(winepath -w "$setup" 2>/dev/null)" \
+    "${*:2}" "${1//%/%%}" >"$prefix/drive_c/setup.bat"
+  wine cmd /c 'C:\setup.bat' </dev/null >/dev/null 2>&1
+}
+
 # With /PATH=1 a new console finds unwrap-cli.exe; the uninstaller takes out that entry and
 # leaves the rest of the value as it is then, of its type: what the user set, before the install
 # or after it. A PATH that holds the folder already, or that the entry would make longer than
-# the installer's strings (1023 characters), stays as it is. Each case: the value before ("none"
-# for no value), the value after the install, what the user appends then, and the value after
-# the uninstall.
+# the installer's strings (1023 characters), stays as it is. The uninstaller takes out only its
+# own folder's entry, also when the record of it (Uninstall.ini) was edited to name another entry
+# of the user's, or another separator. Each case: the value before ("none" for no value), the
+# value after the install, what the user appends then, the value after the uninstall, and the
+# record's line as it is edited before the uninstall.
 long=$(printf 'C:\\dir%04d;' $(seq 92))
-while IFS='|' read -r before installed_value appended after; do
+while IFS='|' read -r before installed_value appended after edit; do
   if [ "$before" = none ]; then
     wine reg delete "$environment" /v Path /f >/dev/null 2>&1 || true
   else
@@ -227,10 +239,17 @@ while IFS='|' read -r before installed_value appended after; do
     wine reg add "$environment" /v Path /t "${now%% *}" /d "${now#* }$appended" /f >/dev/null 2>&1
     wineserver -w
   fi
+  if [ -n "$edit" ]; then
+    line=${edit//\\/\\\\}
+    line=${line//\//\\/}
+    sed -i "s/^${edit%%=*}=[^\r]*/${line//&/\\&}/" "$installed/Uninstall.ini"
+    grep -qF "$edit" "$installed/Uninstall.ini" || fail "the record was not edited to $edit"
+  fi
   wine "$installed_win\\Uninstall.exe" /S "_?=$installed_win" </dev/null >/dev/null 2>&1 ||
     fail "the uninstaller exited with $?"
   wineserver -w
-  expect "the PATH after the uninstall (${before:0:40}, then '$appended')" "$(path_value)" "$after"
+  expect "the PATH after the uninstall (${before:0:40}, then '$appended'${edit:+, the record edited to $edit})" \
+    "$(path_value)" "$after"
   rm -rf "$installed"
 done <<EOF
 REG_EXPAND_SZ $user_path|REG_EXPAND_SZ $user_path;$installed_win|;C:\\later|REG_EXPAND_SZ $user_path;C:\\later
@@ -240,8 +259,39 @@ none|REG_EXPAND_SZ $installed_win||none
 none|REG_EXPAND_SZ $installed_win|;C:\\later|REG_EXPAND_SZ C:\\later
 REG_SZ C:\\tools;$installed_win;C:\\bin|REG_SZ C:\\tools;$installed_win;C:\\bin||REG_SZ C:\\tools;$installed_win;C:\\bin
 REG_EXPAND_SZ $long|REG_EXPAND_SZ $long||REG_EXPAND_SZ $long
+REG_EXPAND_SZ $user_path|REG_EXPAND_SZ $user_path;$installed_win||REG_EXPAND_SZ $user_path|Entry=C:\\tools
+REG_EXPAND_SZ $user_path|REG_EXPAND_SZ $user_path;$installed_win||REG_EXPAND_SZ $user_path|Entry=%USERPROFILE%\\bin
+REG_EXPAND_SZ $user_path|REG_EXPAND_SZ $user_path;$installed_win||REG_EXPAND_SZ $user_path|Separated=;C:\\tools;
 EOF
 [ $status = 0 ] && echo "installer.sh: /PATH=1 put unwrap-cli on the PATH; the uninstaller took out just that"
+
+# A folder whose name holds ";" or "%" can be no entry of the PATH: Windows splits the value at
+# each ";" and expands "%NAME%" in it. With /PATH=1 a silent install into it exits with 2 and
+# makes nothing, the PATH stays as it was, and a new console does not find unwrap-cli.exe; without
+# the PATH component the folder takes the install, and its uninstall leaves the PATH as it was.
+wine reg add "$environment" /v Path /t REG_EXPAND_SZ /d "$user_path" /f >/dev/null 2>&1
+wineserver -w
+for folder in 'C:\my;dir\Unwrap' 'C:\my%USERNAME%dir\Unwrap' 'C:\100%\Unwrap'; do
+  unix=$prefix/drive_c/$(echo "${folder#C:\\}" | tr '\\' /)
+  code=0
+  setup_into "$folder" /S /PATH=1 || code=$?
+  wineserver -w
+  [ "$code" = 2 ] || fail "the silent install with /PATH=1 into $folder exited with $code, not 2"
+  [ -e "$(dirname "$unix")" ] && fail "the refused install into $folder made it"
+  win reg query "$uninstall" >/dev/null 2>&1 && fail "the refused install into $folder registered itself"
+  expect "the PATH after the refused install into $folder" "$(path_value)" "REG_EXPAND_SZ $user_path"
+  finds_cli && fail "a new console finds unwrap-cli.exe after the refused install into $folder"
+  setup_into "$folder" /S || fail "the install into $folder without the PATH component exited with $?"
+  wineserver -w
+  [ -f "$unix/unwrap-cli.exe" ] || fail "the install into $folder without the PATH component made no unwrap-cli.exe"
+  wine "$folder\\Uninstall.exe" /S "_?=$folder" </dev/null >/dev/null 2>&1 ||
+    fail "the uninstaller in $folder exited with $?"
+  wineserver -w
+  expect "the PATH after the uninstall from $folder" "$(path_value)" "REG_EXPAND_SZ $user_path"
+  rm -rf "$unix"
+  rmdir "$(dirname "$unix")"
+done
+[ $status = 0 ] && echo "installer.sh: a folder with \";\" or \"%\" got no PATH entry, and the install without it"
 
 # A folder of the user's own, with a file of every name that an install makes there: a silent
 # install refuses it and writes nothing; so does the directory page, whose next folder then
@@ -256,13 +306,6 @@ sums() { (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256
 sums "$mine" >"$prefix.mine"
 unchanged() { sums "$mine" | cmp -s - "$prefix.mine" || fail "$1 changed the user's files"; }
 
-# The installer with ARGS, then /D=FOLDER as a user types it: last, unquoted even with blanks,
-# which a batch file passes on as it stands and wine's own command line would quote.
-setup_into() {
-  printf '@"%s" %s /D=%s\r\n@exit /b %%errorlevel%%\r\n' "$(winepath -w "$setup" 2>/dev/null)" \
-    "${*:2}" "$1" >"$prefix/drive_c/setup.bat"
-  wine cmd /c 'C:\setup.bat' </dev/null >/dev/null 2>&1
-}
 code=0
 setup_into "$mine_win" /S || code=$?
 wineserver -w
@@ -296,6 +339,19 @@ picture() {
   xwd -root -silent | convert xwd:- -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage \
     -define png:exclude-chunks=date,time "$pages/installer-$2.png"
 }
+# Return on PAGE, the page named WHAT, brings up a box instead of the next page, as it does for
+# TAKEN; Return on the box leads back to the page. Fails when no box comes.
+refused_by_box() {
+  local both
+  press "$1" Return
+  if ! both=$(await_windows "$1"); then
+    fail "the $2 took $3"
+    return 1
+  fi
+  press "$(comm -13 <(echo "$1") <(echo "$both"))" Return
+  sleep 1
+  [ "$(windows)" = "$1" ] || fail "the box did not lead back to the $2"
+}
 # The pages in their order: welcome, licence, folder, components, the install, finish; Return
 # is each page's button forward.
 setup_into "$mine_win" &
@@ -312,14 +368,7 @@ else
   sleep 1
   picture "$page" folder
   # Next goes on to the box that names the user's file.
-  press "$page" Return
-  if ! both=$(await_windows "$page"); then
-    fail "the directory page took the folder of the user's"
-  else
-    box=$(comm -13 <(echo "$page") <(echo "$both"))
-    press "$box" Return
-    sleep 1
-    [ "$(windows)" = "$page" ] || fail "the box did not lead back to the directory page"
+  if refused_by_box "$page" "directory page" "the folder of the user's"; then
     unchanged "the refused directory page"
     # The folder in its field becomes a new one inside the user's, which the install takes.
     press "$page" ctrl+a
@@ -365,6 +414,34 @@ wineserver -w
 wineserver -w
 [ -e "$mine/Unwrap" ] && fail "the uninstaller left: $(ls -A "$mine/Unwrap")"
 unchanged "the install into the next folder and its uninstaller"
+
+# The components page refuses the PATH component for a folder with ";" in its name: Install
+# shows a box that leads back to the page; the user then leaves (Cancel, and Yes to the question),
+# and nothing is made.
+refused='C:\my;dir\Unwrap'
+setup_into "$refused" /PATH=1 &
+setup_pid=$!
+if ! page=$(await_windows ""); then
+  fail "the installer showed no window"
+else
+  for _ in welcome licence folder; do
+    sleep 1
+    press "$page" Return
+  done
+  sleep 1
+  if refused_by_box "$page" "components page" "the PATH component for $refused"; then
+    press "$page" Escape
+    if both=$(await_windows "$page"); then
+      press "$(comm -13 <(echo "$page") <(echo "$both"))" Return
+    fi
+  fi
+fi
+for _ in $(seq 100); do kill -0 $setup_pid 2>/dev/null || break; sleep 0.2; done
+kill -0 $setup_pid 2>/dev/null && { fail "the installer with the refused component did not end"; wineserver -k; }
+wait $setup_pid 2>/dev/null || true
+wineserver -w
+[ -e "$prefix/drive_c/my;dir" ] && fail "the installer made $refused after the components page refused it"
+expect "the PATH after the refused components page" "$(path_value)" "REG_EXPAND_SZ $user_path"
 
 # An install over an earlier one replaces its files; a file that the user changed after the
 # install, or put beside it, outlives the uninstaller; so does a "Send to" entry of the user's
