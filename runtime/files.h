@@ -37,9 +37,10 @@ class File {
   // violation, as for any file that another holds). With Existing::kKept, anything already at
   // `path` (also a link, a FIFO or a device) is left as it is and IoError(kFileExists) thrown.
   // On POSIX hosts a file of the output is open to nobody whom an input file keeps out: a new
-  // one gets the input's bits for group and others (less the umask) and read and write for its
-  // owner; one that stood there is narrowed to those bits before it is truncated, never widened,
-  // and another's that cannot be narrowed is refused with IoError(kAccessDenied), unchanged.
+  // one gets the input's bits for group and others (less the umask; a group other than the
+  // input's, only what the input grants both) and read and write for its owner; one that stood
+  // there is narrowed to those bits before it is truncated, never widened, and another's that
+  // cannot be narrowed is refused with IoError(kAccessDenied), unchanged.
   enum class Existing : uint8_t { kReplaced, kKept };
   static File CreateOutput(const std::string& path, const std::string& input,
                            Existing existing = Existing::kReplaced);
@@ -132,13 +133,15 @@ class File {
     int64_t size = -1;  // a regular file's size at the open; -1: ask the file
     // What the open found the file to be, which never changes while it is open.
     enum class Kind : uint8_t { kAsk, kRegular, kPipe, kOther } kind = Kind::kAsk;
-    uint32_t mode = 0;  // its permission bits (POSIX), where an output is measured against it
+    uint32_t mode = 0;   // its permission bits (POSIX), where an output is measured against it
+    uint32_t group = 0;  // and its group
   };
   Identity identity_;
   // The kind of a file of the system's `mode` (st_mode).
   static Identity::Kind KindOf(unsigned mode);
-  // A file that an output is measured against, of the system's device, number and `mode`.
-  static Identity InputIdentity(uint64_t volume, uint64_t number, unsigned mode);
+  // A file that an output is measured against, of the system's device, number, `mode` and
+  // `group`.
+  static Identity InputIdentity(uint64_t volume, uint64_t number, unsigned mode, uint32_t group);
   // CreateOutput, with the input as a file's volume and number (POSIX); none known: no input.
   static File CreateOutputAgainst(const std::string& path, const Identity& input,
                                   Existing existing);

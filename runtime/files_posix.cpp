@@ -18,12 +18,22 @@
 namespace unwrap {
 namespace {
 
-bool FolderExists(const std::string& path) {
+std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+bool FolderExists(const std::string& path) {
   struct stat st;
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(FolderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The group that a file made at `path` will have: its folder's where the folder hands on its
+// group (set-group-ID), the caller's otherwise.
+gid_t NewFilesGroup(const std::string& path) {
+  struct stat st;
+  if (::stat(FolderOf(path).c_str(), &st) == 0 && (st.st_mode & S_ISGID)) return st.st_gid;
+  return ::getegid();
 }
 
 // What a file operation was doing when it failed.
@@ -90,12 +100,14 @@ File::Identity::Kind File::KindOf(unsigned mode) {
                           : Identity::Kind::kOther;
 }
 
-File::Identity File::InputIdentity(uint64_t volume, uint64_t number, unsigned mode) {
+File::Identity File::InputIdentity(uint64_t volume, uint64_t number, unsigned mode,
+                                   uint32_t group) {
   return {.known = true,
           .volume = volume,
           .number = number,
           .kind = KindOf(mode),
-          .mode = static_cast<uint32_t>(mode & 07777)};
+          .mode = static_cast<uint32_t>(mode & 07777),
+          .group = group};
 }
 
 namespace {
@@ -130,7 +142,7 @@ File File::CreateOutput(const std::string& path, const std::string& input, Exist
     const unsigned mode = WithOwningGroupsBits(st.st_mode, [&](void* acl, size_t size) {
       return ::getxattr(input.c_str(), "system.posix_acl_access", acl, size);
     });
-    seen = InputIdentity(st.st_dev, st.st_ino, mode);
+    seen = InputIdentity(st.st_dev, st.st_ino, mode, st.st_gid);
   }
   return CreateOutputAgainst(path, seen, existing);
 }
@@ -143,7 +155,7 @@ File File::CreateOutput(const std::string& path, const File& input, Existing exi
     const unsigned mode = WithOwningGroupsBits(st.st_mode, [&](void* acl, size_t size) {
       return ::fgetxattr(fd, "system.posix_acl_access", acl, size);
     });
-    seen = InputIdentity(st.st_dev, st.st_ino, mode);
+    seen = InputIdentity(st.st_dev, st.st_ino, mode, st.st_gid);
   }
   return CreateOutputAgainst(path, seen, existing);
 }
@@ -175,8 +187,18 @@ File File::CreateOutputAgainst(const std::string& path, const Identity& input, E
   // who may read what comes through it: its output is made as any file is. The umask takes its
   // part of a new file, as for any.
   const bool input_says = input.known && input.kind == Identity::Kind::kRegular;
-  const mode_t shared = input_says ? input.mode & 077 : 077;
-  const mode_t made_mode = input_says ? S_IRUSR | S_IWUSR | shared : 0666;
+  const mode_t bits = input_says ? input.mode & 077 : 077;
+  // An output of another group than the input's: its members may read the input as its group
+  // or as others, so the output's group gets only what both grant.
+  const mode_t bits_elsewhere = (bits & 007) | (bits & (bits & 007) << 3);
+  const auto shared_with = [&](gid_t group) {
+    return group == input.group ? bits : bits_elsewhere;
+  };
+  // The folder is looked at only where the group that it gives a new file would matter.
+  const mode_t made_mode =
+      !input_says
+          ? 0666
+          : S_IRUSR | S_IWUSR | (bits == bits_elsewhere ? bits : shared_with(NewFilesGroup(path)));
   bool made = path_free || keep;
   int fd;
   for (;;) {
@@ -206,7 +228,7 @@ File File::CreateOutputAgainst(const std::string& path, const Identity& input, E
   // text is in it, and opened to nobody new. Another's that cannot be narrowed is left whole. A
   // file system that keeps no modes (FAT: every file the mounter's, of the mount's mode) refuses
   // any: a file just made there, or the caller's own, is written as every file there is.
-  const mode_t wider = st_out.st_mode & 077 & ~shared;
+  const mode_t wider = st_out.st_mode & 077 & ~shared_with(st_out.st_gid);
   if (S_ISREG(st_out.st_mode) && wider != 0 && ::fchmod(fd, st_out.st_mode & 07777 & ~wider) != 0 &&
       !made && st_out.st_uid != ::geteuid())
     throw IoError(kAccessDenied);

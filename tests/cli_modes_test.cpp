@@ -79,7 +79,7 @@ TEST(CliOutputModes, AnOutputIsOpenToNobodyWhomTheInputKeepsOut) {
         test::ProgramOptions options;
         options.umask = c.umask;
         if (front.input_on_standard_input) options.stdin_path = input;
-        const test::BeforeFirstWrite seen = test::RunToFirstWrite(
+        const test::SeenWhileHeld seen = test::RunHeld(
             test::WithModeOption(front.argv(input, output), mode), options, UNWRAP_HOLD, output);
         ASSERT_TRUE(seen.held) << seen.run.err;
         EXPECT_EQ(seen.mode, c.expected) << std::oct << seen.mode;
@@ -174,6 +174,53 @@ TEST(CliOutputModes, AnOutputThatCannotBeNarrowedIsWrittenOnlyWhenItIsTheCallers
                         "inject=fchmod:error=EPERM", UNWRAP_CLI, "--quiet", dir / "mail.txt"});
   EXPECT_EQ(own.status, 0) << own.err;
   EXPECT_EQ(test::ReadBytes(dir / "_mail.txt"), test::ConvertOracle(kText));
+}
+
+// In a folder whose files take its group (set-group-ID), an output's group is another than the
+// input's: its members may read the input as its group or as others, so the output's group
+// gets only what both grant, from the open on.
+TEST(CliOutputModes, AnOutputOfAnotherGroupGetsWhatTheInputGrantsItsGroupAndOthersAlike) {
+  constexpr gid_t kOtherGroup = 65534;
+  const struct {
+    mode_t input;
+    std::optional<mode_t> existing;
+    mode_t expected;
+  } cases[] = {
+      {0640, {}, 0600}, {0644, {}, 0644},   {0604, {}, 0604},
+      {0660, {}, 0600}, {0640, 0664, 0600}, {0644, 0664, 0644},
+  };
+  test::TempDir dir;
+  const std::string shared = dir / "shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(::chown(shared.c_str(), static_cast<uid_t>(-1), kOtherGroup), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 02777), 0);
+  const std::string input = dir / "mail.txt";
+  const std::string output = shared + "/out.txt";
+  test::WriteBytes(input, kText);
+  ASSERT_EQ(::chown(input.c_str(), static_cast<uid_t>(-1), ::getegid()), 0);
+  ASSERT_NE(::getegid(), kOtherGroup);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.input << " " << c.existing.value_or(0));
+    ASSERT_EQ(::chmod(input.c_str(), c.input), 0);
+    std::filesystem::remove(output);
+    if (c.existing) {
+      test::WriteBytes(output, "before");
+      ASSERT_EQ(::chown(output.c_str(), static_cast<uid_t>(-1), kOtherGroup), 0);
+      ASSERT_EQ(::chmod(output.c_str(), *c.existing), 0);
+    }
+    test::ProgramOptions options;
+    options.umask = 022;
+    // A new one is made so; one that stood there is narrowed before the first byte.
+    const test::SeenWhileHeld seen =
+        test::RunHeld({UNWRAP_CLI, "--quiet", "-o", output, input}, options, UNWRAP_HOLD, output,
+                      c.existing ? test::HoldPoint::kFirstWrite : test::HoldPoint::kCreated);
+    ASSERT_TRUE(seen.held) << seen.run.err;
+    EXPECT_EQ(seen.group, kOtherGroup);
+    EXPECT_EQ(seen.mode, c.expected) << std::oct << seen.mode;
+    EXPECT_EQ(seen.run.status, 0) << seen.run.err;
+    EXPECT_EQ(ModeOf(output), c.expected) << std::oct << ModeOf(output);
+    EXPECT_EQ(test::ReadBytes(output), test::ConvertOracle(kText));
+  }
 }
 
 // An access ACL as the system stores it (system.posix_acl_access): the owner's, the owning

@@ -70,9 +70,8 @@ void ExpectOutputsOpenOnlyAsTheInput(const Environment& env, Mode mode) {
     options.stdin_path = "/dev/null";
     options.environment = env;
     options.umask = c.umask;
-    const BeforeFirstWrite seen =
-        RunToFirstWrite(WithModeOption({UNWRAP_PROGRAM, dir / "mail.txt"}, mode), options,
-                        UNWRAP_HOLD, dir / "_mail.txt");
+    const SeenWhileHeld seen = RunHeld(WithModeOption({UNWRAP_PROGRAM, dir / "mail.txt"}, mode),
+                                       options, UNWRAP_HOLD, dir / "_mail.txt");
     ASSERT_TRUE(seen.held) << seen.run.err;
     EXPECT_EQ(seen.mode, c.expected) << std::oct << seen.mode;
     EXPECT_EQ(seen.size, 0);

@@ -207,16 +207,21 @@ class SmallDisk {
 std::string MakeImmutable(const std::string& path);
 void ClearImmutable(const std::string& path);
 
-// A program held, by the preloaded library at `hold_library`, right before its first write to
-// `output` (an absolute path free of links): what the output was there, and how the run ended.
-struct BeforeFirstWrite {
-  bool held = false;  // the program came to its first write
+// Where a program is held: right after the open that creates the output (which also opens
+// one that stood there), or right before its first write to it.
+enum class HoldPoint { kCreated, kFirstWrite };
+// A program held, by the preloaded library at `hold_library`, at `point` on `output` (an
+// absolute path free of links): what the output was there, and how the run ended.
+struct SeenWhileHeld {
+  bool held = false;  // the program came to the point
   mode_t mode = 0;    // the output's permission bits at that moment
+  gid_t group = 0;    // its group
   int64_t size = -1;  // and its size
   ProgramRun run;
 };
-BeforeFirstWrite RunToFirstWrite(const std::vector<std::string>& argv, ProgramOptions options,
-                                 const std::string& hold_library, const std::string& output);
+SeenWhileHeld RunHeld(const std::vector<std::string>& argv, ProgramOptions options,
+                      const std::string& hold_library, const std::string& output,
+                      HoldPoint point = HoldPoint::kFirstWrite);
 
 // What an output of a run must be open to, an input's mode and what stood at its name given.
 struct OutputModeCase {

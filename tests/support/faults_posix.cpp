@@ -552,16 +552,18 @@ pid_t FeedFifo(const std::string& path, const std::string& bytes, unsigned delay
   return pid;
 }
 
-BeforeFirstWrite RunToFirstWrite(const std::vector<std::string>& argv, ProgramOptions options,
-                                 const std::string& hold_library, const std::string& output) {
+SeenWhileHeld RunHeld(const std::vector<std::string>& argv, ProgramOptions options,
+                      const std::string& hold_library, const std::string& output, HoldPoint point) {
   TempDir dir;
   const std::string hold = dir / "hold";
   Check(::mkfifo(hold.c_str(), 0600) == 0, "mkfifo");
   options.environment.push_back("LD_PRELOAD=" + hold_library);
-  options.environment.push_back("UNWRAP_HOLD_WRITE=" + output + ":" + hold);
-  BeforeFirstWrite seen;
+  options.environment.push_back(
+      (point == HoldPoint::kCreated ? "UNWRAP_HOLD_CREATE=" : "UNWRAP_HOLD_WRITE=") + output + ":" +
+      hold);
+  SeenWhileHeld seen;
   Program program(argv, options);
-  // The hold's reader opens the FIFO once the program is at its first write to the output.
+  // The hold's reader opens the FIFO once the program is at the point.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int fd = -1;
   while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
@@ -579,6 +581,7 @@ BeforeFirstWrite RunToFirstWrite(const std::vector<std::string>& argv, ProgramOp
     struct stat st;
     seen.held = ::stat(output.c_str(), &st) == 0;
     seen.mode = st.st_mode & 07777;
+    seen.group = st.st_gid;
     seen.size = static_cast<int64_t>(st.st_size);
     ::close(fd);
   }
