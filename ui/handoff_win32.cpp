@@ -1,5 +1,3 @@
-#include "ui/handoff.h"
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +6,7 @@
 #include "runtime/win32/names.h"
 #include "toolkit/copy_data.h"
 #include "toolkit/form.h"
+#include "ui/handoff.h"
 
 namespace unwrap {
 
@@ -56,18 +55,17 @@ std::optional<std::wstring> Whole(const std::wstring& name) {
   return whole;
 }
 
-// The block that hands `start` over: its files are the last of the wide command line's
-// arguments, which hold every name exactly.
+// The block that hands `start` over: its files as the wide command line holds them, every name
+// exactly.
 std::optional<std::wstring> BlockOf(const StartRequest& start) {
   const std::vector<std::wstring> arguments = ParamStrs(std::wstring_view(::GetCommandLineW()));
-  if (arguments.size() < start.files.size()) return std::nullopt;
   std::wstring block;
   if (start.mode == Mode::kParagraphs) block.append(L"--paragraphs").push_back(L'\0');
   if (start.mode == Mode::kDehyphenate) block.append(L"--dehyphenate").push_back(L'\0');
   block.append(L"--").push_back(L'\0');
-  for (auto file = arguments.end() - static_cast<std::ptrdiff_t>(start.files.size());
-       file != arguments.end(); ++file) {
-    const std::optional<std::wstring> whole = Whole(*file);
+  for (const size_t place : start.places) {
+    if (place >= arguments.size()) return std::nullopt;
+    const std::optional<std::wstring> whole = Whole(arguments[place]);
     if (!whole) return std::nullopt;
     block.append(*whole).push_back(L'\0');
   }
@@ -83,10 +81,9 @@ BOOL CALLBACK OfferTo(HWND window, LPARAM offer_address) {
   auto& offer = *reinterpret_cast<Offer*>(offer_address);
   if (::GetPropW(window, kGathersProperty) == nullptr) return TRUE;
   DWORD_PTR answer = 0;
-  offer.taken = ::SendMessageTimeoutW(window, WM_COPYDATA, 0,
-                                      reinterpret_cast<LPARAM>(&offer.block),
-                                      SMTO_ABORTIFHUNG | SMTO_NOTIMEOUTIFNOTHUNG,
-                                      kAnswerPatience, &answer) != 0 &&
+  offer.taken = ::SendMessageTimeoutW(
+                    window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&offer.block),
+                    SMTO_ABORTIFHUNG | SMTO_NOTIMEOUTIFNOTHUNG, kAnswerPatience, &answer) != 0 &&
                 answer == 1;
   return offer.taken ? FALSE : TRUE;
 }

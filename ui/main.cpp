@@ -16,9 +16,8 @@ namespace {
 
 // Without a display the start-up conversions still run, one after the other, and nothing
 // waits on a box that nobody could see.
-int RunWithoutDisplay(int argc, char** argv) {
+int RunWithoutDisplay(const unwrap::StartRequest& start) {
   unwrap::EndTurn();
-  const unwrap::StartRequest start = unwrap::ParseStart(unwrap::CommandLineArguments(argc, argv));
   if (start.files.empty()) {
     std::fprintf(stderr, "unwrap: no display to open the window on; give a FILE to convert\n");
     return 2;
@@ -42,10 +41,16 @@ int RunWithoutDisplay(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (unwrap::AnswerRequest(argc, argv)) return 0;
-  if (unwrap::HandOff(unwrap::ParseStart(unwrap::CommandLineArguments(argc, argv)))) return 0;
+  const unwrap::StartRequest start = unwrap::ParseStart(unwrap::CommandLineArguments(argc, argv));
+  if (unwrap::AnswerRequest(start)) return 0;
+  if (!start.error.empty()) {
+    const bool shown = Application->Initialize(argc, argv);
+    if (shown) Application->SetTitle(unwrap::ApplicationTitle(unwrap::ExecutableName()));
+    return unwrap::RefuseStart(start.error, shown);
+  }
+  if (unwrap::HandOff(start)) return 0;
   unwrap::FailWritesPastTheFileSizeLimit();
-  if (!Application->Initialize(argc, argv)) return RunWithoutDisplay(argc, argv);
+  if (!Application->Initialize(argc, argv)) return RunWithoutDisplay(start);
   Application->SetTitle(unwrap::ApplicationTitle(unwrap::ExecutableName()));
   Application->CreateForm(Form1);
   Application->Run();

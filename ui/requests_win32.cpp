@@ -2,7 +2,13 @@
 
 namespace unwrap {
 
-// Unwrap.exe has no console to answer on: every argument is a file.
-bool AnswerRequest(int, char**) { return false; }
+// Unwrap.exe has no console to answer on.
+const bool kAnswersOnTheConsole = false;
+
+bool AnswerRequest(const StartRequest&) { return false; }
+
+std::string UsageHint() {
+  return "\nUsage: Unwrap.exe [OPTION]... [FILE]...\n" + WindowOptionsHelp();
+}
 
 }  // namespace unwrap

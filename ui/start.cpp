@@ -1,30 +1,96 @@
 #include "ui/start.h"
 
+#include <cstdio>
 #include <iterator>
+#include <stdexcept>
 
+#include "runtime/shown_name.h"
+#include "toolkit/application.h"
 #include "ui/handoff.h"
+#include "ui/requests.h"
 
 namespace unwrap {
+namespace {
+
+// Options taken by the window program of some host; OnThisHost says which.
+constexpr Option kOptions[] = {
+    {'p', "paragraphs", "", kKeepParagraphs,
+     "keep paragraphs: join the lines of each paragraph;\n"
+     "blank, indented, list, quoted, heading and rule lines\n"
+     "keep their line ends",
+     false},
+    {0, "dehyphenate", "", kJoinSplitWords,
+     "as --paragraphs, and a word split by a hyphen at a line\n"
+     "end comes out whole",
+     false},
+    {0, "one-window", "", kOneWindow, "hand the files to the window of a start that had it too",
+     false},
+    {0, "help", "", kAskHelp, "show this help and exit", true},
+    {0, "version", "", kAskVersion, "show the version and exit", true},
+};
+
+bool OnThisHost(const Option& option) {
+  if (option.sets == kOneWindow) return kTakesOneWindow;
+  if (option.sets == kAskHelp || option.sets == kAskVersion) return kAnswersOnTheConsole;
+  return true;
+}
+
+}  // namespace
+
+std::span<const Option> WindowOptions() {
+  static const std::vector<Option> options = [] {
+    std::vector<Option> here;
+    for (const Option& option : kOptions) {
+      if (OnThisHost(option)) here.push_back(option);
+    }
+    return here;
+  }();
+  return options;
+}
+
+std::string WindowOptionsHelp() {
+  return OptionsHelp(WindowOptions(), "what follows are files, even those that start with a dash");
+}
 
 StartRequest ParseStart(std::vector<CommandLineArgument> arguments) {
+  std::vector<std::string> texts;
+  std::vector<bool> names_only;
+  for (const CommandLineArgument& argument : arguments) {
+    texts.push_back(argument.text);
+    names_only.push_back(argument.error != 0);
+  }
+  const ReadOptions read = ReadArguments(WindowOptions(), texts, names_only);
   StartRequest request;
-  auto first_file = arguments.begin();
-  for (; first_file != arguments.end() && first_file->error == 0; ++first_file) {
-    const std::string& option = first_file->text;
-    if (option == "--paragraphs") {
-      if (request.mode != Mode::kDehyphenate) request.mode = Mode::kParagraphs;
-    } else if (option == "--dehyphenate") {
-      request.mode = Mode::kDehyphenate;
-    } else if (option == "--one-window" && kTakesOneWindow) {
-      request.one_window = true;
-    } else {
-      if (option == "--") ++first_file;
-      break;
+  request.error = read.error;
+  bool paragraphs = false;
+  bool dehyphenate = false;
+  for (const GivenOption& given : read.options) {
+    switch (given.option->sets) {
+      case kKeepParagraphs: paragraphs = true; break;
+      case kJoinSplitWords: dehyphenate = true; break;
+      case kOneWindow: request.one_window = true; break;
+      case kAskHelp: request.help = true; break;
+      case kAskVersion: request.version = true; break;
     }
   }
-  request.files.assign(std::make_move_iterator(first_file),
-                       std::make_move_iterator(arguments.end()));
+  request.mode = dehyphenate  ? Mode::kDehyphenate
+                 : paragraphs ? Mode::kParagraphs
+                              : Mode::kJoinEveryLine;
+  if (!request.error.empty() || request.help || request.version) return request;
+  for (const size_t operand : read.operands) request.files.push_back(std::move(arguments[operand]));
+  request.places = read.operands;
   return request;
+}
+
+int RefuseStart(const std::string& error, bool box) {
+  const std::string after = UsageHint();
+  if (box) {
+    Application->ShowException(
+        std::runtime_error(error + "\n" + after.substr(0, after.size() - 1)));
+  } else {
+    std::fprintf(stderr, "unwrap: %s\n%s", ShownName(error).c_str(), after.c_str());
+  }
+  return 2;
 }
 
 }  // namespace unwrap

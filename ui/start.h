@@ -1,25 +1,50 @@
 // What the window programs' command line asks for.
 #pragma once
 
+#include <span>
+#include <string>
 #include <vector>
 
 #include "conversion/mode.h"
 #include "runtime/cmdline.h"
+#include "runtime/options.h"
 
 namespace unwrap {
+
+// What the window programs' options set.
+enum StartOption : int { kKeepParagraphs, kJoinSplitWords, kOneWindow, kAskHelp, kAskVersion };
+
+// The options of this host's window program, in the help's order: -p/--paragraphs,
+// --dehyphenate, and --one-window where the host takes it, --help and --version where it has a
+// console to answer on.
+std::span<const Option> WindowOptions();
+// Their lines in the help, "--" last.
+std::string WindowOptionsHelp();
 
 struct StartRequest {
   // The window's first choice of mode.
   Mode mode = Mode::kJoinEveryLine;
   // The files to convert, in the order given.
   std::vector<CommandLineArgument> files;
+  // Where each of them stands among the arguments, which options may come between.
+  std::vector<size_t> places;
   // Hand the files to a window that gathers, or be that window.
   bool one_window = false;
+  // --help or --version, answered instead of a start.
+  bool help = false;
+  bool version = false;
+  // A usage error in the words of GNU's getopt_long: the start converts nothing.
+  std::string error;
 };
 
-// Options come before the files: --paragraphs keeps paragraphs, --dehyphenate keeps them and
-// joins the words split across a line end, --one-window where the host takes it, in any order;
-// "--" ends them, and the first other argument is the first file, as is everything after it.
+// The arguments read as GNU programs read theirs: the options in any order before "--", every
+// other argument a file, as is everything after "--" and every argument that cannot stand for
+// a name; an argument that starts with "-" and is no option of the program is an error.
 StartRequest ParseStart(std::vector<CommandLineArgument> arguments);
+
+// Says the usage error `error` as the window programs do: in the error box when `box`, else on
+// standard error after "unwrap: "; where the program has a --help it is named, elsewhere the
+// options are listed. The exit status of such a start, 2.
+int RefuseStart(const std::string& error, bool box);
 
 }  // namespace unwrap

@@ -26,10 +26,10 @@ launcher=$!
 program=
 trap 'kill $program $launcher 2>/dev/null || true' EXIT
 
-# expect LANG TREE: the tree of the window that starts under LANG.
+# expect LANG TREE [ARGUMENT]...: the tree of the window that starts under LANG.
 expect() {
   env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$1" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
-    "$unwrap" &
+    "$unwrap" "${@:3}" &
   program=$!
   local seen
   seen=$(/usr/bin/python3 "$here/accessibility_tree.py" unwrap)
@@ -50,4 +50,12 @@ expect ru_RU.UTF-8 "application: unwrap
   frame: unwrap.example.org
     push button: Файл
     progress bar: Ход преобразования"
-echo "the window and its bar are named, in English and in Russian"
+# A mistyped option: the error box alone, which names it, and no window.
+expect C.UTF-8 "application: unwrap
+  alert: unwrap
+    image: 
+    label: unrecognized option '--paragraph'
+Try 'unwrap --help' for more information.
+    panel: 
+      push button: OK" --paragraph book.txt
+echo "the window and its bar are named, in English and in Russian; a usage error's box names it"

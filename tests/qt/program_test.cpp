@@ -291,6 +291,48 @@ TEST_F(UnderXvfb, AnOutputIsOpenToNobodyWhomTheInputKeepsOut) {
   ExpectOutputsOpenOnlyAsTheInput(Env(), Mode::kJoinEveryLine);
 }
 
+// Mistyped options, each with the usage error that it makes in GNU's words.
+struct Mistyped {
+  std::vector<std::string> args;
+  std::string error;
+};
+const Mistyped kMistyped[] = {
+    {{"--paragraph", "a.txt"}, "unrecognized option '--paragraph'"},
+    {{"--bogus", "a.txt"}, "unrecognized option '--bogus'"},
+    {{"a.txt", "--bogus"}, "unrecognized option '--bogus'"},
+    {{"-x", "a.txt"}, "invalid option -- 'x'"},
+    {{"-px", "a.txt"}, "invalid option -- 'x'"},
+    {{"--paragraphs=yes", "a.txt"}, "option '--paragraphs' doesn't allow an argument"},
+    {{"--one-window", "a.txt"}, "unrecognized option '--one-window'"},
+    {{"---", "a.txt"}, "unrecognized option '---'"},
+};
+
+// With a display the error box says it, and the window never opens.
+TEST_F(UnderXvfb, AMistypedOptionShowsTheBoxAndConvertsNothing) {
+  for (const Mistyped& c : kMistyped) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    TempDir dir;
+    WriteBytes(dir / "a.txt", kText);
+    std::vector<std::string> argv = {UNWRAP_PROGRAM};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ProgramOptions options;
+    options.environment = Env();
+    options.stdin_path = "/dev/null";
+    options.cwd = dir.path();
+    options.timeout_seconds = 60;
+    Program unwrap(argv, options);
+    // The box bears the program's title; OK closes it.
+    XDoTool(Env(),
+            {"search", "--sync", "--onlyvisible", "--name", "^unwrap$", "windowfocus", "--sync"});
+    XDoTool(Env(), {"key", "Return"});
+    const ProgramRun o = unwrap.Wait();
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_EQ(o.err.find("option"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_FALSE(Exists(dir / "_a.txt"));
+  }
+}
+
 TEST_F(UnderXvfb, WithoutAnArgumentTheWindowStaysOpen) {
   EXPECT_EQ(RunUnwrap(Env(), {}, 2).status, 124);
 }
@@ -381,6 +423,8 @@ TEST(NoDisplay, TheModesWriteWhatUnwrapCliWrites) {
   } cases[] = {
       {{}, {}},
       {{"--paragraphs"}, {"-p"}},
+      {{"-p"}, {"-p"}},
+      {{"--dehyphenate", "-p"}, {"--dehyphenate"}},
       {{"--dehyphenate"}, {"--dehyphenate"}},
       {{"--paragraphs", "--dehyphenate"}, {"-p", "--dehyphenate"}},
   };
@@ -445,6 +489,30 @@ INSTANTIATE_TEST_SUITE_P(Real, NoDisplayUnreachable, testing::ValuesIn(Unreachab
                          [](const testing::TestParamInfo<UnreachableCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Without a display GNU's words go to standard error, with the hint, and nothing converts.
+TEST(NoDisplay, AMistypedOptionIsAUsageErrorAndNothingConverts) {
+  for (const Environment& env : {kNoDisplay, kOffscreen}) {
+    for (const Mistyped& c : kMistyped) {
+      SCOPED_TRACE(Said(env) + " " + testing::PrintToString(c.args));
+      TempDir dir;
+      WriteBytes(dir / "a.txt", kText);
+      const ProgramRun o = RunUnwrap(env, c.args, 20, dir.path());
+      EXPECT_EQ(o.status, 2);
+      EXPECT_EQ(o.out, "");
+      EXPECT_EQ(o.err, "unwrap: " + c.error + "\nTry 'unwrap --help' for more information.\n");
+      EXPECT_FALSE(Exists(dir / "_a.txt"));
+    }
+  }
+  // What stays a file: one after --, "-" alone, a name without a dash.
+  TempDir dir;
+  for (const char* name : {"--bogus", "-", "a.txt"}) WriteBytes(dir / name, kText);
+  const ProgramRun o = RunUnwrap(kNoDisplay, {"-p", "--", "--bogus", "-", "a.txt"}, 20, dir.path());
+  EXPECT_EQ(o.status, 0) << o.err;
+  for (const char* name : {"--bogus", "-", "a.txt"}) {
+    EXPECT_EQ(ReadBytes(dir / ("_" + std::string(name))), JoinParagraphs(kText, false)) << name;
+  }
+}
 
 TEST(NoDisplay, WithoutAnArgumentItSaysSoAndExits) {
   for (const Environment& env : {kNoDisplay, kOffscreen, kMinimal}) {

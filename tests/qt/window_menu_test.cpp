@@ -153,12 +153,12 @@ TEST(Menu, CommandLineOptionsSetTheFirstChoice) {
       {{"--paragraphs", "--dehyphenate"}, Mode::kDehyphenate, {}},
       {{"--dehyphenate", "--paragraphs"}, Mode::kDehyphenate, {}},
       {{"--paragraphs", dir / "a.txt"}, Mode::kParagraphs, {"a.txt"}},
-      // After "--" or a file, an option's spelling is a path.
+      // After "--", an option's spelling is a path.
       {{"--", dir / "--paragraphs"}, Mode::kJoinEveryLine, {"--paragraphs"}},
       {{"--dehyphenate", "--", dir / "--paragraphs"}, Mode::kDehyphenate, {"--paragraphs"}},
-      {{dir / "a.txt", "--paragraphs"}, Mode::kJoinEveryLine, {"a.txt"}},
-      // Anything else is a path, as before: a name of no file, passed over.
-      {{"-p", dir / "a.txt"}, Mode::kJoinEveryLine, {"a.txt"}},
+      // Before it, options count wherever they stand, as GNU programs read theirs.
+      {{dir / "a.txt", "--paragraphs"}, Mode::kParagraphs, {"a.txt"}},
+      {{"-p", dir / "a.txt"}, Mode::kParagraphs, {"a.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -371,6 +371,7 @@ TEST(Program, TheOptionsWriteWhatUnwrapCliWrites) {
     const char* cli;
   } cases[] = {
       {"--paragraphs", "-p"},
+      {"-p", "-p"},
       {"--dehyphenate", "--dehyphenate"},
       {"--dehyphenate --paragraphs", "-p --dehyphenate"},
       {"--", ""},
@@ -388,6 +389,51 @@ TEST(Program, TheOptionsWriteWhatUnwrapCliWrites) {
     EXPECT_EQ(cli.Wait(kPatience), 0);
     EXPECT_TRUE(test::ReadBytes(dir.path() + "\\_w.txt") ==
                 test::ReadBytes(dir.path() + "\\_c.txt"));
+  }
+}
+
+// A mistyped option is a usage error: the box names it in GNU's words and lists the options,
+// the window never opens, nothing converts, and the status is 2.
+TEST(Program, AMistypedOptionShowsTheBoxAndConvertsNothing) {
+  struct Case {
+    const char* arguments;
+    const char* error;
+  } cases[] = {
+      {"--paragraph a.txt", "unrecognized option '--paragraph'"},
+      {"--bogus a.txt", "unrecognized option '--bogus'"},
+      {"a.txt --bogus", "unrecognized option '--bogus'"},
+      {"-x a.txt", "invalid option -- 'x'"},
+      {"-px a.txt", "invalid option -- 'x'"},
+      {"--paragraphs=yes a.txt", "option '--paragraphs' doesn't allow an argument"},
+      {"--help a.txt", "unrecognized option '--help'"},
+      {"- a.txt", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    test::TempDir dir;
+    test::WriteBytes(dir.path() + "\\a.txt", "text");
+    Started unwrap(kUnwrap, c.arguments, nullptr, nullptr, nullptr, dir.path());
+    ASSERT_TRUE(unwrap.ok());
+    if (c.error == nullptr) {
+      // "-" alone is a file: here a name of no file, passed over.
+      EXPECT_NE(unwrap.WaitForWindow("UnwrapForm", kPatience), nullptr);
+      EXPECT_EQ(unwrap.Wait(kPatience), 0);
+      EXPECT_TRUE(test::Exists(dir.path() + "\\_a.txt"));
+      continue;
+    }
+    const HWND box = unwrap.WaitForWindow("#32770", kPatience);
+    ASSERT_NE(box, nullptr);
+    const test::BoxContent seen = test::ReadBox(box);
+    EXPECT_EQ(seen.text.substr(0, seen.text.find('\n')), c.error);
+    EXPECT_NE(seen.text.find("\n\nUsage: Unwrap.exe [OPTION]... [FILE]...\n  -p, --paragraphs "),
+              std::string::npos)
+        << seen.text;
+    EXPECT_NE(seen.text.find("\n      --one-window "), std::string::npos) << seen.text;
+    EXPECT_EQ(seen.title, "Unwrap");
+    EXPECT_EQ(test::FindWindowOf(unwrap.process(), "UnwrapForm"), nullptr);
+    test::Press(box, IDOK);
+    EXPECT_EQ(unwrap.Wait(kPatience), 2);
+    EXPECT_FALSE(test::Exists(dir.path() + "\\_a.txt"));
   }
 }
 
@@ -663,13 +709,14 @@ TEST(Program, StartsWithOneWindowHandTheirFilesToOneWindow) {
     std::string name;  // UTF-8
     std::string text;
     bool paragraphs;
+    bool option_last = false;  // -p after the file, as GNU programs take it
   };
   // The first is long enough that the others arrive during its run.
   const std::vector<File> files = {
       {"a.txt", test::Prose(3 << 20), false},
       {"b c.txt", test::ParagraphProse(20000), true},
       {"\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1.txt", test::Prose(5000), false},  // Greek
-      {"d.txt", test::ParagraphProse(3000), true},
+      {"d.txt", test::ParagraphProse(3000), true, true},
       {"sub\\e.txt", test::Prose(7000), false},
   };
   for (const File& f : files) test::WriteWide(Wide(folder + "\\" + f.name), f.text);
@@ -681,11 +728,12 @@ TEST(Program, StartsWithOneWindowHandTheirFilesToOneWindow) {
       // The last by a name relative to its own current folder.
       const bool relative = &f == &files.back();
       const std::wstring name = Wide(relative ? f.name : folder + "\\" + f.name);
-      starts.push_back(std::make_unique<Started>(
-          Wide(kUnwrap),
-          std::wstring(L"--one-window ") + (f.paragraphs ? L"--paragraphs " : L"") + L"\"" +
-              name + L"\"",
-          nullptr, nullptr, nullptr, relative ? Wide(folder) : L""));
+      starts.push_back(
+          std::make_unique<Started>(Wide(kUnwrap),
+                                    std::wstring(L"--one-window ") +
+                                        (f.paragraphs && !f.option_last ? L"--paragraphs " : L"") +
+                                        L"\"" + name + L"\"" + (f.option_last ? L" -p" : L""),
+                                    nullptr, nullptr, nullptr, relative ? Wide(folder) : L""));
       ASSERT_TRUE(starts.back()->ok());
     }
     ::Sleep(1000);
@@ -697,8 +745,7 @@ TEST(Program, StartsWithOneWindowHandTheirFilesToOneWindow) {
   for (const File& f : files) {
     SCOPED_TRACE(f.name);
     const size_t slash = f.name.find_last_of('\\') + 1;
-    const std::string output =
-        folder + "\\" + f.name.substr(0, slash) + "_" + f.name.substr(slash);
+    const std::string output = folder + "\\" + f.name.substr(0, slash) + "_" + f.name.substr(slash);
     EXPECT_TRUE(test::ReadWide(Wide(output)) ==
                 (f.paragraphs ? CliOutput(dir, f.text, "-p") : test::ConvertOracle(f.text)));
     EXPECT_TRUE(test::ReadWide(Wide(folder + "\\" + f.name)) == f.text);
