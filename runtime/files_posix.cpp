@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "runtime/errors.h"
 #include "runtime/files.h"
@@ -112,25 +114,88 @@ File::Identity File::InputIdentity(uint64_t volume, uint64_t number, unsigned mo
 
 namespace {
 
-// A file's `mode` as its access ACL grants it (system.posix_acl_access, which `get` reads into
-// a buffer, returning its length). With an ACL, the mode's group bits are its mask, the most
-// that any named user or group gets; the owning group gets only what its own entry allows
-// within that. Without an ACL, the mode as it is.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// An access ACL's entry, as the system stores it after a 4-byte version: all little-endian.
+struct AclEntry {
+  uint16_t tag;
+  uint16_t bits;
+  uint32_t id;
+};
+enum AclTag : uint16_t {
+  kNamedUser = 0x02,
+  kOwningGroup = 0x04,
+  kNamedGroup = 0x08,
+  kMask = 0x10,
+  kOthers = 0x20,
+};
+
+// The entries of the ACL that `get` reads into a buffer, returning its length, as getxattr
+// does: none for a file without one; nullopt for one that cannot be read.
 template <class Get>
-unsigned WithOwningGroupsBits(unsigned mode, Get get) {
-  constexpr uint16_t kOwningGroup = 0x04;  // the entry's tag in the stored form
-  unsigned char acl[4 + 8 * 64];
-  const ssize_t size = get(acl, sizeof acl);
-  // More entries than are looked through: the group gets nothing rather than too much.
-  if (size < 0 && errno == ERANGE) return mode & ~070u;
-  // The version, then entries of a tag, bits and an id, all little-endian.
-  for (ssize_t at = 4; at + 8 <= size; at += 8) {
-    const auto tag = static_cast<uint16_t>(acl[at] | acl[at + 1] << 8);
-    if (tag != kOwningGroup) continue;
-    const unsigned bits = acl[at + 2] & 07u;
-    return (mode & ~070u) | (mode & (bits << 3));
+std::optional<std::vector<AclEntry>> AclOf(Get get) {
+  std::vector<unsigned char> bytes(4 + 8 * 16);
+  ssize_t size = get(bytes.data(), bytes.size());
+  if (size < 0 && errno == ERANGE) {
+    // Larger than most: asked for its size, and once more.
+    const ssize_t needed = get(nullptr, 0);
+    if (needed <= 0) return std::nullopt;
+    bytes.resize(static_cast<size_t>(needed));
+    size = get(bytes.data(), bytes.size());
+    if (size < 0) return std::nullopt;
+  }
+  std::vector<AclEntry> entries;
+  const auto at = [&](ssize_t i, int n) {
+    uint32_t value = 0;
+    for (int b = n - 1; b >= 0; --b) value = value << 8 | bytes[static_cast<size_t>(i + b)];
+    return value;
+  };
+  for (ssize_t i = 4; i + 8 <= size; i += 8) {
+    entries.push_back(
+        {static_cast<uint16_t>(at(i, 2)), static_cast<uint16_t>(at(i + 2, 2)), at(i + 4, 4)});
+  }
+  return entries;
+}
+
+// A file's `mode` as its access ACL `acl` grants it. With an ACL, the mode's group bits are its
+// mask, the most that any named user or group gets; the owning group gets only what its own
+// entry allows within that. One that cannot be read grants the group nothing.
+unsigned WithOwningGroupsBits(unsigned mode, const std::optional<std::vector<AclEntry>>& acl) {
+  if (!acl) return mode & ~070u;
+  for (const AclEntry& e : *acl) {
+    if (e.tag == kOwningGroup) return (mode & ~070u) | (mode & (e.bits & 07u) << 3);
   }
   return mode;
+}
+
+// Closes the open file `fd` of `st` to all but the group's and others' bits `allowed`, and
+// `elsewhere` for the users and groups that its ACL names; never opens it further. False when
+// the system refuses, or the ACL cannot be read.
+bool Narrow(int fd, const struct stat& st, mode_t allowed, mode_t elsewhere) {
+  auto acl =
+      AclOf([&](void* bytes, size_t size) { return ::fgetxattr(fd, kAccessAcl, bytes, size); });
+  if (!acl) return false;
+  const bool names = std::any_of(acl->begin(), acl->end(), [](const AclEntry& e) {
+    return e.tag == kNamedUser || e.tag == kNamedGroup;
+  });
+  if (!names) {
+    const mode_t wider = st.st_mode & 077 & ~allowed;
+    return wider == 0 || ::fchmod(fd, st.st_mode & 07777 & ~wider) == 0;
+  }
+  bool changed = false;
+  std::string bytes = {2, 0, 0, 0};  // the format's version
+  for (AclEntry& e : *acl) {
+    const unsigned keep = e.tag == kNamedUser || e.tag == kNamedGroup ? elsewhere >> 3
+                          : e.tag == kOwningGroup || e.tag == kMask   ? allowed >> 3
+                          : e.tag == kOthers                          ? allowed
+                                                                      : 07u;
+    const auto bits = static_cast<uint16_t>(e.bits & (keep & 07u));
+    changed = changed || bits != e.bits;
+    for (const auto& [value, n] : {std::pair<uint32_t, int>{e.tag, 2}, {bits, 2}, {e.id, 4}}) {
+      for (int b = 0; b < n; ++b) bytes += static_cast<char>(value >> (8 * b) & 0xff);
+    }
+  }
+  return !changed || ::fsetxattr(fd, kAccessAcl, bytes.data(), bytes.size(), 0) == 0;
 }
 
 }  // namespace
@@ -139,9 +204,10 @@ File File::CreateOutput(const std::string& path, const std::string& input, Exist
   struct stat st;
   Identity seen;
   if (::stat(input.c_str(), &st) == 0) {
-    const unsigned mode = WithOwningGroupsBits(st.st_mode, [&](void* acl, size_t size) {
-      return ::getxattr(input.c_str(), "system.posix_acl_access", acl, size);
-    });
+    const unsigned mode =
+        WithOwningGroupsBits(st.st_mode, AclOf([&](void* acl, size_t size) {
+                               return ::getxattr(input.c_str(), kAccessAcl, acl, size);
+                             }));
     seen = InputIdentity(st.st_dev, st.st_ino, mode, st.st_gid);
   }
   return CreateOutputAgainst(path, seen, existing);
@@ -152,9 +218,9 @@ File File::CreateOutput(const std::string& path, const File& input, Existing exi
   Identity seen;
   const int fd = static_cast<int>(input.handle_);
   if (::fstat(fd, &st) == 0) {
-    const unsigned mode = WithOwningGroupsBits(st.st_mode, [&](void* acl, size_t size) {
-      return ::fgetxattr(fd, "system.posix_acl_access", acl, size);
-    });
+    const unsigned mode = WithOwningGroupsBits(st.st_mode, AclOf([&](void* acl, size_t size) {
+                                                 return ::fgetxattr(fd, kAccessAcl, acl, size);
+                                               }));
     seen = InputIdentity(st.st_dev, st.st_ino, mode, st.st_gid);
   }
   return CreateOutputAgainst(path, seen, existing);
@@ -225,11 +291,12 @@ File File::CreateOutputAgainst(const std::string& path, const Identity& input, E
   if (S_ISREG(st_out.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
     throw IoError(kAccessDenied);
   // A file that stood there is closed to whom the input keeps out before a byte of the input's
-  // text is in it, and opened to nobody new. Another's that cannot be narrowed is left whole. A
-  // file system that keeps no modes (FAT: every file the mounter's, of the mount's mode) refuses
-  // any: a file just made there, or the caller's own, is written as every file there is.
-  const mode_t wider = st_out.st_mode & 077 & ~shared_with(st_out.st_gid);
-  if (S_ISREG(st_out.st_mode) && wider != 0 && ::fchmod(fd, st_out.st_mode & 07777 & ~wider) != 0 &&
+  // text is in it, and opened to nobody new; a user or group that its ACL names gets only what
+  // the input grants its group and others alike. Another's that cannot be narrowed is left
+  // whole. A file system that keeps no modes (FAT: every file the mounter's, of the mount's
+  // mode) refuses any: a file just made there, or the caller's own, is written as every file
+  // there is.
+  if (S_ISREG(st_out.st_mode) && !Narrow(fd, st_out, shared_with(st_out.st_gid), bits_elsewhere) &&
       !made && st_out.st_uid != ::geteuid())
     throw IoError(kAccessDenied);
   if (S_ISREG(st_out.st_mode) && st_out.st_size != 0 && ::ftruncate(fd, 0) != 0) Fail(path);

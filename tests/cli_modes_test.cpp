@@ -226,26 +226,23 @@ TEST(CliOutputModes, AnOutputOfAnotherGroupGetsWhatTheInputGrantsItsGroupAndOthe
 // An access ACL as the system stores it (system.posix_acl_access): the owner's, the owning
 // group's and others' bits, a named user's, and the mask, which the mode's group bits then show.
 std::string AccessAcl(unsigned owner, unsigned group, unsigned named_user, unsigned mask,
-                      unsigned other) {
+                      unsigned other, int more_users = 0) {
   std::string acl;
   const auto put = [&](uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) acl += static_cast<char>((value >> (8 * i)) & 0xff);
   };
+  const auto entry = [&](uint16_t tag, unsigned bits, uint32_t id) {
+    put(tag, 2);
+    put(bits, 2);
+    put(id, 4);
+  };
   put(2, 4);  // the format's version
-  const struct {
-    uint16_t tag;
-    unsigned bits;
-    uint32_t id;
-  } entries[] = {{0x01, owner, ~0u},
-                 {0x02, named_user, 65534},
-                 {0x04, group, ~0u},
-                 {0x10, mask, ~0u},
-                 {0x20, other, ~0u}};
-  for (const auto& e : entries) {
-    put(e.tag, 2);
-    put(e.bits, 2);
-    put(e.id, 4);
-  }
+  entry(0x01, owner, ~0u);
+  for (int i = 0; i < more_users; ++i) entry(0x02, named_user, 1000 + static_cast<uint32_t>(i));
+  entry(0x02, named_user, 65534);
+  entry(0x04, group, ~0u);
+  entry(0x10, mask, ~0u);
+  entry(0x20, other, ~0u);
   return acl;
 }
 
@@ -256,12 +253,15 @@ TEST(CliOutputModes, AnInputsAclGivesTheOutputsGroupOnlyWhatTheOwningGroupGets) 
     unsigned group, mask;
     std::optional<mode_t> existing;
     mode_t expected;
+    int more_users = 0;
   } cases[] = {
-      {0, 4, {}, 0600},    // shared with one user: the group gets nothing
-      {0, 4, 0664, 0600},  //   and what stood there is narrowed so far
-      {4, 4, {}, 0640},    // the group reads it
-      {6, 4, {}, 0640},    // the mask takes its part of the group's entry
-      {4, 0, 0666, 0600},  // nothing passes the mask
+      {0, 4, {}, 0600},         // shared with one user: the group gets nothing
+      {0, 4, 0664, 0600},       //   and what stood there is narrowed so far
+      {4, 4, {}, 0640},         // the group reads it
+      {6, 4, {}, 0640},         // the mask takes its part of the group's entry
+      {4, 0, 0666, 0600},       // nothing passes the mask
+      {4, 4, {}, 0640, 100},    // an ACL longer than most
+      {0, 4, 0664, 0600, 100},  //   both ways
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "group " << c.group << ", mask " << c.mask << ", "
@@ -269,7 +269,7 @@ TEST(CliOutputModes, AnInputsAclGivesTheOutputsGroupOnlyWhatTheOwningGroupGets) 
     test::TempDir dir;
     const std::string input = dir / "mail.txt";
     test::WriteBytes(input, kText);
-    const std::string acl = AccessAcl(6, c.group, 4, c.mask, 0);
+    const std::string acl = AccessAcl(6, c.group, 4, c.mask, 0, c.more_users);
     if (::setxattr(input.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
       GTEST_SKIP() << "this file system keeps no ACLs";
     }
@@ -293,6 +293,65 @@ TEST(CliOutputModes, AnInputsAclGivesTheOutputsGroupOnlyWhatTheOwningGroupGets) 
       EXPECT_EQ(ModeOf(output), c.expected) << output << " " << std::oct << ModeOf(output);
       EXPECT_EQ(test::ReadBytes(output), test::ConvertOracle(kText));
     }
+  }
+}
+
+// What the user 65534 may do by the stored ACL `acl` (its entry within the mask), or -1 where
+// it names none.
+int NamedUsersBits(const std::string& acl) {
+  int user = -1, mask = 07;
+  for (size_t i = 4; i + 8 <= acl.size(); i += 8) {
+    if (acl[i] == 0x10) mask = acl[i + 2] & 07;
+    if (acl[i] == 0x02 && static_cast<unsigned char>(acl[i + 4]) == 0xfe &&
+        static_cast<unsigned char>(acl[i + 5]) == 0xff) {
+      user = acl[i + 2] & 07;
+    }
+  }
+  return user < 0 ? -1 : user & mask;
+}
+
+// A user that the ACL of what stood there names is named by no input: the user gets only what
+// the input grants its group and others alike, before the first byte, and nobody gets more
+// than before.
+TEST(CliOutputModes, AUserThatAnOutputsAclNamesGetsOnlyWhatTheInputGrantsEveryone) {
+  struct Case {
+    unsigned user, group, mask, other;  // the ACL of what stood there
+    mode_t input;
+    int user_after;
+    mode_t expected;
+  } cases[] = {
+      {6, 6, 6, 4, 0640, 0, 0640},  // the group reads the input, the named user does not
+      {6, 6, 6, 4, 0644, 4, 0644},  // everyone reads the input
+      {6, 4, 6, 0, 0600, 0, 0600},  // nobody else does
+      {4, 0, 4, 0, 0644, 4, 0640},  // the group had nothing, and gets nothing
+      {0, 4, 4, 4, 0644, 0, 0644},  // the named user was kept out, and stays out
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "user " << c.user << ", group " << c.group << ", mask " << c.mask << ", other "
+                 << c.other << ", input " << std::oct << c.input);
+    test::TempDir dir;
+    const std::string input = dir / "mail.txt";
+    const std::string output = dir / "_mail.txt";
+    test::WriteBytes(input, kText);
+    ASSERT_EQ(::chmod(input.c_str(), c.input), 0);
+    test::WriteBytes(output, "before");
+    const std::string acl = AccessAcl(6, c.group, c.user, c.mask, c.other);
+    if (::setxattr(output.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+      GTEST_SKIP() << "this file system keeps no ACLs";
+    }
+    test::ProgramOptions options;
+    options.umask = 022;
+    const test::SeenWhileHeld seen =
+        test::RunHeld({UNWRAP_CLI, "--quiet", input}, options, UNWRAP_HOLD, output);
+    ASSERT_TRUE(seen.held) << seen.run.err;
+    EXPECT_EQ(NamedUsersBits(seen.acl), c.user_after);
+    EXPECT_EQ(seen.mode, c.expected) << std::oct << seen.mode;
+    EXPECT_EQ(seen.size, 0);
+    EXPECT_EQ(seen.run.status, 0) << seen.run.err;
+    EXPECT_EQ(NamedUsersBits(test::AccessAclOf(output)), c.user_after);
+    EXPECT_EQ(ModeOf(output), c.expected) << std::oct << ModeOf(output);
+    EXPECT_EQ(test::ReadBytes(output), test::ConvertOracle(kText));
   }
 }
 

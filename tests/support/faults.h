@@ -207,6 +207,9 @@ class SmallDisk {
 std::string MakeImmutable(const std::string& path);
 void ClearImmutable(const std::string& path);
 
+// The access ACL of `path` as the system stores it (system.posix_acl_access); empty: none.
+std::string AccessAclOf(const std::string& path);
+
 // Where a program is held: right after the open that creates the output (which also opens
 // one that stood there), or right before its first write to it.
 enum class HoldPoint { kCreated, kFirstWrite };
@@ -217,6 +220,7 @@ struct SeenWhileHeld {
   mode_t mode = 0;    // the output's permission bits at that moment
   gid_t group = 0;    // its group
   int64_t size = -1;  // and its size
+  std::string acl;    // its access ACL as the system stores it; empty: none
   ProgramRun run;
 };
 SeenWhileHeld RunHeld(const std::vector<std::string>& argv, ProgramOptions options,

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -552,6 +553,12 @@ pid_t FeedFifo(const std::string& path, const std::string& bytes, unsigned delay
   return pid;
 }
 
+std::string AccessAclOf(const std::string& path) {
+  char acl[4096];
+  const ssize_t size = ::getxattr(path.c_str(), "system.posix_acl_access", acl, sizeof acl);
+  return size > 0 ? std::string(acl, static_cast<size_t>(size)) : "";
+}
+
 SeenWhileHeld RunHeld(const std::vector<std::string>& argv, ProgramOptions options,
                       const std::string& hold_library, const std::string& output, HoldPoint point) {
   TempDir dir;
@@ -583,6 +590,7 @@ SeenWhileHeld RunHeld(const std::vector<std::string>& argv, ProgramOptions optio
     seen.mode = st.st_mode & 07777;
     seen.group = st.st_gid;
     seen.size = static_cast<int64_t>(st.st_size);
+    seen.acl = AccessAclOf(output);
     ::close(fd);
   }
   seen.run = program.Wait();
