@@ -291,11 +291,11 @@ File File::CreateOutputAgainst(const std::string& path, const Identity& input, E
   if (S_ISREG(st_out.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
     throw IoError(kAccessDenied);
   // A file that stood there is closed to whom the input keeps out before a byte of the input's
-  // text is in it, and opened to nobody new; a user or group that its ACL names gets only what
-  // the input grants its group and others alike. Another's that cannot be narrowed is left
-  // whole. A file system that keeps no modes (FAT: every file the mounter's, of the mount's
-  // mode) refuses any: a file just made there, or the caller's own, is written as every file
-  // there is.
+  // text is in it, and opened to nobody new; a user or group that its ACL names (for a new file,
+  // the folder's ACL) gets only what the input grants its group and others alike. Another's that
+  // cannot be narrowed is left whole. A file system that keeps no modes (FAT: every file the
+  // mounter's, of the mount's mode) refuses any: a file just made there, or the caller's own, is
+  // written as every file there is.
   if (S_ISREG(st_out.st_mode) && !Narrow(fd, st_out, shared_with(st_out.st_gid), bits_elsewhere) &&
       !made && st_out.st_uid != ::geteuid())
     throw IoError(kAccessDenied);

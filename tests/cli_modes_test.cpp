@@ -355,5 +355,37 @@ TEST(CliOutputModes, AUserThatAnOutputsAclNamesGetsOnlyWhatTheInputGrantsEveryon
   }
 }
 
+// A folder whose ACL names a user for every new file in it: that user of a new output, too,
+// gets only what the input grants its group and others alike.
+TEST(CliOutputModes, AUserThatAFoldersAclNamesForNewFilesGetsOnlyWhatTheInputGrantsEveryone) {
+  const struct {
+    mode_t input;
+    int user_after;
+    mode_t expected;
+  } cases[] = {{0640, 0, 0640}, {0644, 4, 0644}, {0600, 0, 0600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.input);
+    test::TempDir dir;
+    const std::string folder = dir / "shared";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    const std::string acl = AccessAcl(7, 7, 6, 7, 5);
+    if (::setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0) {
+      GTEST_SKIP() << "this file system keeps no ACLs";
+    }
+    const std::string input = dir / "mail.txt";
+    const std::string output = folder + "/out.txt";
+    test::WriteBytes(input, kText);
+    ASSERT_EQ(::chmod(input.c_str(), c.input), 0);
+    const test::SeenWhileHeld seen =
+        test::RunHeld({UNWRAP_CLI, "--quiet", "-o", output, input}, {}, UNWRAP_HOLD, output);
+    ASSERT_TRUE(seen.held) << seen.run.err;
+    EXPECT_EQ(NamedUsersBits(seen.acl), c.user_after);
+    EXPECT_EQ(seen.mode, c.expected) << std::oct << seen.mode;
+    EXPECT_EQ(seen.run.status, 0) << seen.run.err;
+    EXPECT_EQ(NamedUsersBits(test::AccessAclOf(output)), c.user_after);
+    EXPECT_EQ(test::ReadBytes(output), test::ConvertOracle(kText));
+  }
+}
+
 }  // namespace
 }  // namespace unwrap
