@@ -66,8 +66,9 @@ constexpr OptionName kOptions[] = {
     {0, "version", false},
 };
 
-std::string EmptyFile(const std::string& option) {
-  return "option '--" + option + "' is empty: an empty argument names no file";
+// `typed` as the user wrote the option: "-o", "--output".
+std::string EmptyFile(const std::string& typed) {
+  return "option '" + typed + "' is empty: an empty argument names no file";
 }
 
 // `args` as the parser takes them: an option's FILE joined to its long name ("--output=x"), so
@@ -104,7 +105,7 @@ std::vector<std::string> Normalized(const std::vector<std::string>& args, std::s
         }
         const std::string file = equals != arg.npos ? arg.substr(equals + 1) : args[++i];
         if (file.empty()) {
-          error = EmptyFile(name);
+          error = EmptyFile("--" + name);
           return {};
         }
         out.push_back("--" + name + "=" + file);
@@ -136,7 +137,7 @@ std::vector<std::string> Normalized(const std::vector<std::string>& args, std::s
         }
         const std::string file = at + 1 < arg.size() ? arg.substr(at + 1) : args[++i];
         if (file.empty()) {
-          error = EmptyFile(option->long_name);
+          error = EmptyFile(std::string{'-', c});
           return {};
         }
         out.push_back(std::string("--") + option->long_name + "=" + file);
@@ -201,10 +202,10 @@ bool ConvertToStandardOutput(const std::string& path, unwrap::Mode mode) {
 
 // Standard input into the file that `output` names, which an interrupt removes as a run's.
 bool ConvertStandardInputTo(const unwrap::OutputChoice& output, unwrap::Mode mode) {
+  // Draws no bar: standard input has no size to go by.
+  unwrap::TerminalProgress progress("-", false);
   try {
     unwrap::File in = unwrap::File::StandardInput();
-    // Draws no bar: standard input has no size to go by.
-    unwrap::TerminalProgress progress("-", false);
     unwrap::File out = unwrap::File::CreateOutput(
         output.path, in,
         output.keep ? unwrap::File::Existing::kKept : unwrap::File::Existing::kReplaced);
@@ -218,7 +219,7 @@ bool ConvertStandardInputTo(const unwrap::OutputChoice& output, unwrap::Mode mod
   } catch (const std::bad_alloc&) {
     Report("-", kNoMemory);
   } catch (const unwrap::IoError& e) {
-    Report(e.code() == unwrap::kFileExists ? output.path : "-", e.what());
+    Report(unwrap::NamedInError(e, progress.MadeOutput(), "-", output.path), e.what());
   } catch (const std::exception& e) {
     Report("-", e.what());
   }
@@ -227,6 +228,8 @@ bool ConvertStandardInputTo(const unwrap::OutputChoice& output, unwrap::Mode mod
 
 bool ConvertFile(const std::string& path, const unwrap::OutputChoice& output, bool quiet,
                  unwrap::Mode mode) {
+  // Where the output could not be made the input is fine, and the output is named.
+  std::string named = path;
   try {
     LookAtInput(path);
     unwrap::TerminalProgress progress(path, !quiet);
@@ -238,16 +241,16 @@ bool ConvertFile(const std::string& path, const unwrap::OutputChoice& output, bo
       // stand in the way of the next try.
       progress.RemoveEmptyOutput();
       throw;
+    } catch (const unwrap::IoError& e) {
+      named = unwrap::NamedInError(e, progress.MadeOutput(), path,
+                                   output.path.empty() ? unwrap::OutputPath(path) : output.path);
+      throw;
     }
   } catch (const std::bad_alloc&) {
     Report(path, kNoMemory);
   } catch (const unwrap::IoError& e) {
-    // Under -n it is the output that is named: the input is fine, the output stays.
-    if (e.code() != unwrap::kFileExists) {
-      Report(path, e.what());
-    } else {
-      Report(output.path.empty() ? unwrap::OutputPath(path) : output.path, e.what());
-    }
+    // After the bar is wiped.
+    Report(named, e.what());
   } catch (const std::exception& e) {
     Report(path, e.what());
   }

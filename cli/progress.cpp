@@ -134,6 +134,7 @@ void TerminalProgress::SetProgressPosition(int64_t position) {
 }
 
 void TerminalProgress::OutputOpened(const std::string& path, bool named_by_its_path) {
+  made_output_ = true;
   if (named_by_its_path) {
     output_ = path;
     RemoveOnInterrupt(path);

@@ -39,6 +39,8 @@ class TerminalProgress : public RunHost {
   // After a failed run: removes the output that the run opened as a file of its own (neither a
   // link nor a device) if it is still there and empty.
   void RemoveEmptyOutput();
+  // Whether the run got as far as opening its output.
+  bool MadeOutput() const { return made_output_; }
 
  private:
   void Draw(int percent);
@@ -49,6 +51,7 @@ class TerminalProgress : public RunHost {
   bool enabled_;
   bool drawn_ = false;
   bool holding_ = false;  // interrupts wait until the output is registered
+  bool made_output_ = false;
   int64_t max_ = 0;
   int64_t position_ = 0;
   int percent_ = -1;

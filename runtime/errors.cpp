@@ -20,6 +20,11 @@ std::string IoMessage(int code) {
 
 std::string UnnamedIoMessage(int number) { return "I/O error " + std::to_string(number); }
 
+const std::string& NamedInError(const IoError& e, bool output_made, const std::string& input,
+                                const std::string& output) {
+  return output_made || e.code() == kOutputIsInput ? input : output;
+}
+
 std::string MessageText(const std::string& message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
   return message;

@@ -40,6 +40,12 @@ class IoError : public std::runtime_error {
   int code_;
 };
 
+// The file that a run's error is about, as a message names it: the output where making it failed
+// (`output_made` false: it exists already under -n, or cannot be made), else the input, also
+// where the output would overwrite it.
+const std::string& NamedInError(const IoError& e, bool output_made, const std::string& input,
+                                const std::string& output);
+
 // An error as the user reads it, in the box and on standard error: the message, then a full stop
 // when its last byte sorts above ".".
 std::string MessageText(const std::string& message);

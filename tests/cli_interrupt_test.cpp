@@ -149,7 +149,8 @@ TEST(CliTwoRuns, ASecondRunOnTheSameOutputIsRefusedAndChangesNothing) {
   options.timeout_seconds = 10;
   const test::ProgramRun second = test::RunProgram({UNWRAP_CLI, dir / "in"}, options);
   EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.err, "unwrap-cli: " + (dir / "in") + ": File access denied.\n");
+  // It names the output that it could not take.
+  EXPECT_EQ(second.err, "unwrap-cli: " + (dir / "_in") + ": File access denied.\n");
   EXPECT_TRUE(test::ReadBytes(dir / "_in") == before) << "the second run changed the output";
 
   // The first run ends as if it had been alone.

@@ -161,7 +161,7 @@ TEST(CliOutputModes, AnOutputThatCannotBeNarrowedIsWrittenOnlyWhenItIsTheCallers
       test::RunProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                         UNWRAP_CLI, "--quiet", dir / "mail.txt"});
   EXPECT_EQ(as_nobody.status, 1);
-  EXPECT_EQ(as_nobody.err, "unwrap-cli: " + (dir / "mail.txt") + ": File access denied.\n");
+  EXPECT_EQ(as_nobody.err, "unwrap-cli: " + (dir / "_mail.txt") + ": File access denied.\n");
   EXPECT_EQ(test::ReadBytes(dir / "_mail.txt"), "another's");
   EXPECT_EQ(ModeOf(dir / "_mail.txt"), 0666u);
 

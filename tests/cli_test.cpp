@@ -200,8 +200,11 @@ TEST(Cli, UsageErrorsInTheWordsOfGnuProgramsAndNothingRuns) {
       {{"-qpx", "a.txt"}, "invalid option -- 'x'"},
       {{"a.txt", "--output"}, "option '--output' requires an argument"},
       {{"a.txt", "-o"}, "option requires an argument -- 'o'"},
-      {{"-o", "", "a.txt"}, "option '--output' is empty: an empty argument names no file"},
+      // The option as it was typed.
+      {{"-o", "", "a.txt"}, "option '-o' is empty: an empty argument names no file"},
+      {{"-qo", "", "a.txt"}, "option '-o' is empty: an empty argument names no file"},
       {{"--output=", "a.txt"}, "option '--output' is empty: an empty argument names no file"},
+      {{"--output", "", "a.txt"}, "option '--output' is empty: an empty argument names no file"},
       {{"-o", "out.txt", "a.txt", "b.txt"}, "--output takes one FILE, not several"},
       {{"-o", "out.txt", "-", "a.txt"}, "--output takes one FILE, not several"},
       // The first error stops the reading, as getopt's does; help after it is not reached.

@@ -59,12 +59,58 @@ TEST_P(CliFaults, ReportsEachFileAndGoesOn) {
       test::WithModeOption({UNWRAP_CLI, "--quiet", "--", fault.input(), fault.input()}, mode),
       options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, ErrorLine(fault.input(), c.code) + ErrorLine(fault.input(), c.code));
+  // The output is named where it could not be made.
+  const std::string named = c.Named(fault.input());
+  EXPECT_EQ(run.err, ErrorLine(named, c.code) + ErrorLine(named, c.code));
   EXPECT_EQ(run.out, "");
   fault.ExpectUnharmed(c.cli_output());
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, CliFaults, test::EveryFaultInEveryMode(), test::FaultInModeName);
+
+// Where the output cannot be made, the message names the output, from a file and from standard
+// input: the input is fine. Where the input fails, the input.
+TEST(CliMessages, NameTheFileThatTheFailureIsAbout) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "a.txt", test::kText);
+  // Its output's name is one byte longer than a name may be.
+  const std::string longest = std::string(NAME_MAX - 4, 'n') + ".txt";
+  test::WriteBytes(dir / longest, test::kText);
+  ASSERT_EQ(::mkdir((dir / "closed").c_str(), 0755), 0);
+  test::WriteBytes(dir / "closed/b.txt", test::kText);
+  ASSERT_EQ(::chmod((dir / "closed").c_str(), 0555), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+    int code;
+    bool from_standard_input = false;
+  } cases[] = {
+      // A folder that takes no new file: the input is readable, its output cannot be made.
+      {{"/proc/version"}, "/proc/_version", kInvalidFilename},
+      {{"-o", "/proc/out.txt", dir / "a.txt"}, "/proc/out.txt", kInvalidFilename},
+      {{"-o", "/proc/out.txt"}, "/proc/out.txt", kInvalidFilename, true},
+      // A folder that may not be written, to a user without root's power over modes.
+      {{dir / "closed/b.txt"}, dir / "closed/_b.txt", kAccessDenied},
+      {{"-o", dir / "closed/out.txt"}, dir / "closed/out.txt", kAccessDenied, true},
+      {{dir / longest}, dir / ("_" + longest), kNameTooLong},
+      {{"-o", dir / "missing/out.txt", dir / "a.txt"}, dir / "missing/out.txt", kInvalidFilename},
+      // The input's own failures name the input.
+      {{dir / "missing.txt"}, dir / "missing.txt", kFileNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> argv = {UNWRAP_CLI, "--quiet"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    test::ProgramOptions options;
+    options.without_file_mode_bypass = true;
+    if (c.from_standard_input) options.input = test::kText;
+    const test::ProgramRun run = test::RunProgram(argv, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, ErrorLine(c.named, c.code));
+  }
+  EXPECT_FALSE(test::Exists(dir / "closed/_b.txt"));
+  EXPECT_EQ(test::ReadBytes(dir / "a.txt"), test::kText);
+}
 
 class CliNames : public testing::TestWithParam<NameCase> {};
 

@@ -5,6 +5,7 @@
 #include "runtime/cmdline.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/paths.h"
 #include "runtime/shown_name.h"
 #include "toolkit/application.h"
 #include "ui/Unit1.h"
@@ -13,6 +14,13 @@
 #include "ui/start.h"
 
 namespace {
+
+// No window, and the one thing a message needs to know: whether the output was made.
+class StartHost : public unwrap::NullHost {
+ public:
+  void OutputOpened(const std::string&, bool) override { made_output = true; }
+  bool made_output = false;
+};
 
 // Without a display the start-up conversions still run, one after the other, and nothing
 // waits on a box that nobody could see.
@@ -24,13 +32,19 @@ int RunWithoutDisplay(const unwrap::StartRequest& start) {
   }
   int status = 0;
   for (const unwrap::CommandLineArgument& file : start.files) {
+    StartHost host;
+    std::string named = file.text;
     try {
       if (file.error != 0) throw unwrap::IoError(file.error);
       if (!unwrap::FileExists(file.text)) continue;
-      unwrap::NullHost host;
-      unwrap::work(file.text, host, start.mode);
+      try {
+        unwrap::work(file.text, host, start.mode);
+      } catch (const unwrap::IoError& e) {
+        named = unwrap::NamedInError(e, host.made_output, file.text, unwrap::OutputPath(file.text));
+        throw;
+      }
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "unwrap: %s: %s\n", unwrap::ShownName(file.text).c_str(),
+      std::fprintf(stderr, "unwrap: %s: %s\n", unwrap::ShownName(named).c_str(),
                    unwrap::MessageText(e.what()).c_str());
       status = 1;
     }

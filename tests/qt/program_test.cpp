@@ -354,6 +354,8 @@ TEST(NoDisplay, ConvertsLikeTheCommandLineAndExitsAtOnce) {
       {kNoDisplay, {dir / "missing.txt"}, 0, ""},
       {kNoDisplay, {dir.path()}, 0, ""},
       {kNoDisplay, {dir / "full.txt"}, 1, "unwrap: " + (dir / "full.txt") + ": Disk full.\n"},
+      // An output that cannot be made is named, not its input.
+      {kNoDisplay, {"/proc/version"}, 1, "unwrap: /proc/_version: Invalid filename.\n"},
       // A display that names no server is no display either, nor a platform that shows nothing.
       {{"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DISPLAY=:4711"}, {dir / "book.txt"}, 0, ""},
       {kOffscreen, {dir / "full.txt"}, 1, "unwrap: " + (dir / "full.txt") + ": Disk full.\n"},
@@ -463,7 +465,8 @@ TEST_P(NoDisplayFaults, SaysWhyAndExitsWithOne) {
   options.without_file_mode_bypass = c.needs.without_file_mode_bypass;
   const ProgramRun run = RunProgram(WithModeOption({UNWRAP_PROGRAM, fault.input()}, mode), options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "unwrap: " + fault.input() + ": " + MessageText(IoMessage(c.code)) + "\n");
+  EXPECT_EQ(run.err,
+            "unwrap: " + c.Named(fault.input()) + ": " + MessageText(IoMessage(c.code)) + "\n");
   fault.ExpectUnharmed();
 }
 

@@ -68,6 +68,10 @@ struct FaultCase {
   } needs;
   // unwrap-cli looks at its input before the run: a path that names no file gets no output.
   bool names_no_file = false;
+  // The output could not be made, so the message names it: the input is fine.
+  bool about_output = false;
+  // The file that the message names, for `input`.
+  std::string Named(const std::string& input) const;
   // What unwrap-cli leaves at the output path.
   OutputLeft cli_output() const { return names_no_file ? OutputLeft::kNothing : output; }
 };

@@ -935,7 +935,8 @@ TEST(Faults, AFifoNamedLikeTheOutputIsRefusedAndADeviceIsWritten) {
       } else {
         const CliRun run = RunCli("--quiet \"" + input + "\"");
         EXPECT_EQ(run.status, c.fifo ? 1 : 0);
-        EXPECT_EQ(run.error, c.fifo ? "unwrap-cli: " + input + ": " + message + "\r\n" : "");
+        // The output that could not be made is named, not its input.
+        EXPECT_EQ(run.error, c.fifo ? "unwrap-cli: " + output.path + ": " + message + "\r\n" : "");
       }
       EXPECT_TRUE(test::ReadBytes(input) == text);
     }
