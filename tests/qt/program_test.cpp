@@ -204,7 +204,7 @@ class FocusedWindow {
 
   // Has `clipboard` own `text`, then chooses the menu's last item, the clipboard's, with the
   // keys (Up from the top reaches it). Returns the clipboard's text once it is `expected`, or
-  // as it is ten seconds after the keys.
+  // as it is a minute after the keys: 10 MB under a sanitizer on a busy machine takes a while.
   std::string UnwrapClipboard(XClipboard& clipboard, const std::string& text,
                               const std::string& expected) {
     clipboard.Own(text);
@@ -216,7 +216,7 @@ class FocusedWindow {
     EXPECT_TRUE(owned);
     XDoTool(env_, {"key", "--delay", "100", "Menu", "Up", "Return"});
     std::string now;
-    for (int i = 0; i < 100 && (now = clipboard.Read()) != expected; ++i) {
+    for (int i = 0; i < 600 && (now = clipboard.Read()) != expected; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return now;
