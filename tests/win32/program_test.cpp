@@ -119,14 +119,86 @@ class Started {
 constexpr DWORD kPatience = 20000;
 const std::string kUnwrap = BuiltProgram("Unwrap.exe");
 
+// What unwrap-cli.exe ended with, and what it wrote to its standard error and output.
+struct CliRun {
+  int status;
+  std::string error;
+  std::string output;
+};
+
+// The standard input and output that a test hands to unwrap-cli.exe: inheritable handles, which
+// stay the test's to close; nullptr for a file of the run's own.
+struct CliStreams {
+  HANDLE input = nullptr;
+  HANDLE output = nullptr;
+};
+
+// unwrap-cli.exe under way, in `folder` when one is given, its standard error into a file of its
+// own and its standard input and output into those that `given` does not name.
+class CliStart {
+ public:
+  explicit CliStart(const std::wstring& arguments, const std::wstring& folder = L"",
+                    CliStreams given = {},
+                    const std::wstring& program = WideOf(BuiltProgram("unwrap-cli.exe")))
+      : in_(given.input != nullptr ? nullptr : Create("stdin")),
+        out_(given.output != nullptr ? nullptr : Create("stdout")),
+        error_(Create("stderr")),
+        started_(program, arguments, given.input != nullptr ? given.input : in_,
+                 given.output != nullptr ? given.output : out_, error_, folder) {}
+  ~CliStart() { Close(); }
+  CliStart(const CliStart&) = delete;
+  CliStart& operator=(const CliStart&) = delete;
+
+  bool ok() const { return started_.ok(); }
+  // Waits for the end: the status (-1 when it still runs) and what it wrote into its files.
+  CliRun Finish() {
+    const int status = started_.Wait(kPatience);
+    Close();
+    return {
+        status, test::ReadBytes(dir_.path() + "\\stderr"),
+        test::Exists(dir_.path() + "\\stdout") ? test::ReadBytes(dir_.path() + "\\stdout") : ""};
+  }
+
+ private:
+  HANDLE Create(const char* name) const {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    return ::CreateFileA((dir_.path() + "\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  void Close() {
+    for (HANDLE* h : {&in_, &out_, &error_}) {
+      if (*h != nullptr && *h != INVALID_HANDLE_VALUE) ::CloseHandle(*h);
+      *h = nullptr;
+    }
+  }
+
+  test::TempDir dir_;
+  HANDLE in_;
+  HANDLE out_;
+  HANDLE error_;
+  Started started_;
+};
+
+// unwrap-cli.exe with `arguments`, in `folder` when one is given, to its end; `program` is
+// unwrap-cli.exe unless given.
+CliRun RunCli(const std::wstring& arguments, const std::wstring& folder = L"",
+              const std::wstring& program = WideOf(BuiltProgram("unwrap-cli.exe"))) {
+  CliStart cli(arguments, folder, {}, program);
+  EXPECT_TRUE(cli.ok());
+  return cli.Finish();
+}
+CliRun RunCli(const std::string& arguments, const std::string& folder = "") {
+  return RunCli(WideOf(arguments), WideOf(folder));
+}
+
 // Converts `text` with unwrap-cli.exe and `options`, for comparing.
 std::string CliOutput(const test::TempDir& dir, const std::string& text,
                       const std::string& options = "") {
   const std::string input = dir.path() + "\\by cli.txt";
   test::WriteBytes(input, text);
-  Started cli(BuiltProgram("unwrap-cli.exe"), "--quiet " + options + " \"" + input + "\"");
-  EXPECT_TRUE(cli.ok());
-  EXPECT_EQ(cli.Wait(kPatience), 0);
+  const CliRun run = RunCli("--quiet " + options + " \"" + input + "\"");
+  EXPECT_EQ(run.status, 0) << run.error;
   return test::ReadBytes(dir.path() + "\\_by cli.txt");
 }
 
@@ -158,31 +230,25 @@ TEST(Program, CarriesItsIconAndVersion) {
 }
 
 TEST(CliOnWindows, PipeShortReadsDoNotEndTheStandardInput) {
-  test::TempDir dir;
   const std::string text = test::Prose(5555);
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE pipe_read = nullptr, pipe_write = nullptr;
   ASSERT_TRUE(::CreatePipe(&pipe_read, &pipe_write, &inherit, 0));
   // Only the reading end goes to the child, so that closing ours ends its input.
   ::SetHandleInformation(pipe_write, HANDLE_FLAG_INHERIT, 0);
-  const HANDLE out = ::CreateFileA((dir.path() + "\\out").c_str(), GENERIC_WRITE, 0, &inherit,
-                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(out, INVALID_HANDLE_VALUE);
-  {
-    Started cli(BuiltProgram("unwrap-cli.exe"), "-", pipe_read, out);
-    ASSERT_TRUE(cli.ok());
-    ::CloseHandle(pipe_read);
-    ::CloseHandle(out);
-    // Pieces smaller than a block, with a pause between them.
-    DWORD written = 0;
-    ASSERT_TRUE(::WriteFile(pipe_write, text.data(), 700, &written, nullptr));
-    ::Sleep(200);
-    ASSERT_TRUE(::WriteFile(pipe_write, text.data() + 700, static_cast<DWORD>(text.size() - 700),
-                            &written, nullptr));
-    ::CloseHandle(pipe_write);
-    EXPECT_EQ(cli.Wait(kPatience), 0);
-  }
-  EXPECT_EQ(test::ReadBytes(dir.path() + "\\out"), test::ConvertOracle(text));
+  CliStart cli(L"-", L"", {pipe_read});
+  ::CloseHandle(pipe_read);
+  ASSERT_TRUE(cli.ok());
+  // Pieces smaller than a block, with a pause between them.
+  DWORD written = 0;
+  EXPECT_TRUE(::WriteFile(pipe_write, text.data(), 700, &written, nullptr));
+  ::Sleep(200);
+  EXPECT_TRUE(::WriteFile(pipe_write, text.data() + 700, static_cast<DWORD>(text.size() - 700),
+                          &written, nullptr));
+  ::CloseHandle(pipe_write);
+  const CliRun run = cli.Finish();
+  EXPECT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(run.output, test::ConvertOracle(text));
 }
 
 TEST(CliOnWindows, NamesAndUsageErrorsCannotDriveTheConsole) {
@@ -200,23 +266,13 @@ TEST(CliOnWindows, NamesAndUsageErrorsCannotDriveTheConsole) {
        2,
        {"unwrap-cli: ", "\\033]0;title\\007", "Try 'unwrap-cli --help' for more information."}},
   };
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const std::string err_path = dir.path() + "\\err";
-    const HANDLE err = ::CreateFileA(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(err, INVALID_HANDLE_VALUE);
-    {
-      Started cli(BuiltProgram("unwrap-cli.exe"), c.arguments, ::GetStdHandle(STD_INPUT_HANDLE),
-                  ::GetStdHandle(STD_OUTPUT_HANDLE), err);
-      ASSERT_TRUE(cli.ok());
-      EXPECT_EQ(cli.Wait(kPatience), c.status);
-    }
-    ::CloseHandle(err);
-    const std::string said = test::ReadBytes(err_path);
-    for (const std::string& part : c.said) EXPECT_NE(said.find(part), std::string::npos) << said;
-    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+    const CliRun run = RunCli(c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    for (const std::string& part : c.said)
+      EXPECT_NE(run.error.find(part), std::string::npos) << run.error;
+    EXPECT_EQ(run.error.find('\x1b'), std::string::npos) << run.error;
   }
 }
 
@@ -227,41 +283,34 @@ TEST(CliOnWindows, AReaderThatLeavesIsAnIOErrorWithTheSystemsNumber) {
   const HANDLE in = ::CreateFileA((dir.path() + "\\in.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
                                   &inherit, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(in, INVALID_HANDLE_VALUE);
-  const std::string error_path = dir.path() + "\\stderr";
-  const HANDLE error = ::CreateFileA(error_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(error, INVALID_HANDLE_VALUE);
   // The reader leaves before the first write, or after a byte of it. (A pipe of the host, which
   // takes a part of a write before the reader leaves, is tested from the host's shell.)
   for (const DWORD taken : {0u, 1u}) {
     SCOPED_TRACE(taken);
     ::SetFilePointer(in, 0, nullptr, FILE_BEGIN);
-    ::SetFilePointer(error, 0, nullptr, FILE_BEGIN);
-    ::SetEndOfFile(error);
     HANDLE pipe_read = nullptr, pipe_write = nullptr;
     ASSERT_TRUE(::CreatePipe(&pipe_read, &pipe_write, &inherit, 0));
     ::SetHandleInformation(pipe_read, HANDLE_FLAG_INHERIT, 0);
     if (taken == 0) ::CloseHandle(pipe_read);
-    Started cli(BuiltProgram("unwrap-cli.exe"), "-", in, pipe_write, error);
-    ASSERT_TRUE(cli.ok());
+    CliStart cli(L"-", L"", {in, pipe_write});
     ::CloseHandle(pipe_write);
+    EXPECT_TRUE(cli.ok());
     if (taken > 0) {
       char byte;
       DWORD got = 0;
       EXPECT_TRUE(::ReadFile(pipe_read, &byte, 1, &got, nullptr));
       ::CloseHandle(pipe_read);
     }
-    EXPECT_EQ(cli.Wait(kPatience), 1);
+    const CliRun run = cli.Finish();
+    EXPECT_EQ(run.status, 1);
     // ERROR_BROKEN_PIPE, ERROR_NO_DATA or ERROR_PIPE_NOT_CONNECTED, as the system says it.
-    const std::string said = test::ReadBytes(error_path);
     bool named = false;
     for (const int number : {109, 232, 233}) {
-      named |= said == "unwrap-cli: -: I/O error " + std::to_string(number) + ".\r\n";
+      named |= run.error == "unwrap-cli: -: I/O error " + std::to_string(number) + ".\r\n";
     }
-    EXPECT_TRUE(named) << said;
+    EXPECT_TRUE(named) << run.error;
   }
   ::CloseHandle(in);
-  ::CloseHandle(error);
 }
 
 TEST(CliOnWindows, AnOutputThatIsTheInputIsRefusedAndWritesNothing) {
@@ -278,19 +327,12 @@ TEST(CliOnWindows, AnOutputThatIsTheInputIsRefusedAndWritesNothing) {
                     OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(in, INVALID_HANDLE_VALUE);
   ASSERT_NE(out, INVALID_HANDLE_VALUE);
-  const std::string error_path = dir.path() + "\\stderr";
-  const HANDLE error = ::CreateFileA(error_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  int status = -1;
-  {
-    Started cli(BuiltProgram("unwrap-cli.exe"), "-", in, out, error);
-    ASSERT_TRUE(cli.ok());
-    status = cli.Wait(kPatience);
-  }
-  for (HANDLE h : {in, out, error}) ::CloseHandle(h);
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(test::ReadBytes(error_path),
-            "unwrap-cli: -: The output file would overwrite the input file.\r\n");
+  CliStart cli(L"-", L"", {in, out});
+  EXPECT_TRUE(cli.ok());
+  const CliRun run = cli.Finish();
+  for (HANDLE h : {in, out}) ::CloseHandle(h);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error, "unwrap-cli: -: The output file would overwrite the input file.\r\n");
   EXPECT_TRUE(test::ReadBytes(input) == text) << "the input changed";
 }
 
@@ -379,16 +421,10 @@ TEST(Program, TheOptionsWriteWhatUnwrapCliWrites) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window);
     test::WriteBytes(dir.path() + "\\w.txt", text);
-    test::WriteBytes(dir.path() + "\\c.txt", text);
     Started unwrap(kUnwrap, std::string(c.window) + " \"" + dir.path() + "\\w.txt\"");
     ASSERT_TRUE(unwrap.ok());
     EXPECT_EQ(unwrap.Wait(kPatience), 0);
-    Started cli(BuiltProgram("unwrap-cli.exe"),
-                std::string("--quiet ") + c.cli + " \"" + dir.path() + "\\c.txt\"");
-    ASSERT_TRUE(cli.ok());
-    EXPECT_EQ(cli.Wait(kPatience), 0);
-    EXPECT_TRUE(test::ReadBytes(dir.path() + "\\_w.txt") ==
-                test::ReadBytes(dir.path() + "\\_c.txt"));
+    EXPECT_TRUE(test::ReadBytes(dir.path() + "\\_w.txt") == CliOutput(dir, text, c.cli));
   }
 }
 
@@ -624,38 +660,6 @@ TEST(Program, FailedConversionKeepsTheBoxAndTheWindowOpen) {
   EXPECT_EQ(unwrap.Wait(kPatience), 1);
   ::CloseHandle(other);
   EXPECT_EQ(test::ReadBytes(dir.path() + "\\_held.txt"), "");
-}
-
-// What unwrap-cli.exe ended with and wrote to its standard error.
-struct CliRun {
-  int status;
-  std::string error;
-  std::string output;
-};
-// In `folder`, when one is given; `program` is unwrap-cli.exe unless given.
-CliRun RunCli(const std::wstring& arguments, const std::wstring& folder = L"",
-              const std::wstring& program = WideOf(BuiltProgram("unwrap-cli.exe"))) {
-  test::TempDir dir;
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  const std::string error_path = dir.path() + "\\stderr";
-  const auto create = [&](const std::string& path) {
-    return ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  };
-  const HANDLE in = create(dir.path() + "\\stdin"), out = create(dir.path() + "\\stdout");
-  const HANDLE error = create(error_path);
-  int status = -1;
-  {
-    Started cli(program, arguments, in, out, error, folder);
-    EXPECT_TRUE(cli.ok());
-    status = cli.Wait(kPatience);
-  }
-  for (HANDLE h : {in, out, error}) ::CloseHandle(h);
-  return {status, test::ReadBytes(error_path), test::ReadBytes(dir.path() + "\\stdout")};
-}
-CliRun RunCli(const std::string& arguments, const std::string& folder = "") {
-  return RunCli(WideOf(arguments), WideOf(folder));
 }
 
 // The turn that starts with --one-window take, one after another, to look for the window that
@@ -1251,25 +1255,20 @@ TEST(CliOnWindows, OutputNamedByTheUserAndNoClobber) {
   // Standard input into a file: refused where it is the input.
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   for (const char* output : {"from-input.txt", "A.txt"}) {
-    const std::string input = dir.path() + "\\a.txt", error_path = dir.path() + "\\stderr";
+    const std::string input = dir.path() + "\\a.txt";
     const HANDLE in = ::CreateFileA(input.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     &inherit, OPEN_EXISTING, 0, nullptr);
-    const HANDLE error = ::CreateFileA(error_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(in, INVALID_HANDLE_VALUE);
-    int status = -1;
-    {
-      Started cli(BuiltProgram("unwrap-cli.exe"), std::string("-o ") + output, in, error, error,
-                  dir.path());
-      ASSERT_TRUE(cli.ok());
-      status = cli.Wait(kPatience);
-    }
-    for (HANDLE h : {in, error}) ::CloseHandle(h);
+    CliStart cli(L"-o " + Wide(output), root, {in});
+    EXPECT_TRUE(cli.ok());
+    run = cli.Finish();
+    ::CloseHandle(in);
     const bool into_input = std::string(output) == "A.txt";
-    EXPECT_EQ(status, into_input ? 1 : 0) << output;
-    EXPECT_EQ(
-        test::ReadBytes(error_path),
-        into_input ? "unwrap-cli: -: The output file would overwrite the input file.\r\n" : "");
+    EXPECT_EQ(run.status, into_input ? 1 : 0) << output;
+    EXPECT_EQ(run.error, into_input
+                             ? "unwrap-cli: -: The output file would overwrite the input file.\r\n"
+                             : "");
+    EXPECT_EQ(run.output, "");
     EXPECT_EQ(test::ReadBytes(input), text);
   }
   EXPECT_EQ(test::ReadBytes(dir.path() + "\\from-input.txt"), converted);
