@@ -23,7 +23,6 @@ ${UnStrLoc}
 !define OPEN_WITH_KEY "Software\Classes\.txt\OpenWithList"
 ; Explorer's right-click menu on text files, whatever program opens them.
 !define VERBS_KEY "Software\Classes\SystemFileAssociations\.txt\shell"
-!define SEND_TO_PARAGRAPHS "$SENDTO\Unwrap (keep paragraphs).lnk"
 ; Tells Explorer that the file associations changed (SHCNE_ASSOCCHANGED).
 !define NOTIFY_ASSOCIATIONS "System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'"
 ; Tells the running programs that the user's environment changed, so that Explorer starts the
@@ -35,6 +34,26 @@ ${UnStrLoc}
 ; user's own files of the same names stay.
 !define RECORD "Uninstall.ini"
 !define RECORD_MARK "Unwrap's installer"
+
+; What an install makes, each named once: the files of its folder; the shortcuts, each with the
+; arguments that come before the files that Explorer hands it; and the verbs of the right-click
+; menu, each with its caption and its arguments before the file. MACRO is inserted for each.
+!macro FOR_EACH_FILE MACRO
+  !insertmacro ${MACRO} Unwrap.exe
+  !insertmacro ${MACRO} unwrap-cli.exe
+  !insertmacro ${MACRO} README.txt
+  !insertmacro ${MACRO} LICENSE.txt
+  !insertmacro ${MACRO} Uninstall.exe
+!macroend
+!macro FOR_EACH_SHORTCUT MACRO
+  !insertmacro ${MACRO} "$SMPROGRAMS\Unwrap.lnk" ""
+  !insertmacro ${MACRO} "$SENDTO\Unwrap.lnk" ""
+  !insertmacro ${MACRO} "$SENDTO\Unwrap (keep paragraphs).lnk" "--paragraphs"
+!macroend
+!macro FOR_EACH_VERB MACRO
+  !insertmacro ${MACRO} Unwrap "$(VerbUnwrap)" ""
+  !insertmacro ${MACRO} UnwrapParagraphs "$(VerbParagraphs)" "--paragraphs "
+!macroend
 
 Name "Unwrap ${VERSION}"
 OutFile "${OUTFILE}"
@@ -181,11 +200,7 @@ Function ForeignFile
       Return
     ${EndIf}
   ${EndIf}
-  !insertmacro FOREIGN_IF_NOT_RECORDED Unwrap.exe
-  !insertmacro FOREIGN_IF_NOT_RECORDED unwrap-cli.exe
-  !insertmacro FOREIGN_IF_NOT_RECORDED README.txt
-  !insertmacro FOREIGN_IF_NOT_RECORDED LICENSE.txt
-  !insertmacro FOREIGN_IF_NOT_RECORDED Uninstall.exe
+  !insertmacro FOR_EACH_FILE FOREIGN_IF_NOT_RECORDED
   Pop $1
 FunctionEnd
 
@@ -199,8 +214,13 @@ Function DirectoryLeave
   ${EndIf}
 FunctionEnd
 
+; The uninstaller is written, not taken from the portable folder.
 !macro INSTALL_FILE NAME
-  File "${SOURCE}/${NAME}"
+  !if "${NAME}" == "Uninstall.exe"
+    WriteUninstaller "$INSTDIR\${NAME}"
+  !else
+    File "${SOURCE}/${NAME}"
+  !endif
   !insertmacro RECORD "${NAME}" "$INSTDIR\${NAME}"
 !macroend
 
@@ -331,19 +351,9 @@ Section "$(MainSection)" SectionMain
   ${EndIf}
   SetOutPath "$INSTDIR"
   WriteINIStr "$INSTDIR\${RECORD}" Unwrap Made "${RECORD_MARK}"
-  !insertmacro INSTALL_FILE Unwrap.exe
-  !insertmacro INSTALL_FILE unwrap-cli.exe
-  !insertmacro INSTALL_FILE README.txt
-  !insertmacro INSTALL_FILE LICENSE.txt
-  WriteUninstaller "$INSTDIR\Uninstall.exe"
-  !insertmacro RECORD Uninstall.exe "$INSTDIR\Uninstall.exe"
-
-  !insertmacro SHORTCUT "$SMPROGRAMS\Unwrap.lnk" ""
-  !insertmacro SHORTCUT "$SENDTO\Unwrap.lnk" ""
-  !insertmacro SHORTCUT "${SEND_TO_PARAGRAPHS}" "--paragraphs"
-
-  !insertmacro VERB Unwrap "$(VerbUnwrap)" ""
-  !insertmacro VERB UnwrapParagraphs "$(VerbParagraphs)" "--paragraphs "
+  !insertmacro FOR_EACH_FILE INSTALL_FILE
+  !insertmacro FOR_EACH_SHORTCUT SHORTCUT
+  !insertmacro FOR_EACH_VERB VERB
 
   WriteRegStr HKCU "${APPLICATION_KEY}" "FriendlyAppName" "Unwrap"
   WriteRegStr HKCU "${APPLICATION_KEY}\DefaultIcon" "" "$INSTDIR\Unwrap.exe,0"
@@ -491,18 +501,21 @@ FunctionEnd
     Delete "${PATH}"
   ${EndIf}
 !macroend
+!macro REMOVE_FILE NAME
+  !insertmacro REMOVE_IF_RECORDED "${NAME}" "$INSTDIR\${NAME}"
+!macroend
+!macro REMOVE_SHORTCUT LINK ARGS
+  !insertmacro REMOVE_IF_RECORDED "${LINK}" "${LINK}"
+!macroend
+!macro REMOVE_VERB KEY CAPTION ARGS
+  DeleteRegKey HKCU "${VERBS_KEY}\${KEY}"
+!macroend
 
 Section "Uninstall"
   SetShellVarContext current
   Call un.RemoveFromPath
-  !insertmacro REMOVE_IF_RECORDED Unwrap.exe "$INSTDIR\Unwrap.exe"
-  !insertmacro REMOVE_IF_RECORDED unwrap-cli.exe "$INSTDIR\unwrap-cli.exe"
-  !insertmacro REMOVE_IF_RECORDED README.txt "$INSTDIR\README.txt"
-  !insertmacro REMOVE_IF_RECORDED LICENSE.txt "$INSTDIR\LICENSE.txt"
-  !insertmacro REMOVE_IF_RECORDED Uninstall.exe "$INSTDIR\Uninstall.exe"
-  !insertmacro REMOVE_IF_RECORDED "$SMPROGRAMS\Unwrap.lnk" "$SMPROGRAMS\Unwrap.lnk"
-  !insertmacro REMOVE_IF_RECORDED "$SENDTO\Unwrap.lnk" "$SENDTO\Unwrap.lnk"
-  !insertmacro REMOVE_IF_RECORDED "${SEND_TO_PARAGRAPHS}" "${SEND_TO_PARAGRAPHS}"
+  !insertmacro FOR_EACH_FILE REMOVE_FILE
+  !insertmacro FOR_EACH_SHORTCUT REMOVE_SHORTCUT
   Delete "$INSTDIR\${RECORD}"
   ; Only when empty: whatever the user put there stays; so does the folder of other programs.
   RMDir "$INSTDIR"
@@ -516,8 +529,7 @@ Section "Uninstall"
   DeleteRegKey HKCU "${APPLICATION_KEY}"
   DeleteRegKey HKCU "${OPEN_WITH_KEY}\Unwrap.exe"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
-  DeleteRegKey HKCU "${VERBS_KEY}\Unwrap"
-  DeleteRegKey HKCU "${VERBS_KEY}\UnwrapParagraphs"
+  !insertmacro FOR_EACH_VERB REMOVE_VERB
   ; The keys above those only when nothing else is in them, as on a system where the installer
   ; made them: other programs' entries stay.
   DeleteRegKey /ifempty HKCU "${OPEN_WITH_KEY}"
