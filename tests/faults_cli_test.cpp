@@ -44,7 +44,7 @@ std::string ErrorLine(const std::string& path, int code) {
   return MessageLine(path, IoMessage(code));
 }
 
-class CliFaults : public testing::TestWithParam<test::FaultInMode> {};
+class CliFaults : public testing::TestWithParam<test::InMode<FaultCase>> {};
 
 TEST_P(CliFaults, ReportsEachFileAndGoesOn) {
   const auto& [c, mode] = GetParam();
@@ -66,7 +66,8 @@ TEST_P(CliFaults, ReportsEachFileAndGoesOn) {
   fault.ExpectUnharmed(c.cli_output());
 }
 
-INSTANTIATE_TEST_SUITE_P(Real, CliFaults, test::EveryFaultInEveryMode(), test::FaultInModeName);
+INSTANTIATE_TEST_SUITE_P(Real, CliFaults, test::InEveryMode(test::FaultCases()),
+                         test::InModeName<FaultCase>);
 
 // Where the output cannot be made, the message names the output, from a file and from standard
 // input: the input is fine. Where the input fails, the input.
@@ -144,14 +145,17 @@ TEST(CliStandardStreams, FaultsAreReportedAsTheDash) {
       {"output on a full disk", dir / "in", "/dev/full", kDiskFull},
       {"input a folder", dir.path(), dir / "out", kAccessDenied},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::ProgramOptions options;
-    options.stdin_path = c.stdin_path;
-    options.stdout_path = c.stdout_path;
-    const test::ProgramRun run = test::RunProgram({UNWRAP_CLI, "-"}, options);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, ErrorLine("-", c.code));
+  for (const Mode mode : test::kModes) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << test::ModeTestName(mode));
+      test::ProgramOptions options;
+      options.stdin_path = c.stdin_path;
+      options.stdout_path = c.stdout_path;
+      const test::ProgramRun run =
+          test::RunProgram(test::WithModeOption({UNWRAP_CLI, "-"}, mode), options);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, ErrorLine("-", c.code));
+    }
   }
   EXPECT_EQ(test::ReadBytes(dir / "in"), test::Prose(2500));
 }

@@ -447,7 +447,7 @@ TEST(NoDisplay, TheModesWriteWhatUnwrapCliWrites) {
 }
 
 // The faults of a run that starts, met without a display: each is said on standard error.
-class NoDisplayFaults : public testing::TestWithParam<FaultInMode> {};
+class NoDisplayFaults : public testing::TestWithParam<InMode<FaultCase>> {};
 
 TEST_P(NoDisplayFaults, SaysWhyAndExitsWithOne) {
   const auto& [c, mode] = GetParam();
@@ -470,28 +470,26 @@ TEST_P(NoDisplayFaults, SaysWhyAndExitsWithOne) {
   fault.ExpectUnharmed();
 }
 
-INSTANTIATE_TEST_SUITE_P(Real, NoDisplayFaults, EveryFaultInEveryMode(), FaultInModeName);
+INSTANTIATE_TEST_SUITE_P(Real, NoDisplayFaults, InEveryMode(FaultCases()), InModeName<FaultCase>);
 
 // A path that cannot be looked at is no missing file: it is the program's error.
-class NoDisplayUnreachable : public testing::TestWithParam<UnreachableCase> {};
+class NoDisplayUnreachable : public testing::TestWithParam<InMode<UnreachableCase>> {};
 
 TEST_P(NoDisplayUnreachable, SaysWhyAndExitsWithOne) {
-  const UnreachableCase& c = GetParam();
+  const auto& [c, mode] = GetParam();
   TempDir dir;
   const Fault fault = c.make(dir);
   ProgramOptions options;
   options.without_display = true;
   options.without_file_mode_bypass = c.needs.without_file_mode_bypass;
-  const ProgramRun run = RunProgram({UNWRAP_PROGRAM, fault.input}, options);
+  const ProgramRun run = RunProgram(WithModeOption({UNWRAP_PROGRAM, fault.input}, mode), options);
   if (fault.undo) fault.undo();
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "unwrap: " + fault.input + ": " + MessageText(IoMessage(c.code)) + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Real, NoDisplayUnreachable, testing::ValuesIn(UnreachableCases()),
-                         [](const testing::TestParamInfo<UnreachableCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Real, NoDisplayUnreachable, InEveryMode(UnreachableCases()),
+                         InModeName<UnreachableCase>);
 
 // Without a display GNU's words go to standard error, with the hint, and nothing converts.
 TEST(NoDisplay, AMistypedOptionIsAUsageErrorAndNothingConverts) {

@@ -31,7 +31,7 @@ bool HoldsOpen(const std::string& path) {
   return false;
 }
 
-class WindowFaults : public testing::TestWithParam<FaultInMode> {};
+class WindowFaults : public testing::TestWithParam<InMode<FaultCase>> {};
 
 TEST_P(WindowFaults, TheBoxSaysWhyAndTheWindowGoesOn) {
   const auto& [c, mode] = GetParam();
@@ -85,13 +85,14 @@ TEST_P(WindowFaults, TheBoxSaysWhyAndTheWindowGoesOn) {
   EXPECT_EQ(ReadBytes(dir / "_next.txt"), ConvertOracle(next, mode));
 }
 
-INSTANTIATE_TEST_SUITE_P(Real, WindowFaults, EveryFaultInEveryMode(), FaultInModeName);
+INSTANTIATE_TEST_SUITE_P(Real, WindowFaults, InEveryMode(FaultCases()), InModeName<FaultCase>);
 
-// A path that cannot be looked at, given at the start or dropped: the box says why.
-class WindowUnreachable : public testing::TestWithParam<UnreachableCase> {};
+// A path that cannot be looked at, given at the start or dropped, in each mode: the box says
+// why.
+class WindowUnreachable : public testing::TestWithParam<InMode<UnreachableCase>> {};
 
 TEST_P(WindowUnreachable, TheBoxSaysWhy) {
-  const UnreachableCase& c = GetParam();
+  const auto& [c, mode] = GetParam();
   TempDir dir;
   const Fault fault = c.make(dir);
   for (const bool by_drop : {false, true}) {
@@ -106,7 +107,7 @@ TEST_P(WindowUnreachable, TheBoxSaysWhy) {
     if (c.needs.without_file_mode_bypass) no_bypass.emplace();
     std::vector<std::string> args = {"unwrap"};
     if (!by_drop) args.push_back(fault.input);
-    StartedWindow w(args);
+    StartedWindow w(WithModeOption(args, mode));
     if (by_drop) {
       Form1->Show();
       DropFiles(w.widget(), {fault.input});
@@ -121,12 +122,8 @@ TEST_P(WindowUnreachable, TheBoxSaysWhy) {
   if (fault.undo) fault.undo();
 }
 
-std::string UnreachableName(const testing::TestParamInfo<UnreachableCase>& info) {
-  return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Real, WindowUnreachable, testing::ValuesIn(UnreachableCases()),
-                         UnreachableName);
+INSTANTIATE_TEST_SUITE_P(Real, WindowUnreachable, InEveryMode(UnreachableCases()),
+                         InModeName<UnreachableCase>);
 
 TEST(WindowDrop, APathOfAnyLengthTheSystemTakesConverts) {
   // The output's path, one byte longer, is still one the system takes.

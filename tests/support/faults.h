@@ -78,15 +78,6 @@ struct FaultCase {
 const std::vector<FaultCase>& FaultCases();
 inline void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-// A front end's table of every fault case in every mode, and the names of its tests.
-using FaultInMode = std::tuple<FaultCase, Mode>;
-inline auto EveryFaultInEveryMode() {
-  return testing::Combine(testing::ValuesIn(FaultCases()), testing::ValuesIn(kModes));
-}
-inline std::string FaultInModeName(const testing::TestParamInfo<FaultInMode>& info) {
-  return std::string(std::get<0>(info.param).name) + "_" + ModeTestName(std::get<1>(info.param));
-}
-
 // Notes whether a file was opened or modified while the watch lasted.
 class FileWatch {
  public:
@@ -147,6 +138,19 @@ struct UnreachableCase {
 };
 const std::vector<UnreachableCase>& UnreachableCases();
 inline void PrintTo(const UnreachableCase& c, std::ostream* os) { *os << c.name; }
+
+// A front end's table of every case of `cases` (FaultCases, UnreachableCases) in every mode, and
+// the names of its tests.
+template <class Case>
+using InMode = std::tuple<Case, Mode>;
+template <class Case>
+auto InEveryMode(const std::vector<Case>& cases) {
+  return testing::Combine(testing::ValuesIn(cases), testing::ValuesIn(kModes));
+}
+template <class Case>
+std::string InModeName(const testing::TestParamInfo<InMode<Case>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + ModeTestName(std::get<1>(info.param));
+}
 
 // Inputs that must convert: odd names and paths up to the system's limits.
 struct NameCase {
