@@ -1,6 +1,7 @@
 #include "conversion/paragraphs.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,14 @@ constexpr uint32_t kEnd = 0x110000;
 constexpr uint32_t kMore = 0x110001;
 // The longest start that decides a line: "(" nine digits ")" and a blank.
 constexpr size_t kLongestStart = 12;
+// The units of a line's start gathered while they do not tell its place yet.
+constexpr size_t kHead = 16;
+// The last units of a line's text kept to tell how it ends (EndingOf): a hyphen, the letter
+// before it (four bytes in UTF-8), and room to spare.
+constexpr size_t kWindow = 8;
+// Of those, the last ones not yet written, which a joined line end may drop: a soft hyphen
+// (two bytes in UTF-8) or a hyphen.
+constexpr size_t kUnwritten = 2;
 
 constexpr bool IsSpaceOrTab(uint32_t u) { return u == kSpace || u == kTab; }
 constexpr bool IsBlank(uint32_t u) { return IsSpaceOrTab(u) || u == kVt || u == kFf; }
@@ -145,6 +154,44 @@ inline size_t FindLineEnd(const unsigned char* s, size_t units) {
   return units;
 }
 
+// The line rules: what a line's start says about its place, and what a joined line end does
+// with how a line ends. The stream pass below asks them and holds what they look at; none looks
+// back past an empty line, so after one the pass holds nothing (FindParagraphSeam).
+
+// What a line's first unit says about it; every rule that looks at a line's start starts here.
+enum class Opening : uint8_t {
+  kText,     // no rule looks further: plain text
+  kBlank,    // a space, tab, VT or FF: an indented or blank line
+  kLineEnd,  // an empty line
+  kRule,     // = - * _ ~ #: a rule line, a heading, a list marker or text
+  kQuote,    // >: a quoted line
+  kMarker,   // + ( or a digit: a list marker or text
+  kLetter,   // an ASCII letter: a list marker when ")" follows, or text
+  kWide,     // past ASCII: a marker character or text
+};
+
+constexpr Opening OpeningOf(uint32_t u) {
+  if (u >= 0x80) return Opening::kWide;
+  if (IsBlank(u)) return Opening::kBlank;
+  if (IsLineEnd(u)) return Opening::kLineEnd;
+  if (IsRuleUnit(u)) return Opening::kRule;
+  if (u == '>') return Opening::kQuote;
+  if (u == '+' || u == '(' || IsDigit(u)) return Opening::kMarker;
+  if (IsAsciiLetter(u)) return Opening::kLetter;
+  return Opening::kText;
+}
+
+// OpeningOf for each ASCII unit, looked up on every line of the fast path.
+constexpr auto kOpenings = [] {
+  std::array<Opening, 0x80> table{};
+  for (uint32_t u = 0; u < 0x80; ++u) table[u] = OpeningOf(u);
+  return table;
+}();
+
+UNWRAP_INLINE constexpr Opening OpeningOfUnit(uint32_t u) {
+  return u < 0x80 ? kOpenings[u] : Opening::kWide;
+}
+
 // What the start of a line says about its place.
 struct LineStart {
   bool decided;
@@ -157,8 +204,172 @@ constexpr LineStart Text(char32_t first) { return {true, false, false, first}; }
 constexpr LineStart kListItem{true, true, false, kNoChar};
 constexpr LineStart kOwnLine{true, true, true, kNoChar};
 
+// A line that starts with `n` units of the rule character `u` and then a space or tab: a list
+// item ("-", "*"), a heading (one to six "#"), or undecided: a rule line if only blanks follow.
+constexpr LineStart RunBeforeABlank(uint32_t u, size_t n) {
+  if (n == 1 && (u == '-' || u == '*')) return kListItem;
+  if (u == '#' && n <= 6) return kOwnLine;
+  return kUndecided;
+}
+
+// A line that is `n` units of the rule character `u`, blanks after them at most.
+constexpr LineStart RunAlone(uint32_t u, size_t n) { return n >= 3 ? kOwnLine : Text(u); }
+
 // How the text of a line ends, as far as a joined line end cares.
 enum class Ending { kOther, kSoftHyphen, kHyphen, kHyphenAfterLetter, kCjk };
+
+// What a joined line end does with the last units of the line before it.
+struct Joint {
+  size_t dropped;  // of its last units
+  bool space;      // put between the two lines
+};
+
+template <class Units>
+struct LineRules {
+  static constexpr size_t kS = Units::kSize;
+
+  static uint32_t Unit(const unsigned char* s, size_t i) { return Units::Load(s + i * kS); }
+
+  // A unit as a character: in 16-bit text every unit but a surrogate is one.
+  static char32_t CharOfUnit(uint32_t u) { return u >= 0xD800 && u <= 0xDFFF ? kNoChar : u; }
+
+  // The last character of the `n` units at `s`.
+  static char32_t LastChar(const unsigned char* s, size_t n) {
+    if (n == 0) return kNoChar;
+    if constexpr (!Units::kUtf8) {
+      return CharOfUnit(Unit(s, n - 1));
+    } else {
+      size_t lead = n - 1;
+      while (lead > 0 && n - lead < 4 && IsContinuation(Unit(s, lead))) --lead;
+      uint32_t bytes[4] = {};
+      for (size_t i = lead; i < n; ++i) bytes[i - lead] = Unit(s, i);
+      return DecodeUtf8(bytes, n - lead);
+    }
+  }
+
+  // What the `n` units at `s` say about the line they start, whose first unit is neither a
+  // blank nor a rule character. A CR or LF among them ends the line; past them the line
+  // `complete`s there or goes on unseen.
+  static LineStart Classify(const unsigned char* s, size_t n, bool complete) {
+    const auto at = [&](size_t i) -> uint32_t {
+      if (i >= n) return complete ? kEnd : kMore;
+      const uint32_t u = Unit(s, i);
+      return IsLineEnd(u) ? kEnd : u;
+    };
+    // Whether unit i is the blank after a marker.
+    const auto blank_after = [&](size_t i, char32_t first) -> LineStart {
+      const uint32_t u = at(i);
+      if (u == kMore) return kUndecided;
+      return IsSpaceOrTab(u) ? kListItem : Text(first);
+    };
+    const uint32_t u0 = at(0);
+    const Opening opening = OpeningOfUnit(u0);
+    if (opening == Opening::kQuote) return kOwnLine;
+    if (u0 == '+') return blank_after(1, u0);
+    if (opening == Opening::kMarker) {
+      const size_t first_digit = u0 == '(' ? 1 : 0;
+      size_t i = first_digit;
+      for (;; ++i) {
+        const uint32_t u = at(i);
+        if (u == kMore) return kUndecided;
+        if (!IsDigit(u)) break;
+        if (i - first_digit == 9) return Text(u0);
+      }
+      if (i == first_digit) return Text(u0);
+      const uint32_t close = at(i);
+      if (close == kMore) return kUndecided;
+      if (close != ')' && (u0 == '(' || close != '.')) return Text(u0);
+      return blank_after(i + 1, u0);
+    }
+    if (opening == Opening::kLetter) {
+      const uint32_t u1 = at(1);
+      if (u1 == kMore) return kUndecided;
+      if (u1 != ')') return Text(u0);
+      return blank_after(2, u0);
+    }
+    size_t length = 1;
+    char32_t first;
+    if constexpr (Units::kUtf8) {
+      length = Utf8Length(u0);
+      if (length == 0) return Text(kNoChar);
+      uint32_t bytes[4] = {u0};
+      for (size_t i = 1; i < length; ++i) {
+        bytes[i] = at(i);
+        if (bytes[i] == kMore) return kUndecided;
+        if (!IsContinuation(bytes[i])) return Text(kNoChar);
+      }
+      first = DecodeUtf8(bytes, length);
+    } else {
+      first = CharOfUnit(u0);
+    }
+    return IsMarkerChar(first) ? blank_after(length, first) : Text(first);
+  }
+
+  // How a line's text ends whose last units (at most eight, all of them in a shorter text) are
+  // the `n` at `w`.
+  UNWRAP_INLINE static Ending EndingOf(const unsigned char* w, size_t n) {
+    if (n == 0) return Ending::kOther;
+    const uint32_t last = Unit(w, n - 1);
+    // Most lines end in a letter or a mark.
+    if (last < 0x80 && last != '-') return Ending::kOther;
+    if constexpr (Units::kUtf8) {
+      if (n >= 2 && last == 0xAD && Unit(w, n - 2) == 0xC2) return Ending::kSoftHyphen;
+    } else {
+      if (last == 0xAD) return Ending::kSoftHyphen;
+    }
+    if (last == '-') {
+      if (n < 2 || IsBlank(Unit(w, n - 2))) return Ending::kOther;
+      return IsLetter(LastChar(w, n - 1)) ? Ending::kHyphenAfterLetter : Ending::kHyphen;
+    }
+    return IsCjk(LastChar(w, n)) ? Ending::kCjk : Ending::kOther;
+  }
+
+  // A line whose start tells at once that it is plain text: an ASCII character that no rule
+  // looks at, or a letter that no ")" follows.
+  UNWRAP_INLINE static bool StartsAsText(const unsigned char* s, size_t p, size_t units) {
+    switch (OpeningOfUnit(Unit(s, p))) {
+      case Opening::kText: return true;
+      case Opening::kLetter: return p + 1 < units && Unit(s, p + 1) != ')';
+      default: return false;
+    }
+  }
+
+  // What joining the end of a line that ends as `ending` does, the next line's text starting
+  // with `next`.
+  UNWRAP_INLINE static Joint JointOf(Ending ending, bool dehyphenate, char32_t next) {
+    switch (ending) {
+      case Ending::kSoftHyphen: return {Units::kUtf8 ? 2u : 1u, false};
+      case Ending::kHyphenAfterLetter: return {dehyphenate && IsLowercase(next) ? 1u : 0u, false};
+      case Ending::kHyphen: return {0, false};
+      case Ending::kCjk: return {0, !IsCjk(next)};
+      case Ending::kOther: break;
+    }
+    return {0, true};
+  }
+
+  // Where a pass holds nothing, for FindParagraphSeam in units: the rules carry state from a line
+  // to the next only while its end is held, and a rule that carries more says here where that
+  // ends. None looks back past an empty line, whose end is never joined.
+  static size_t FindSeam(const unsigned char* s, size_t from, size_t to, size_t n) {
+    const auto unit = [s](size_t i) { return Unit(s, i); };
+    for (size_t p = std::max<size_t>(from, 3); p < to && p < n; ++p) {
+      // The line end just before p, whole: an LF (after its CR, if any), or a CR that no LF
+      // follows.
+      size_t end;
+      const uint32_t before = unit(p - 1);
+      if (before == kLf) {
+        end = unit(p - 2) == kCr ? p - 2 : p - 1;
+      } else if (before == kCr && unit(p) != kLf) {
+        end = p - 1;
+      } else {
+        continue;
+      }
+      // Another line end just before it: the line it ends is empty.
+      if (IsLineEnd(unit(end - 1))) return p;
+    }
+    return to;
+  }
+};
 
 template <class Units>
 class Pass final : public ParagraphPass {
@@ -241,82 +452,8 @@ class Pass final : public ParagraphPass {
     size_t begin_ = 0;
     size_t end_ = 0;
   };
-
+  using Rules = LineRules<Units>;
   static uint32_t Unit(const unsigned char* s, size_t i) { return Units::Load(s + i * kS); }
-
-  // A unit as a character: in 16-bit text every unit but a surrogate is one.
-  static char32_t CharOfUnit(uint32_t u) { return u >= 0xD800 && u <= 0xDFFF ? kNoChar : u; }
-
-  // The last character of the `n` units at `s`.
-  static char32_t LastChar(const unsigned char* s, size_t n) {
-    if (n == 0) return kNoChar;
-    if constexpr (!Units::kUtf8) {
-      return CharOfUnit(Unit(s, n - 1));
-    } else {
-      size_t lead = n - 1;
-      while (lead > 0 && n - lead < 4 && IsContinuation(Unit(s, lead))) --lead;
-      uint32_t bytes[4] = {};
-      for (size_t i = lead; i < n; ++i) bytes[i - lead] = Unit(s, i);
-      return DecodeUtf8(bytes, n - lead);
-    }
-  }
-
-  // What the `n` units at `s` say about the line they start, whose first unit is neither a
-  // blank nor a rule character. A CR or LF among them ends the line; past them the line
-  // `complete`s there or goes on unseen.
-  static LineStart Classify(const unsigned char* s, size_t n, bool complete) {
-    const auto at = [&](size_t i) -> uint32_t {
-      if (i >= n) return complete ? kEnd : kMore;
-      const uint32_t u = Unit(s, i);
-      return IsLineEnd(u) ? kEnd : u;
-    };
-    // Whether unit i is the blank after a marker.
-    const auto blank_after = [&](size_t i, char32_t first) -> LineStart {
-      const uint32_t u = at(i);
-      if (u == kMore) return kUndecided;
-      return IsSpaceOrTab(u) ? kListItem : Text(first);
-    };
-    const uint32_t u0 = at(0);
-    if (u0 == '>') return kOwnLine;
-    if (u0 == '+') return blank_after(1, u0);
-    if (IsDigit(u0) || u0 == '(') {
-      const size_t first_digit = u0 == '(' ? 1 : 0;
-      size_t i = first_digit;
-      for (;; ++i) {
-        const uint32_t u = at(i);
-        if (u == kMore) return kUndecided;
-        if (!IsDigit(u)) break;
-        if (i - first_digit == 9) return Text(u0);
-      }
-      if (i == first_digit) return Text(u0);
-      const uint32_t close = at(i);
-      if (close == kMore) return kUndecided;
-      if (close != ')' && (u0 == '(' || close != '.')) return Text(u0);
-      return blank_after(i + 1, u0);
-    }
-    if (IsAsciiLetter(u0)) {
-      const uint32_t u1 = at(1);
-      if (u1 == kMore) return kUndecided;
-      if (u1 != ')') return Text(u0);
-      return blank_after(2, u0);
-    }
-    size_t length = 1;
-    char32_t first;
-    if constexpr (Units::kUtf8) {
-      length = Utf8Length(u0);
-      if (length == 0) return Text(kNoChar);
-      uint32_t bytes[4] = {u0};
-      for (size_t i = 1; i < length; ++i) {
-        bytes[i] = at(i);
-        if (bytes[i] == kMore) return kUndecided;
-        if (!IsContinuation(bytes[i])) return Text(kNoChar);
-      }
-      first = DecodeUtf8(bytes, length);
-    } else {
-      first = CharOfUnit(u0);
-    }
-    return IsMarkerChar(first) ? blank_after(length, first) : Text(first);
-  }
 
   void Put(const unsigned char* s, size_t n) {
     std::memcpy(out_, s, n * kS);
@@ -341,7 +478,6 @@ class Pass final : public ParagraphPass {
 
   // The last units of the line's text so far, for how it ends.
   UNWRAP_INLINE void PushWindow(const unsigned char* s, size_t n) {
-    constexpr size_t kWindow = sizeof window_ / kS;
     if (n >= kWindow) {
       std::memcpy(window_, s + (n - kWindow) * kS, sizeof window_);
       window_n_ = kWindow;
@@ -361,7 +497,7 @@ class Pass final : public ParagraphPass {
   // `n` units of text follow; the last two of the line's text stay unwritten, for a joined line
   // end may drop a soft hyphen or a hyphen.
   UNWRAP_INLINE void AddText(const unsigned char* s, size_t n) {
-    const size_t keep = std::min<size_t>(2, unwritten_ + n);
+    const size_t keep = std::min(kUnwritten, unwritten_ + n);
     const size_t now = unwritten_ + n - keep;
     const size_t from_window = std::min(now, unwritten_);
     PutFew(window_ + (window_n_ - unwritten_) * kS, from_window);
@@ -409,10 +545,10 @@ class Pass final : public ParagraphPass {
 
   // The line starts with `n` units of `u`, its window still empty.
   void StartWithRun(uint32_t u, size_t n) {
-    unsigned char run[8 * kS];
-    const size_t shown = std::min<size_t>(8, n);
+    unsigned char run[kWindow * kS];
+    const size_t shown = std::min(kWindow, n);
     for (size_t i = 0; i < shown; ++i) Units::Store(run + i * kS, u);
-    const size_t keep = std::min<size_t>(2, n);
+    const size_t keep = std::min(kUnwritten, n);
     PutRun(u, n - keep);
     PushWindow(run, shown);
     unwritten_ = keep;
@@ -429,34 +565,6 @@ class Pass final : public ParagraphPass {
     Begin(Text(rule_unit_));
     StartWithRun(rule_unit_, rule_n_);
     phase_ = Phase::kBody;
-  }
-
-  // How a line's text ends whose last units (at most eight, all of them in a shorter text) are
-  // the `n` at `w`.
-  UNWRAP_INLINE static Ending EndingOf(const unsigned char* w, size_t n) {
-    if (n == 0) return Ending::kOther;
-    const uint32_t last = Unit(w, n - 1);
-    // Most lines end in a letter or a mark.
-    if (last < 0x80 && last != '-') return Ending::kOther;
-    if constexpr (Units::kUtf8) {
-      if (n >= 2 && last == 0xAD && Unit(w, n - 2) == 0xC2) return Ending::kSoftHyphen;
-    } else {
-      if (last == 0xAD) return Ending::kSoftHyphen;
-    }
-    if (last == '-') {
-      if (n < 2 || IsBlank(Unit(w, n - 2))) return Ending::kOther;
-      return IsLetter(LastChar(w, n - 1)) ? Ending::kHyphenAfterLetter : Ending::kHyphen;
-    }
-    return IsCjk(LastChar(w, n)) ? Ending::kCjk : Ending::kOther;
-  }
-
-  // A line whose start tells at once that it is plain text: an ASCII character that no rule
-  // looks at, or a letter that no ")" follows.
-  UNWRAP_INLINE static bool StartsAsText(const unsigned char* s, size_t p, size_t units) {
-    const uint32_t u = Unit(s, p);
-    if (IsAsciiLetter(u)) return p + 1 < units && Unit(s, p + 1) != ')';
-    if (u < 0x21 || u >= 0x7F || IsDigit(u) || IsRuleUnit(u)) return false;
-    return u != '>' && u != '+' && u != '(';
   }
 
   // Where the text of the line content [p, q) starts and ends: past its leading blanks (looked
@@ -494,7 +602,7 @@ class Pass final : public ParagraphPass {
     while (p < units) {
       const uint32_t u = Unit(s, p);
       const bool begins = IsBlank(u) || IsLineEnd(u);
-      if (!begins && !StartsAsText(s, p, units)) return;
+      if (!begins && !Rules::StartsAsText(s, p, units)) return;
       const size_t q = p + FindLineEnd<Units>(s + p * kS, units - p);
       if (q == units) {
         StartOfLongLine(s, p, units, begins);
@@ -515,17 +623,12 @@ class Pass final : public ParagraphPass {
         continue;
       }
       const size_t length = text - p;
-      const size_t keep = std::min<size_t>(2, length);
+      const size_t keep = std::min(kUnwritten, length);
       Put(s + p * kS, length - keep);
-      const size_t seen = std::min<size_t>(8, length);
-      held_ending_ = EndingOf(s + (text - seen) * kS, seen);
-      held_tail_n_ = keep;
-      for (size_t i = 0; i < keep * kS; ++i) held_tail_[i] = s[(text - keep) * kS + i];
-      for (size_t i = 0; i < end * kS; ++i) held_end_[i] = s[q * kS + i];
-      held_end_n_ = end;
+      const size_t seen = std::min(kWindow, length);
       if (q > text) blanks_[line_].Append(s + text * kS, q - text);
-      line_ ^= 1;
-      pending_ = true;
+      Hold(Rules::EndingOf(s + (text - seen) * kS, seen), s + (text - keep) * kS, keep, s + q * kS,
+           end);
       p = q + end;
     }
   }
@@ -533,28 +636,31 @@ class Pass final : public ParagraphPass {
   // The line end held back is joined or kept.
   UNWRAP_INLINE void Decide(bool joined, char32_t next_first) {
     pending_ = false;
-    size_t keep = held_tail_n_;
-    bool space = false;
-    if (joined) {
-      switch (held_ending_) {
-        case Ending::kSoftHyphen: keep -= Units::kUtf8 ? 2 : 1; break;
-        case Ending::kHyphenAfterLetter:
-          if (dehyphenate_ && IsLowercase(next_first)) keep -= 1;
-          break;
-        case Ending::kHyphen: break;
-        case Ending::kCjk: space = !IsCjk(next_first); break;
-        case Ending::kOther: space = true; break;
-      }
-    }
-    PutFew(held_tail_, keep);
+    const Joint joint = joined ? Rules::JointOf(held_ending_, dehyphenate_, next_first) : Joint{};
+    PutFew(held_tail_, held_tail_n_ - joint.dropped);
     BlankRun& held_blanks = blanks_[line_ ^ 1];
     if (!joined) {
       Put(held_blanks.data(), held_blanks.units());
       PutFew(held_end_, held_end_n_);
-    } else if (space) {
+    } else if (joint.space) {
       PutRun(kSpace, 1);
     }
     held_blanks.Clear();
+  }
+
+  // The line's end, its `n` units at `end`, waits for the next line's start, with the line's
+  // last `keep` units of text at `tail`, which end as `ending`, and its trailing blanks.
+  UNWRAP_INLINE void Hold(Ending ending, const unsigned char* tail, size_t keep,
+                          const unsigned char* end, size_t n) {
+    pending_ = true;
+    held_ending_ = ending;
+    held_tail_n_ = keep;
+    // At most two units stay unwritten; the bound also tells the compiler so.
+    const size_t tail_bytes = std::min(keep * kS, sizeof held_tail_);
+    for (size_t i = 0; i < tail_bytes; ++i) held_tail_[i] = tail[i];
+    for (size_t i = 0; i < n * kS; ++i) held_end_[i] = end[i];
+    held_end_n_ = n;
+    line_ ^= 1;
   }
 
   // The line ends with the `n` units at `end` (none at the end of the text).
@@ -562,13 +668,13 @@ class Pass final : public ParagraphPass {
     switch (phase_) {
       case Phase::kStart: Begin(kListItem); break;  // empty: blank, never joined
       case Phase::kHead:
-        Begin(Classify(head_, head_n_, true));
+        Begin(Rules::Classify(head_, head_n_, true));
         Body(head_, head_n_);
         head_n_ = 0;
         break;
       case Phase::kRule:
       case Phase::kRuleBlanks:
-        Begin(rule_n_ >= 3 ? kOwnLine : Text(rule_unit_));
+        Begin(RunAlone(rule_unit_, rule_n_));
         StartWithRun(rule_unit_, rule_n_);
         break;
       default: break;
@@ -580,16 +686,8 @@ class Pass final : public ParagraphPass {
       run.Clear();
       PutFew(end, n);
     } else {
-      pending_ = true;
-      held_ending_ = EndingOf(window_, window_n_);
-      held_tail_n_ = unwritten_;
-      const unsigned char* const tail = window_ + (window_n_ - unwritten_) * kS;
-      // At most two units stay unwritten; the bound also tells the compiler so.
-      const size_t tail_bytes = std::min(unwritten_ * kS, sizeof held_tail_);
-      for (size_t i = 0; i < tail_bytes; ++i) held_tail_[i] = tail[i];
-      for (size_t i = 0; i < n * kS; ++i) held_end_[i] = end[i];
-      held_end_n_ = n;
-      line_ ^= 1;
+      Hold(Rules::EndingOf(window_, window_n_), window_ + (window_n_ - unwritten_) * kS, unwritten_,
+           end, n);
     }
     phase_ = Phase::kStart;
     own_ = false;
@@ -669,17 +767,21 @@ class Pass final : public ParagraphPass {
         case Phase::kMark: break;
         case Phase::kStart:
           if (const size_t before = p; PlainLines(s, p, units), p != before) break;
-          if (IsBlank(u)) {
-            Begin(kListItem);
-            phase_ = Phase::kLeading;
-          } else if (IsRuleUnit(u)) {
-            blank_ = false;
-            rule_unit_ = u;
-            rule_n_ = 0;
-            phase_ = Phase::kRule;
-          } else {
-            blank_ = false;
-            phase_ = Phase::kHead;
+          switch (OpeningOfUnit(u)) {
+            case Opening::kBlank:
+              Begin(kListItem);
+              phase_ = Phase::kLeading;
+              break;
+            case Opening::kRule:
+              blank_ = false;
+              rule_unit_ = u;
+              rule_n_ = 0;
+              phase_ = Phase::kRule;
+              break;
+            default:
+              blank_ = false;
+              phase_ = Phase::kHead;
+              break;
           }
           break;
         case Phase::kLeading: {
@@ -703,12 +805,8 @@ class Pass final : public ParagraphPass {
             p = k;
             if (rule_n_ > kMaxRuleLength) RunIsText();
           } else if (IsSpaceOrTab(u)) {
-            if (rule_n_ == 1 && (rule_unit_ == '-' || rule_unit_ == '*')) {
-              Begin(kListItem);
-              StartWithRun(rule_unit_, 1);
-              phase_ = Phase::kBody;
-            } else if (rule_unit_ == '#' && rule_n_ <= 6) {
-              Begin(kOwnLine);
+            if (const LineStart start = RunBeforeABlank(rule_unit_, rule_n_); start.decided) {
+              Begin(start);
               StartWithRun(rule_unit_, rule_n_);
               phase_ = Phase::kBody;
             } else {
@@ -735,8 +833,8 @@ class Pass final : public ParagraphPass {
         case Phase::kHead: {
           LineStart start;
           if (head_n_ == 0) {
-            const size_t n = std::min(units - p, size_t{16});
-            start = Classify(at, n, false);
+            const size_t n = std::min(units - p, kHead);
+            start = Rules::Classify(at, n, false);
             if (!start.decided) {
               std::memcpy(head_, at, n * kS);
               head_n_ = n;
@@ -748,7 +846,7 @@ class Pass final : public ParagraphPass {
             std::memcpy(head_ + head_n_ * kS, at, kS);
             ++head_n_;
             ++p;
-            start = Classify(head_, head_n_, false);
+            start = Rules::Classify(head_, head_n_, false);
             if (!start.decided) break;
             Begin(start);
             Body(head_, head_n_);
@@ -778,11 +876,11 @@ class Pass final : public ParagraphPass {
   // The current line.
   bool blank_ = true;  // only blanks so far
   bool own_ = false;
-  unsigned char head_[16 * kS];  // its first units while they do not tell its place yet
+  unsigned char head_[kHead * kS];  // its first units while they do not tell its place yet
   size_t head_n_ = 0;
   uint32_t rule_unit_ = 0;
   size_t rule_n_ = 0;
-  unsigned char window_[8 * kS];  // the last units of its text
+  unsigned char window_[kWindow * kS];  // the last units of its text
   size_t window_n_ = 0;
   size_t unwritten_ = 0;  // of those, the last ones not yet written
   // The trailing blanks of the current line, and of the line before while its end is held.
@@ -792,13 +890,13 @@ class Pass final : public ParagraphPass {
   // The line before, while its line end waits for the current line's start.
   bool pending_ = false;
   Ending held_ending_ = Ending::kOther;
-  unsigned char held_tail_[2 * kS];
+  unsigned char held_tail_[kUnwritten * kS];
   size_t held_tail_n_ = 0;
   unsigned char held_end_[2 * kS];
   size_t held_end_n_ = 0;
 };
 
-static_assert(kLongestStart < 16, "a line's start fits the head it is gathered in");
+static_assert(kLongestStart < kHead, "a line's start fits the head it is gathered in");
 
 }  // namespace
 
@@ -812,40 +910,14 @@ std::unique_ptr<ParagraphPass> MakeParagraphPass(Encoding encoding, bool dehyphe
   return std::make_unique<Pass<Bytes>>(dehyphenate, at_start);
 }
 
-namespace {
-
-// FindParagraphSeam in units.
-template <class Units>
-size_t FindSeam(const unsigned char* s, size_t from, size_t to, size_t n) {
-  auto unit = [s](size_t i) { return Units::Load(s + i * Units::kSize); };
-  for (size_t p = std::max<size_t>(from, 3); p < to && p < n; ++p) {
-    // The line end just before p, whole: an LF (after its CR, if any), or a CR that no LF
-    // follows.
-    size_t end;
-    const uint32_t before = unit(p - 1);
-    if (before == kLf) {
-      end = unit(p - 2) == kCr ? p - 2 : p - 1;
-    } else if (before == kCr && unit(p) != kLf) {
-      end = p - 1;
-    } else {
-      continue;
-    }
-    // Another line end just before it: the line it ends is empty.
-    if (IsLineEnd(unit(end - 1))) return p;
-  }
-  return to;
-}
-
-}  // namespace
-
 size_t FindParagraphSeam(const unsigned char* s, size_t from, size_t to, size_t n,
                          Encoding encoding) {
   switch (encoding) {
-    case Encoding::kUtf16Le: return 2 * FindSeam<Utf16Le>(s, from / 2, to / 2, n / 2);
-    case Encoding::kUtf16Be: return 2 * FindSeam<Utf16Be>(s, from / 2, to / 2, n / 2);
+    case Encoding::kUtf16Le: return 2 * LineRules<Utf16Le>::FindSeam(s, from / 2, to / 2, n / 2);
+    case Encoding::kUtf16Be: return 2 * LineRules<Utf16Be>::FindSeam(s, from / 2, to / 2, n / 2);
     case Encoding::kBytes: break;
   }
-  return FindSeam<Bytes>(s, from, to, n);
+  return LineRules<Bytes>::FindSeam(s, from, to, n);
 }
 
 namespace {
