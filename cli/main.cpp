@@ -1,5 +1,4 @@
 // unwrap-cli: the conversion run behind a terminal.
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -10,6 +9,7 @@
 
 #include "cli/arguments.h"
 #include "cli/interrupt.h"
+#include "cli/options.h"
 #include "cli/progress.h"
 #include "conversion/run.h"
 #include "runtime/errors.h"
@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr char kHelp[] =
+// Before the options' lines.
+constexpr char kHelpStart[] =
     "Usage: unwrap-cli [OPTION]... [FILE]...\n"
     "Rejoins the hard-wrapped lines of each FILE and writes the result beside it\n"
     "as _FILE. With no FILE, or when FILE is -, reads standard input and writes\n"
@@ -27,18 +28,7 @@ constexpr char kHelp[] =
     "\n"
     "The default joins every line end (LF-only texts become one line);\n"
     "-p keeps paragraphs.\n"
-    "\n"
-    "  -o, --output=FILE  write the result to FILE instead (- for standard output);\n"
-    "                     one input only\n"
-    "  -n, --no-clobber   leave an output that exists as it is, and report it\n"
-    "  -p, --paragraphs   join the lines of each paragraph; blank, indented, list,\n"
-    "                     quoted, heading and rule lines keep their line ends\n"
-    "      --dehyphenate  as -p, and a word split by a hyphen at a line end comes\n"
-    "                     out whole\n"
-    "  -q, --quiet        show no progress bar\n"
-    "  -h, --help         show this help and exit\n"
-    "      --version      show the version and exit\n"
-    "  --                 end the options: every argument after it is a FILE\n";
+    "\n";
 // After the host's own options; the host's lines on interrupts follow.
 constexpr char kHelpOfExit[] =
     "\n"
@@ -53,102 +43,6 @@ constexpr char kVersion[] = "unwrap-cli (" UNWRAP_NAME ") " UNWRAP_VERSION "\n" 
                             "License MIT: <https://opensource.org/licenses/MIT>.\n"
                             "This is free software: you are free to change and redistribute it.\n"
                             "There is NO WARRANTY, to the extent permitted by law.";
-
-// The options as GNU's getopt_long reads them, for its words on a usage error.
-struct OptionName {
-  char short_name;  // 0: none
-  const char* long_name;
-  bool takes_file;
-};
-constexpr OptionName kOptions[] = {
-    {'o', "output", true},     {'n', "no-clobber", false}, {'p', "paragraphs", false},
-    {0, "dehyphenate", false}, {'q', "quiet", false},      {'h', "help", false},
-    {0, "version", false},
-};
-
-// `typed` as the user wrote the option: "-o", "--output".
-std::string EmptyFile(const std::string& typed) {
-  return "option '" + typed + "' is empty: an empty argument names no file";
-}
-
-// `args` as the parser takes them: an option's FILE joined to its long name ("--output=x"), so
-// that a FILE that starts with - is no option; cut after --help or --version, as getopt stops
-// there. A usage error in the words of getopt_long goes to `error`.
-std::vector<std::string> Normalized(const std::vector<std::string>& args, std::string& error) {
-  std::vector<std::string> out;
-  auto named = [](auto match) -> const OptionName* {
-    for (const OptionName& option : kOptions)
-      if (match(option)) return &option;
-    return nullptr;
-  };
-  auto ends_parsing = [](const OptionName& option) {
-    return option.short_name == 'h' || std::string_view(option.long_name) == "version";
-  };
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      out.insert(out.end(), args.begin() + static_cast<ptrdiff_t>(i), args.end());
-      break;
-    }
-    if (arg.starts_with("--")) {
-      const size_t equals = arg.find('=');
-      const std::string name = arg.substr(2, equals == arg.npos ? arg.npos : equals - 2);
-      const OptionName* option = named([&](const OptionName& o) { return name == o.long_name; });
-      if (option == nullptr) {
-        error = "unrecognized option '" + arg + "'";
-        return {};
-      }
-      if (option->takes_file) {
-        if (equals == arg.npos && i + 1 == args.size()) {
-          error = "option '--" + name + "' requires an argument";
-          return {};
-        }
-        const std::string file = equals != arg.npos ? arg.substr(equals + 1) : args[++i];
-        if (file.empty()) {
-          error = EmptyFile("--" + name);
-          return {};
-        }
-        out.push_back("--" + name + "=" + file);
-        continue;
-      }
-      if (equals != arg.npos) {
-        error = "option '--" + name + "' doesn't allow an argument";
-        return {};
-      }
-      out.push_back(arg);
-      if (ends_parsing(*option)) return out;
-      continue;
-    }
-    if (arg.size() < 2 || arg[0] != '-') {
-      out.push_back(arg);
-      continue;
-    }
-    for (size_t at = 1; at < arg.size(); ++at) {
-      const char c = arg[at];
-      const OptionName* option = named([&](const OptionName& o) { return c == o.short_name; });
-      if (option == nullptr) {
-        error = std::string("invalid option -- '") + c + "'";
-        return {};
-      }
-      if (option->takes_file) {
-        if (at + 1 == arg.size() && i + 1 == args.size()) {
-          error = std::string("option requires an argument -- '") + c + "'";
-          return {};
-        }
-        const std::string file = at + 1 < arg.size() ? arg.substr(at + 1) : args[++i];
-        if (file.empty()) {
-          error = EmptyFile(std::string{'-', c});
-          return {};
-        }
-        out.push_back(std::string("--") + option->long_name + "=" + file);
-        break;
-      }
-      out.push_back(std::string("-") + c);
-      if (ends_parsing(*option)) return out;
-    }
-  }
-  return out;
-}
 
 // Out of memory, as a user reads it.
 constexpr char kNoMemory[] = "Not enough memory";
@@ -260,48 +154,36 @@ bool ConvertFile(const std::string& path, const unwrap::OutputChoice& output, bo
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"", "unwrap-cli"};
-  std::vector<std::string> files;
-  bool quiet = false;
-  app.set_version_flag("--version", kVersion);
-  app.add_option("FILE", files);
+  const unwrap::ProgramArguments arguments = unwrap::GetProgramArguments(argc, argv);
+  const unwrap::ReadOptions read = unwrap::ReadArguments(unwrap::CliOptions(), arguments.args);
+  if (!read.error.empty()) return UsageError(read.error);
   std::optional<std::string> output;
-  app.add_option("-o,--output", output);
-  bool keep = false;
-  app.add_flag("-n,--no-clobber", keep);
-  app.add_flag("-q,--quiet", quiet);
-  bool paragraphs = false;
-  bool dehyphenate = false;
-  app.add_flag("-p,--paragraphs", paragraphs);
-  app.add_flag("--dehyphenate", dehyphenate);
-  // "/texts/book.txt" is a path; "/?" has become --help already.
-  app.allow_windows_style_options(false);
-  unwrap::ProgramArguments arguments = unwrap::GetProgramArguments(argc, argv);
-  try {
-    std::string error;
-    const std::vector<std::string> args = Normalized(arguments.args, error);
-    if (!error.empty()) return UsageError(error);
-    // The parser takes them last first.
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
-    app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    for (const char* part : {kHelp, unwrap::kHostOptionsHelp, kHelpOfExit, unwrap::kInterruptHelp})
-      std::fputs(part, stdout);
-    return 0;
-  } catch (const CLI::CallForVersion& e) {
-    std::printf("%s\n", e.what());
-    return 0;
-  } catch (const CLI::ParseError& e) {
-    return UsageError(e.what());
+  bool keep = false, quiet = false, paragraphs = false, dehyphenate = false;
+  for (const unwrap::GivenOption& given : read.options) {
+    switch (given.option->sets) {
+      case unwrap::kOutputFile: output = given.argument; break;
+      case unwrap::kNoClobber: keep = true; break;
+      case unwrap::kParagraphs: paragraphs = true; break;
+      case unwrap::kDehyphenate: dehyphenate = true; break;
+      case unwrap::kQuiet: quiet = true; break;
+      case unwrap::kHelp:
+        for (const std::string& part :
+             {std::string(kHelpStart), unwrap::CliOptionsHelp(),
+              std::string(unwrap::kHostOptionsHelp), std::string(kHelpOfExit),
+              std::string(unwrap::kInterruptHelp)})
+          std::fputs(part.c_str(), stdout);
+        return 0;
+      case unwrap::kVersion: std::printf("%s\n", kVersion); return 0;
+    }
   }
+  std::vector<std::string> files;
+  for (const size_t operand : read.operands) files.push_back(arguments.args[operand]);
   for (const std::string& path : files) {
     if (path.empty()) return UsageError("FILE is empty: an empty argument names no file");
   }
   if (output && files.size() > 1) return UsageError("--output takes one FILE, not several");
 
-  const unwrap::Mode mode = dehyphenate  ? unwrap::Mode::kDehyphenate
-                            : paragraphs ? unwrap::Mode::kParagraphs
-                                         : unwrap::Mode::kJoinEveryLine;
+  const unwrap::Mode mode = unwrap::ModeOf(paragraphs, dehyphenate);
   unwrap::CatchInterrupts();
   if (files.empty()) files.push_back("-");
   const unwrap::OutputChoice choice{output.value_or(""), keep};

@@ -12,6 +12,11 @@ enum class Mode {
   kDehyphenate,    // kParagraphs, and a word's hyphen at a joined line end goes too
 };
 
+// The mode that the programs' options choose, in any order: --dehyphenate wins.
+constexpr Mode ModeOf(bool paragraphs, bool dehyphenate) {
+  return dehyphenate ? Mode::kDehyphenate : paragraphs ? Mode::kParagraphs : Mode::kJoinEveryLine;
+}
+
 // What a mode needs of the strategy that carries it; a strategy asks this, never what the join
 // does.
 enum class Pieces {

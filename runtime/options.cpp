@@ -32,6 +32,31 @@ std::string NamesOf(const Option& option) {
   return names;
 }
 
+// The names of `option` as the man page shows them: "*-o*, *--output*=_FILE_".
+std::string ManualNamesOf(const Option& option) {
+  std::string names;
+  if (option.short_name != 0) names.append("*-").append(1, option.short_name).append("*");
+  if (!option.long_name.empty()) {
+    names.append(names.empty() ? "" : ", ").append("*--").append(option.long_name).append("*");
+  }
+  if (!option.argument.empty()) {
+    names.append(option.long_name.empty() ? " " : "=").append("_").append(option.argument);
+    names.append("_");
+  }
+  return names;
+}
+
+std::string ManualEntry(const std::string& names, std::string_view text) {
+  std::string entry = names + "\n";
+  for (size_t start = 0;;) {
+    const size_t end = text.find('\n', start);
+    entry.append("\t").append(text.substr(start, end - start)).push_back('\n');
+    if (end == text.npos) break;
+    start = end + 1;
+  }
+  return entry + "\n";
+}
+
 }  // namespace
 
 ReadOptions ReadArguments(std::span<const Option> table, const std::vector<std::string>& args,
@@ -129,6 +154,13 @@ std::string OptionsHelp(std::span<const Option> table, std::string_view end_help
   for (const Option& option : table) row(NamesOf(option), option.help);
   if (!end_help.empty()) row("--", end_help);
   return help;
+}
+
+std::string ManualOptions(std::span<const Option> table, std::string_view end_manual) {
+  std::string manual;
+  for (const Option& option : table) manual += ManualEntry(ManualNamesOf(option), option.manual);
+  if (!end_manual.empty()) manual += ManualEntry("*--*", end_manual);
+  return manual;
 }
 
 }  // namespace unwrap

@@ -1,5 +1,5 @@
-// A program's options, described once: the table that its parser reads, and its help made from
-// the same rows.
+// A program's options, described once: the table that its parser reads, and its help and its
+// man page's OPTIONS made from the same rows.
 #pragma once
 
 #include <span>
@@ -16,6 +16,8 @@ struct Option {
   int sets = 0;                // the program's own number for what it sets
   // Its help, lines after the first separated by '\n'.
   std::string_view help;
+  // Its paragraph in the man page's OPTIONS, in scdoc's markup, lines separated by '\n'.
+  std::string_view manual;
   // Answered at once, so the reading ends there (--help, --version).
   bool answers = false;
 };
@@ -46,5 +48,9 @@ ReadOptions ReadArguments(std::span<const Option> table, const std::vector<std::
 // The help's lines for `table`, in its order: "  -o, --output=FILE  what it does", the names in a
 // column as wide as the widest, then "  --" with `end_help` when that is not empty.
 std::string OptionsHelp(std::span<const Option> table, std::string_view end_help);
+
+// The man page's entries for `table`, in scdoc's markup: "*-o*, *--output*=_FILE_", then each
+// line of its paragraph after a tab, then an empty line; "*--*" with `end_manual` last.
+std::string ManualOptions(std::span<const Option> table, std::string_view end_manual);
 
 }  // namespace unwrap

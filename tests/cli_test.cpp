@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "tests/support/files.h"
+#include "tests/support/manual.h"
 #include "tests/support/oracle.h"
 #include "tests/support/program.h"
 #include "tests/support/text.h"
@@ -23,6 +25,7 @@ test::ProgramRun RunCli(const std::vector<std::string>& args, const std::string&
 }
 
 using test::kText;
+using test::ManualOptionsOf;
 
 // The names in `folder`, sorted.
 std::vector<std::string> Names(const std::string& folder) {
@@ -410,28 +413,12 @@ TEST(Cli, HelpFitsEightyColumnsAndAgreesWithTheManPage) {
   ASSERT_EQ(help.status, 0);
   // Short of the last column, which wraps on some terminals.
   for (const std::string& line : Lines(help.out)) EXPECT_LE(line.size(), 79u) << line;
-  // The options as the help names them ("  -o, --output=FILE  ...") and as the man page's
-  // OPTIONS do ("*-o*, *--output*=_FILE_"), in the same order.
-  std::vector<std::string> in_help, in_page;
-  for (const std::string& line : Lines(help.out)) {
-    if (!line.starts_with("  -") && !line.starts_with("      --")) continue;
-    const size_t start = line.find('-');
-    in_help.push_back(line.substr(start, line.find("  ", start) - start));
-  }
-  const std::string page = test::ReadBytes(UNWRAP_SOURCE_DIR "/docs/unwrap-cli.1.scd");
-  const size_t options = page.find("\n# OPTIONS\n");
-  ASSERT_NE(options, std::string::npos);
-  for (const std::string& line :
-       Lines(page.substr(options, page.find("\n# ", options + 1) - options))) {
-    if (!line.starts_with("*-")) continue;
-    std::string names;
-    for (const char c : line)
-      if (c != '*' && c != '_') names += c;
-    in_page.push_back(names);
-  }
-  ASSERT_FALSE(in_help.empty());
-  EXPECT_EQ(in_help.front(), "-o, --output=FILE");
-  EXPECT_EQ(in_help, in_page);
+  // The help's lines and the man page's OPTIONS come from the one table, byte for byte.
+  EXPECT_NE(help.out.find("\n\n" + CliOptionsHelp()), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("\n  -o, --output=FILE  write the result to FILE instead"),
+            std::string::npos);
+  EXPECT_EQ(ManualOptionsOf(test::ReadBytes(UNWRAP_SOURCE_DIR "/docs/unwrap-cli.1.scd")),
+            CliManualOptions());
   // Both man pages carry the project's one version.
   for (const char* name : {"/docs/unwrap-cli.1.scd", "/docs/unwrap.1.scd"}) {
     const std::string title = Lines(test::ReadBytes(std::string(UNWRAP_SOURCE_DIR) + name))[0];

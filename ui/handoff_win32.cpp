@@ -60,8 +60,8 @@ std::optional<std::wstring> Whole(const std::wstring& name) {
 std::optional<std::wstring> BlockOf(const StartRequest& start) {
   const std::vector<std::wstring> arguments = ParamStrs(std::wstring_view(::GetCommandLineW()));
   std::wstring block;
-  if (start.mode == Mode::kParagraphs) block.append(L"--paragraphs").push_back(L'\0');
-  if (start.mode == Mode::kDehyphenate) block.append(L"--dehyphenate").push_back(L'\0');
+  const std::string option = ModeOption(start.mode);
+  if (!option.empty()) block.append(option.begin(), option.end()).push_back(L'\0');
   block.append(L"--").push_back(L'\0');
   for (const size_t place : start.places) {
     if (place >= arguments.size()) return std::nullopt;

@@ -18,15 +18,21 @@ constexpr Option kOptions[] = {
      "keep paragraphs: join the lines of each paragraph;\n"
      "blank, indented, list, quoted, heading and rule lines\n"
      "keep their line ends",
-     false},
+     "Start with \"Keep paragraphs\" chosen.", false},
     {0, "dehyphenate", "", kJoinSplitWords,
      "as --paragraphs, and a word split by a hyphen at a line\n"
      "end comes out whole",
+     "Start with \"Keep paragraphs, join split words\" chosen, also together with\n"
+     "*--paragraphs*.",
      false},
     {0, "one-window", "", kOneWindow, "hand the files to the window of a start that had it too",
+     "Hand the files to the window of a start that had it too, which converts\n"
+     "them in turn.",
      false},
-    {0, "help", "", kAskHelp, "show this help and exit", true},
-    {0, "version", "", kAskVersion, "show the version and exit", true},
+    {0, "help", "", kAskHelp, "show this help and exit",
+     "Print a summary of the usage and the exit statuses, and exit.", true},
+    {0, "version", "", kAskVersion, "show the version and exit", "Print the version and exit.",
+     true},
 };
 
 bool OnThisHost(const Option& option) {
@@ -52,6 +58,23 @@ std::string WindowOptionsHelp() {
   return OptionsHelp(WindowOptions(), "what follows are files, even those that start with a dash");
 }
 
+std::string WindowManualOptions() {
+  return ManualOptions(
+      WindowOptions(),
+      "End the options: every argument after it is a _FILE_, even one that starts\n"
+      "with *-* (*unwrap -- --help* converts a file called *--help*).");
+}
+
+std::string ModeOption(Mode mode) {
+  for (const Option& option : WindowOptions()) {
+    if ((option.sets == kKeepParagraphs && mode == ModeOf(true, false)) ||
+        (option.sets == kJoinSplitWords && mode == ModeOf(false, true))) {
+      return "--" + std::string(option.long_name);
+    }
+  }
+  return "";
+}
+
 StartRequest ParseStart(std::vector<CommandLineArgument> arguments) {
   std::vector<std::string> texts;
   std::vector<bool> names_only;
@@ -73,9 +96,7 @@ StartRequest ParseStart(std::vector<CommandLineArgument> arguments) {
       case kAskVersion: request.version = true; break;
     }
   }
-  request.mode = dehyphenate  ? Mode::kDehyphenate
-                 : paragraphs ? Mode::kParagraphs
-                              : Mode::kJoinEveryLine;
+  request.mode = ModeOf(paragraphs, dehyphenate);
   if (!request.error.empty() || request.help || request.version) return request;
   for (const size_t operand : read.operands) request.files.push_back(std::move(arguments[operand]));
   request.places = read.operands;

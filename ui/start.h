@@ -20,6 +20,8 @@ enum StartOption : int { kKeepParagraphs, kJoinSplitWords, kOneWindow, kAskHelp,
 std::span<const Option> WindowOptions();
 // Their lines in the help, "--" last.
 std::string WindowOptionsHelp();
+// Their entries in the man page's OPTIONS.
+std::string WindowManualOptions();
 
 struct StartRequest {
   // The window's first choice of mode.
@@ -41,6 +43,10 @@ struct StartRequest {
 // other argument a file, as is everything after "--" and every argument that cannot stand for
 // a name; an argument that starts with "-" and is no option of the program is an error.
 StartRequest ParseStart(std::vector<CommandLineArgument> arguments);
+
+// The option that makes `mode` the first choice, as ParseStart reads it back ("--paragraphs");
+// "" for the default.
+std::string ModeOption(Mode mode);
 
 // Says the usage error `error` as the window programs do: in the error box when `box`, else on
 // standard error after "unwrap: "; where the program has a --help it is named, elsewhere the
