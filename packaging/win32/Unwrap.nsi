@@ -21,8 +21,11 @@ ${UnStrLoc}
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Unwrap"
 !define APPLICATION_KEY "Software\Classes\Applications\Unwrap.exe"
 !define OPEN_WITH_KEY "Software\Classes\.txt\OpenWithList"
-; Explorer's right-click menu on text files, whatever program opens them.
-!define VERBS_KEY "Software\Classes\SystemFileAssociations\.txt\shell"
+; Explorer's right-click menu on every file that Windows takes for text (its perceived type:
+; .txt, .log and the others that the system or a program marks so), whatever program opens it.
+!define VERBS_KEY "Software\Classes\SystemFileAssociations\text\shell"
+; Where an earlier install put them, on .txt files alone.
+!define TXT_VERBS_KEY "Software\Classes\SystemFileAssociations\.txt\shell"
 ; Tells Explorer that the file associations changed (SHCNE_ASSOCCHANGED).
 !define NOTIFY_ASSOCIATIONS "System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'"
 ; Tells the running programs that the user's environment changed, so that Explorer starts the
@@ -253,6 +256,41 @@ FunctionEnd
   WriteRegStr HKCU "${VERBS_KEY}\${KEY}\command" "" '"$INSTDIR\Unwrap.exe" --one-window ${ARGS}"%1"'
 !macroend
 
+; An earlier install's verb on .txt files, which would now stand twice in their menu: it goes
+; when it starts Unwrap.exe of this folder or of the install that the system knows.
+!macro REMOVE_TXT_VERB KEY CAPTION ARGS
+  ReadRegStr $0 HKCU "${TXT_VERBS_KEY}\${KEY}\command" ""
+  StrCpy $5 0
+  ${If} $0 != ""
+    Push $INSTDIR
+    Call StartsUnwrapOf
+    ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $1 != ""
+      Push $1
+      Call StartsUnwrapOf
+    ${EndIf}
+  ${EndIf}
+  ${If} $5 = 1
+    DeleteRegKey HKCU "${TXT_VERBS_KEY}\${KEY}"
+  ${EndIf}
+!macroend
+
+; $5 := 1 when the command $0 starts Unwrap.exe of the folder on the stack; as it was otherwise.
+Function StartsUnwrapOf
+  Exch $2
+  Push $3
+  Push $4
+  StrCpy $2 '"$2\Unwrap.exe" '
+  StrLen $3 $2
+  StrCpy $4 $0 $3
+  ${If} $4 == $2
+    StrCpy $5 1
+  ${EndIf}
+  Pop $4
+  Pop $3
+  Pop $2
+FunctionEnd
+
 ; $0 := the type of the user's PATH value (0 when there is none), $1 := its size in bytes
 ; with the closing null, both as they are stored: the value is rewritten with its own type.
 !macro PATH_FUNCTIONS UN
@@ -353,6 +391,9 @@ Section "$(MainSection)" SectionMain
   WriteINIStr "$INSTDIR\${RECORD}" Unwrap Made "${RECORD_MARK}"
   !insertmacro FOR_EACH_FILE INSTALL_FILE
   !insertmacro FOR_EACH_SHORTCUT SHORTCUT
+  !insertmacro FOR_EACH_VERB REMOVE_TXT_VERB
+  DeleteRegKey /ifempty HKCU "${TXT_VERBS_KEY}"
+  DeleteRegKey /ifempty HKCU "Software\Classes\SystemFileAssociations\.txt"
   !insertmacro FOR_EACH_VERB VERB
 
   WriteRegStr HKCU "${APPLICATION_KEY}" "FriendlyAppName" "Unwrap"
@@ -535,7 +576,7 @@ Section "Uninstall"
   DeleteRegKey /ifempty HKCU "${OPEN_WITH_KEY}"
   DeleteRegKey /ifempty HKCU "Software\Classes\.txt"
   DeleteRegKey /ifempty HKCU "${VERBS_KEY}"
-  DeleteRegKey /ifempty HKCU "Software\Classes\SystemFileAssociations\.txt"
+  DeleteRegKey /ifempty HKCU "Software\Classes\SystemFileAssociations\text"
   DeleteRegKey /ifempty HKCU "Software\Classes\SystemFileAssociations"
   DeleteRegKey /ifempty HKCU "Software\Classes\Applications"
   DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"

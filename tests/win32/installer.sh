@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, in a prefix of its own: installs silently, checks the files,
 # the shortcuts and the registry values, converts files through both "Send to" shortcuts and
-# both right-click verbs as Explorer starts them, uninstalls silently, and finds nothing of it
-# left, the user's PATH as it was; adds unwrap-cli to the PATH when asked (/PATH=1) and takes
-# just that entry out again, whatever its record names; refuses the PATH component for a folder
-# whose name holds ";" or "%", silently and on the components page; then installs, silently and
-# through the pages, beside the user's own files of the installed names, which every install
-# and uninstall leaves as they were, and saves a picture of each page in $UNWRAP_INSTALLER_PAGES
-# (build/win32/installer-pages; the README's are in docs/). test.sh runs it after the Windows
-# suites, inside xvfb-run; it builds the packages with scripts/package-win32.sh.
+# both right-click verbs of text files as Explorer starts them (on a .md, a .log and a .csv
+# file), where an earlier install's verbs on .txt files give way, uninstalls silently, and finds
+# nothing of it left, the user's PATH as it was; adds unwrap-cli to the PATH when asked
+# (/PATH=1) and takes just that entry out again, whatever its record names; refuses the PATH
+# component for a folder whose name holds ";" or "%", silently and on the components page; then
+# installs, silently and through the pages, beside the user's own files of the installed names,
+# which every install and uninstall leaves as they were, and saves a picture of each page in
+# $UNWRAP_INSTALLER_PAGES (build/win32/installer-pages; the README's are in docs/). test.sh runs
+# it after the Windows suites, inside xvfb-run; it builds the packages with
+# scripts/package-win32.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if ! command -v makensis >/dev/null; then
@@ -51,8 +53,12 @@ send_to_paragraphs="$(dirname "$send_to")/Unwrap (keep paragraphs).lnk"
 send_to_paragraphs_win="$home_win\\AppData\\Roaming\\Microsoft\\Windows\\SendTo\\Unwrap (keep paragraphs).lnk"
 start_menu="$home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Unwrap.lnk"
 
-# What the installer must leave as it was: another program's value for .txt files.
+# What the installer must leave as it was: another program's value for .txt files, and its
+# right-click entries on them and on every text file.
 wine reg add 'HKCU\Software\Classes\.txt' /v "Content Type" /d text/plain /f >/dev/null 2>&1
+classes='HKCU\Software\Classes\SystemFileAssociations'
+wine reg add "$classes\.txt\shell\print\command" /ve /d 'notepad.exe /p "%1"' /f >/dev/null 2>&1
+wine reg add "$classes\text\shell\edit\command" /ve /d 'notepad.exe "%1"' /f >/dev/null 2>&1
 # And the user's PATH, of the type and with a variable as Windows keeps it.
 environment='HKCU\Environment'
 user_path='%USERPROFILE%\bin;C:\tools'
@@ -64,6 +70,13 @@ snapshot() {
   sed -E -e 's/^(\[.*\]) [0-9]+$/\1/' -e '/^#time=/d' "$prefix/user.reg"
 }
 snapshot >"$prefix.before"
+# An earlier install's entries on .txt files alone, which the text files' entries replace.
+for verb in Unwrap UnwrapParagraphs; do
+  wine reg add "$classes\\.txt\\shell\\$verb\\command" /ve /d "\"$installed_win\\Unwrap.exe\" --one-window \"%1\"" \
+    /f >/dev/null 2>&1
+  wineserver -w
+  win reg query "$classes\\.txt\\shell\\$verb\\command" >/dev/null 2>&1 || fail "no earlier entry $verb to replace"
+done
 
 wine "$setup" /S </dev/null >/dev/null 2>&1 || fail "the installer exited with $?"
 wineserver -w
@@ -116,7 +129,13 @@ expect "DisplayName" "$(query "$uninstall" DisplayName)" Unwrap
 expect "UninstallString" "$(query "$uninstall" UninstallString)" "\"$installed_win\\Uninstall.exe\""
 expect "InstallLocation" "$(query "$uninstall" InstallLocation)" "$installed_win"
 [ -f "$send_to_paragraphs" ] || fail "no shortcut $send_to_paragraphs"
-verbs='HKCU\Software\Classes\SystemFileAssociations\.txt\shell'
+verbs="$classes\\text\\shell"
+for verb in Unwrap UnwrapParagraphs; do
+  win reg query "$classes\\.txt\\shell\\$verb" >/dev/null 2>&1 &&
+    fail "the install left the earlier entry $verb on .txt files"
+done
+win reg query "$classes\\.txt\\shell\\print\\command" >/dev/null 2>&1 ||
+  fail "the install removed another program's entry on .txt files"
 expect "the verb Unwrap" "$(query_default "$verbs\\Unwrap")" Unwrap
 expect "the verb UnwrapParagraphs" "$(query_default "$verbs\\UnwrapParagraphs")" \
   "Unwrap, keeping paragraphs"
@@ -145,10 +164,12 @@ elif ! cmp -s "$home/my texts/_book.txt" "$home/my texts/_copy.txt" ||
 fi
 
 # The second shortcut and both verbs, each in its mode, on a text of paragraphs, against
-# unwrap-cli.exe in the same mode; the modes differ on it.
-for name in send send2 verb verb2 verbp default paragraphs; do
+# unwrap-cli.exe in the same mode; the modes differ on it. The verbs are for every text file:
+# they run on a .md, a .log and a .csv file. (Wine's own shell reads no SystemFileAssociations:
+# the command is run as Explorer runs it.)
+for name in send.txt send2.txt verb.md verb2.log verbp.csv default.txt paragraphs.txt; do
   printf 'A paragraph that was\r\nwrapped by hand.\r\n\r\nAnother one\r\nhere, and\r\nthe end\r\n' \
-    >"$home/my texts/$name.txt"
+    >"$home/my texts/$name"
 done
 wine "$installed_win\\unwrap-cli.exe" --quiet "$home_win\\my texts\\default.txt" </dev/null >/dev/null 2>&1
 wine "$installed_win\\unwrap-cli.exe" --quiet -p "$home_win\\my texts\\paragraphs.txt" </dev/null >/dev/null 2>&1
@@ -165,6 +186,7 @@ run_verb() {
   local verb=$1 command file
   command=$(query_default "$verbs\\$verb\\command")
   shift
+  [ -n "$command" ] || { fail "the verb $verb has no command"; return; }
   : >"$prefix/drive_c/verb.bat"
   for file in "$@"; do
     printf '@start "" %s\r\n' "${command//%1/$file}" >>"$prefix/drive_c/verb.bat"
@@ -176,12 +198,12 @@ expect "the command of Unwrap" "$(query_default "$verbs\\Unwrap\\command")" \
   "\"$installed_win\\Unwrap.exe\" --one-window \"%1\""
 expect "the command of UnwrapParagraphs" "$(query_default "$verbs\\UnwrapParagraphs\\command")" \
   "\"$installed_win\\Unwrap.exe\" --one-window --paragraphs \"%1\""
-run_verb Unwrap "$home_win\\my texts\\verb.txt" "$home_win\\my texts\\verb2.txt"
-run_verb UnwrapParagraphs "$home_win\\my texts\\verbp.txt"
+run_verb Unwrap "$home_win\\my texts\\verb.md" "$home_win\\my texts\\verb2.log"
+run_verb UnwrapParagraphs "$home_win\\my texts\\verbp.csv"
 rm -f "$prefix/drive_c/verb.bat"
-for pair in send:paragraphs send2:paragraphs verb:default verb2:default verbp:paragraphs; do
-  cmp -s "$home/my texts/_${pair%:*}.txt" "$home/my texts/_${pair#*:}.txt" ||
-    fail "${pair%:*}.txt did not convert as unwrap-cli.exe does in the mode ${pair#*:}"
+for pair in send.txt:paragraphs send2.txt:paragraphs verb.md:default verb2.log:default verbp.csv:paragraphs; do
+  cmp -s "$home/my texts/_${pair%:*}" "$home/my texts/_${pair#*:}.txt" ||
+    fail "${pair%:*} did not convert as unwrap-cli.exe does in the mode ${pair#*:}"
 done
 rm -rf "$home/my texts"
 wineserver -w
@@ -351,6 +373,25 @@ refused_by_box() {
   press "$(comm -13 <(echo "$1") <(echo "$both"))" Return
   sleep 1
   [ "$(windows)" = "$1" ] || fail "the box did not lead back to the $2"
+}
+# Return on PAGE, the page named WHAT, brings up a box instead of the next page, as it does for
+# TAKEN; Return on the box leads back to the page. Fails when no box comes.
+refused_by_box() {
+  local both
+  press "$1" Return
+  if ! both=$(await_windows "$1"); then
+    fail "the $2 took $3"
+    return 1
+  fi
+  press "$(comm -13 <(echo "$1") <(echo "$both"))" Return
+  sleep 1
+  [ "$(windows)" = "$1" ] || fail "the box did not lead back to the $2"
+}
+# Moves the pointer to X Y of the window.
+point() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + $2)) $((Y + $3))
 }
 # The pages in their order: welcome, licence, folder, components, the install, finish; Return
 # is each page's button forward.
