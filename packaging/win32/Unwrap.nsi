@@ -79,9 +79,17 @@ VIAddVersionKey "LegalCopyright" "the Unwrap developers, MIT licence"
 ; The description under the list, so that the list is wide enough for its names.
 !define MUI_COMPONENTSPAGE_SMALLDESC
 !insertmacro MUI_PAGE_WELCOME
+; The MIT licence asks for no agreement to use the program: the page shows it for information,
+; and goes on with Next.
+!define MUI_PAGE_HEADER_TEXT "$(LicenceTitle)"
+!define MUI_PAGE_HEADER_SUBTEXT "$(LicenceSubtitle)"
+!define MUI_LICENSEPAGE_TEXT_TOP "$(LicenceTop)"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "$(LicenceBottom)"
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${SOURCE}/LICENSE.txt"
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW ComponentsShow
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE ComponentsLeave
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
@@ -103,6 +111,14 @@ LangString PathSection ${LANG_ENGLISH} "Add unwrap-cli to my PATH"
 LangString PathSection ${LANG_RUSSIAN} "Добавить unwrap-cli в мой PATH"
 LangString PathDescription ${LANG_ENGLISH} "A new command prompt finds unwrap-cli.exe by its name: your PATH gets the folder as one entry, which the uninstaller removes again."
 LangString PathDescription ${LANG_RUSSIAN} "Новая командная строка найдёт unwrap-cli.exe по имени: в ваш PATH добавляется одна запись с папкой, которую удаление уберёт."
+LangString LicenceTitle ${LANG_ENGLISH} "Licence"
+LangString LicenceTitle ${LANG_RUSSIAN} "Лицензия"
+LangString LicenceSubtitle ${LANG_ENGLISH} "Unwrap is free software under the MIT licence."
+LangString LicenceSubtitle ${LANG_RUSSIAN} "Unwrap — свободная программа под лицензией MIT."
+LangString LicenceTop ${LANG_ENGLISH} "For your information, the licence of Unwrap:"
+LangString LicenceTop ${LANG_RUSSIAN} "Для сведения, лицензия Unwrap:"
+LangString LicenceBottom ${LANG_ENGLISH} "It asks no agreement of you to use Unwrap; a copy is installed as LICENSE.txt. Click Next to continue."
+LangString LicenceBottom ${LANG_RUSSIAN} "Для работы с Unwrap она не требует вашего согласия; её копия устанавливается как LICENSE.txt. Нажмите «Далее», чтобы продолжить."
 LangString RunUnwrap ${LANG_ENGLISH} "Run Unwrap"
 LangString RunUnwrap ${LANG_RUSSIAN} "Запустить Unwrap"
 LangString VerbUnwrap ${LANG_ENGLISH} "Unwrap"
@@ -432,6 +448,48 @@ Function PathRefused
       StrCpy $0 1
     ${EndIf}
   ${EndIf}
+FunctionEnd
+
+; The list holds two lines: the room under them goes to the description, which then shows in
+; full in every language, instead of its first two lines.
+Function ComponentsShow
+  System::Call '*(i, i, i, i) p .r9'
+  ; $1 $2 $3 $4 := the list's rectangle in the page's coordinates
+  System::Call 'user32::GetWindowRect(p $mui.ComponentsPage.Components, p r9)'
+  System::Call 'user32::MapWindowPoints(p 0, p $mui.ComponentsPage, p r9, i 2)'
+  System::Call '*$9(i .r1, i .r2, i .r3, i .r4)'
+  ; TVM_GETITEMHEIGHT; the frame takes 2 pixels on each side.
+  SendMessage $mui.ComponentsPage.Components 0x111C 0 0 $5
+  IntOp $5 $5 * 2
+  IntOp $5 $5 + 6
+  IntOp $6 $4 - $2
+  IntOp $6 $6 - $5
+  ${If} $6 > 0
+    IntOp $3 $3 - $1
+    ; SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE
+    System::Call 'user32::SetWindowPos(p $mui.ComponentsPage.Components, p 0, i 0, i 0, i r3, i r5, i 0x16)'
+    Push $mui.ComponentsPage.DescriptionTitle
+    Call RaiseBy
+    Push $mui.ComponentsPage.DescriptionText
+    Call RaiseBy
+  ${EndIf}
+  System::Free $9
+FunctionEnd
+
+; Moves the window on the stack up by $6 pixels of the page, its bottom where it is. Uses the
+; rectangle at $9.
+Function RaiseBy
+  Exch $0
+  System::Call 'user32::GetWindowRect(p r0, p r9)'
+  System::Call 'user32::MapWindowPoints(p 0, p $mui.ComponentsPage, p r9, i 2)'
+  System::Call '*$9(i .r1, i .r2, i .r3, i .r4)'
+  IntOp $3 $3 - $1
+  IntOp $4 $4 - $2
+  IntOp $4 $4 + $6
+  IntOp $2 $2 - $6
+  ; SWP_NOZORDER | SWP_NOACTIVATE
+  System::Call 'user32::SetWindowPos(p r0, p 0, i r1, i r2, i r3, i r4, i 0x14)'
+  Pop $0
 FunctionEnd
 
 Function ComponentsLeave

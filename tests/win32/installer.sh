@@ -374,19 +374,6 @@ refused_by_box() {
   sleep 1
   [ "$(windows)" = "$1" ] || fail "the box did not lead back to the $2"
 }
-# Return on PAGE, the page named WHAT, brings up a box instead of the next page, as it does for
-# TAKEN; Return on the box leads back to the page. Fails when no box comes.
-refused_by_box() {
-  local both
-  press "$1" Return
-  if ! both=$(await_windows "$1"); then
-    fail "the $2 took $3"
-    return 1
-  fi
-  press "$(comm -13 <(echo "$1") <(echo "$both"))" Return
-  sleep 1
-  [ "$(windows)" = "$1" ] || fail "the box did not lead back to the $2"
-}
 # Moves the pointer to X Y of the window.
 point() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
@@ -415,6 +402,9 @@ else
     press "$page" ctrl+a
     xdotool type --delay 20 "$mine_win\\Unwrap"
     press "$page" Return
+    sleep 1
+    # The pointer on "Add unwrap-cli to my PATH", whose description is the longer one.
+    point "$page" 300 185
     sleep 1
     picture "$page" components
     press "$page" Return
