@@ -22,12 +22,20 @@ inline const char* ModeTestName(Mode mode) {
   return "?";
 }
 
-// `argv`, unwrap-cli or a window program and its arguments, with the option that asks for
-// `mode` right after the program (none for the default).
-inline std::vector<std::string> WithModeOption(std::vector<std::string> argv, Mode mode) {
-  if (mode != Mode::kJoinEveryLine) {
-    argv.insert(argv.begin() + 1, mode == Mode::kParagraphs ? "--paragraphs" : "--dehyphenate");
+// The option of unwrap-cli and of the window programs that asks for `mode`; "" for the default.
+inline std::string ModeOption(Mode mode) {
+  switch (mode) {
+    case Mode::kJoinEveryLine: break;
+    case Mode::kParagraphs: return "--paragraphs";
+    case Mode::kDehyphenate: return "--dehyphenate";
   }
+  return "";
+}
+
+// `argv`, unwrap-cli or a window program and its arguments, with that option right after the
+// program.
+inline std::vector<std::string> WithModeOption(std::vector<std::string> argv, Mode mode) {
+  if (mode != Mode::kJoinEveryLine) argv.insert(argv.begin() + 1, ModeOption(mode));
   return argv;
 }
 

@@ -8,12 +8,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/paragraphs.h"
 #include "runtime/win32/names.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
+#include "tests/support/paragraph_oracle.h"
 #include "tests/support/run_host.h"
 #include "tests/support/text.h"
 #include "tests/support/windows_win32.h"
@@ -819,10 +821,20 @@ TEST(Program, AStartWithOneWindowOpensItsOwnWhenNoWindowGathers) {
   ::CloseHandle(other);
 }
 
-// Runs Unwrap.exe on `input`, expects the error box with `message` before the window, and
-// closes both; returns the exit status.
-int RunUnwrapExpectingBox(const std::string& input, const std::string& message) {
-  Started unwrap(kUnwrap, "\"" + input + "\"");
+// Each program, Unwrap.exe (true) and unwrap-cli.exe, in each mode: what a fault meets.
+std::vector<std::pair<bool, Mode>> ProgramsInEveryMode() {
+  std::vector<std::pair<bool, Mode>> runs;
+  for (const Mode mode : test::kModes) {
+    for (const bool window : {false, true}) runs.emplace_back(window, mode);
+  }
+  return runs;
+}
+
+// Runs Unwrap.exe on `input` in `mode`, expects the error box with `message` before the window,
+// and closes both; returns the exit status.
+int RunUnwrapExpectingBox(const std::string& input, const std::string& message,
+                          Mode mode = Mode::kJoinEveryLine) {
+  Started unwrap(kUnwrap, test::ModeOption(mode) + " \"" + input + "\"");
   EXPECT_TRUE(unwrap.ok());
   const HWND box = unwrap.WaitForWindow("#32770", kPatience);
   EXPECT_NE(box, nullptr);
@@ -835,26 +847,27 @@ int RunUnwrapExpectingBox(const std::string& input, const std::string& message) 
   return unwrap.Wait(kPatience);
 }
 
-// Each program converting a file on a disk that fills in the middle of the output.
+// Each program in each mode converting a file on a disk that fills in the middle of the output.
 TEST(Faults, DiskFullStopsWithTheMessageAndKeepsWhatFitted) {
   const std::string why = test::PrepareSmallDisk();
   if (!why.empty()) GTEST_SKIP() << why;
   // 40000 bytes of the disk's 64 KiB go to the input, so the output fills the rest.
   const std::string text = test::Prose(40000);
-  const std::string full = test::ConvertOracle(text);
   const std::string input = test::SmallDiskFolder() + "\\the book.txt";
   const std::string output = test::SmallDiskFolder() + "\\_the book.txt";
-  for (const bool window : {false, true}) {
-    SCOPED_TRACE(window ? "Unwrap.exe" : "unwrap-cli.exe");
+  for (const auto& [window, mode] : ProgramsInEveryMode()) {
+    SCOPED_TRACE(std::string(window ? "Unwrap.exe " : "unwrap-cli.exe ") +
+                 test::ModeTestName(mode));
     ASSERT_EQ(test::PrepareSmallDisk(), "");
     test::WriteBytes(input, text);
     if (window) {
-      EXPECT_EQ(RunUnwrapExpectingBox(input, "Disk full."), 1);
+      EXPECT_EQ(RunUnwrapExpectingBox(input, "Disk full.", mode), 1);
     } else {
-      const CliRun run = RunCli("--quiet \"" + input + "\"");
+      const CliRun run = RunCli("--quiet " + test::ModeOption(mode) + " \"" + input + "\"");
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.error, "unwrap-cli: " + input + ": Disk full.\r\n");
     }
+    const std::string full = test::ConvertOracle(text, mode);
     const std::string kept = test::ReadBytes(output);
     EXPECT_GT(kept.size(), 0u);
     EXPECT_LT(kept.size(), full.size());
@@ -884,9 +897,9 @@ std::string LinkOutputToInput(bool symbolic, const std::string& folder, const st
 TEST(Faults, AnOutputLinkedToTheInputIsRefusedAndTheInputKept) {
   const std::string text = test::Prose(6000);
   for (const bool symbolic : {false, true}) {
-    for (const bool window : {false, true}) {
+    for (const auto& [window, mode] : ProgramsInEveryMode()) {
       SCOPED_TRACE(std::string(symbolic ? "symbolic" : "hard") + " link, " +
-                   (window ? "Unwrap.exe" : "unwrap-cli.exe"));
+                   (window ? "Unwrap.exe " : "unwrap-cli.exe ") + test::ModeTestName(mode));
       test::TempDir dir;
       const std::string input = dir.path() + "\\a book.txt";
       const test::DeletedAtEnd link{dir.path() + "\\_a book.txt"};
@@ -897,9 +910,9 @@ TEST(Faults, AnOutputLinkedToTheInputIsRefusedAndTheInputKept) {
       ASSERT_EQ(test::ReadBytes(dir.path() + "\\_a book.txt"), text);
       const std::string message = "The output file would overwrite the input file.";
       if (window) {
-        EXPECT_EQ(RunUnwrapExpectingBox(input, message), 1);
+        EXPECT_EQ(RunUnwrapExpectingBox(input, message, mode), 1);
       } else {
-        const CliRun run = RunCli("--quiet \"" + input + "\"");
+        const CliRun run = RunCli("--quiet " + test::ModeOption(mode) + " \"" + input + "\"");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.error, "unwrap-cli: " + input + ": " + message + "\r\n");
       }
@@ -919,8 +932,9 @@ TEST(Faults, AFifoNamedLikeTheOutputIsRefusedAndADeviceIsWritten) {
                      {"long into a FIFO", 340000, true},
                      {"into /dev/null", 340000, false}};
   for (const auto& c : cases) {
-    for (const bool window : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + ", " + (window ? "Unwrap.exe" : "unwrap-cli.exe"));
+    for (const auto& [window, mode] : ProgramsInEveryMode()) {
+      SCOPED_TRACE(std::string(c.name) + ", " + (window ? "Unwrap.exe " : "unwrap-cli.exe ") +
+                   test::ModeTestName(mode));
       test::TempDir dir;
       const std::string input = dir.path() + "\\a.txt";
       const test::RemovedByHost output{dir.path() + "\\_a.txt"};
@@ -931,13 +945,13 @@ TEST(Faults, AFifoNamedLikeTheOutputIsRefusedAndADeviceIsWritten) {
       if (!why.empty()) GTEST_SKIP() << why;
       const std::string message = c.fifo ? "File access denied." : "";
       if (window && c.fifo) {
-        EXPECT_EQ(RunUnwrapExpectingBox(input, message), 1);
+        EXPECT_EQ(RunUnwrapExpectingBox(input, message, mode), 1);
       } else if (window) {
-        Started unwrap(kUnwrap, "\"" + input + "\"");
+        Started unwrap(kUnwrap, test::ModeOption(mode) + " \"" + input + "\"");
         ASSERT_TRUE(unwrap.ok());
         EXPECT_EQ(unwrap.Wait(kPatience), 0);
       } else {
-        const CliRun run = RunCli("--quiet \"" + input + "\"");
+        const CliRun run = RunCli("--quiet " + test::ModeOption(mode) + " \"" + input + "\"");
         EXPECT_EQ(run.status, c.fifo ? 1 : 0);
         // The output that could not be made is named, not its input.
         EXPECT_EQ(run.error, c.fifo ? "unwrap-cli: " + output.path + ": " + message + "\r\n" : "");
