@@ -83,7 +83,7 @@ void Convert(benchmark::State& state, const RunPlan& plan, std::chrono::microsec
     std::remove(file.output().c_str());
     host.StartRun();
     state.ResumeTiming();
-    work(file.path(), host, Mode::kJoinEveryLine, plan);
+    JoinFile(file.path(), host, Mode::kJoinEveryLine, plan);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
   state.counters["longest_gap_ms"] =

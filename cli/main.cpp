@@ -128,7 +128,7 @@ bool ConvertFile(const std::string& path, const unwrap::OutputChoice& output, bo
     LookAtInput(path);
     unwrap::TerminalProgress progress(path, !quiet);
     try {
-      unwrap::work(path, output, progress, mode);
+      unwrap::JoinFile(path, output, progress, mode);
       return true;
     } catch (const std::bad_alloc&) {
       // Short of memory before the first write: an empty output of this run's would only

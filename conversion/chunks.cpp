@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -10,19 +9,17 @@
 #include <vector>
 
 #include "conversion/join.h"
-#include "conversion/paragraphs.h"
 #include "conversion/run_buffers.h"
 #include "conversion/servicing.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/monitor.h"
-#include "runtime/processors.h"
 
 namespace unwrap {
 namespace {
 // A thread whose piece is joined looks at the turn this many times before it sleeps: the
 // other thread's write mostly ends within it, and waking a sleeper lies on the one serial path
-// of the run, the writes (1 GiB took 0.141 s with the look, 0.160 s without; bench/README.md).
+// of the run, the writes (measured: bench/README.md).
 constexpr int kSpins = 5000;
 
 inline void Pause() {
@@ -31,21 +28,13 @@ inline void Pause() {
 #endif
 }
 
-// A paragraph piece reads this much before its start, to see whether a seam lies there, and
-// this much past its end, where the seam that ends it mostly lies. Its pass joins in place, its
-// joined bytes from the buffer's start on, which trail what it is fed by at least the bytes
-// read before the piece: more than the block it is fed at a time (ParagraphPass::Feed).
-constexpr size_t kLookBack = 4096;
-constexpr size_t kReach = 64 * 1000;
-static_assert(kLookBack >= kBlockSize && kReach > ParagraphPass::kSlack);
-
-// One piece in a thread's hands: its joined bytes and where its blocks end, joined in place.
+// One piece in a thread's hands: its joined bytes and where its blocks end, joined in place
+// after what the join looks at before it, with what it reaches past it.
 struct Piece {
-  Piece(size_t size, bool paragraphs)
-      : bytes(paragraphs ? kLookBack + size + kReach : size),
-        blocks(MostBlocks(size, paragraphs)) {}
-  static size_t MostBlocks(size_t size, bool paragraphs) {
-    return (paragraphs ? size + kReach : size) / kBlockSize + 1;
+  Piece(size_t size, const TextJoin& join)
+      : bytes(join.LookBack() + size + join.Reach()), blocks(MostBlocks(size, join)) {}
+  static size_t MostBlocks(size_t size, const TextJoin& join) {
+    return (size + join.Reach()) / kBlockSize + 1;
   }
 
   PageBuffer bytes;
@@ -53,32 +42,28 @@ struct Piece {
   size_t got = 0;       // the bytes of the piece read
   size_t n = 0;         // the bytes joined
   int64_t covered = 0;  // the input that the joined bytes stand for ends here
-  // A paragraph pass whose text goes on past what was read, from `next` on: it reads on once
-  // the turn is the piece's.
-  std::unique_ptr<ParagraphPass> pass;
+  // A pass whose text goes on past what was read, from `next` on: it reads on once the turn is
+  // the piece's.
+  std::unique_ptr<JoinPass> pass;
   int64_t next = 0;
   std::exception_ptr read_error;
 };
 
 class ThreadedRun {
  public:
-  ThreadedRun(File& in, File& out, RunHost& host, Mode mode, int64_t size, Encoding encoding,
-              size_t piece, int threads)
+  ThreadedRun(File& in, File& out, RunHost& host, const TextJoin& join, int64_t size, size_t piece,
+              int threads)
       : in_(in),
         out_(out),
         host_(host),
+        join_(join),
         size_(size),
-        paragraphs_(PiecesOf(mode) == Pieces::kCarriedState),
-        dehyphenate_(mode == Mode::kDehyphenate),
-        encoding_(encoding),
-        join_(paragraphs_ ? nullptr : BlockPassOf(mode, encoding)),
         piece_(piece),
         servicing_(host),
-        failed_(Piece::MostBlocks(piece, paragraphs_)) {
+        failed_(Piece::MostBlocks(piece, join)) {
     threads = std::clamp(threads, 1, kMostThreads);
     pieces_.reserve(static_cast<size_t>(threads));
-    for (int t = 0; t < threads; ++t)
-      pieces_.push_back(std::make_unique<Piece>(piece, paragraphs_));
+    for (int t = 0; t < threads; ++t) pieces_.push_back(std::make_unique<Piece>(piece, join));
   }
 
   void Run() {
@@ -158,11 +143,7 @@ class ThreadedRun {
       if (ended_) return false;
       index = next_++;
     }
-    if (paragraphs_) {
-      ReadAndJoinParagraphs(piece, index);
-    } else {
-      ReadAndJoin(piece, index);
-    }
+    ReadAndJoin(piece, index);
     for (int spin = 0; spin < kSpins && turn_seen_.load(std::memory_order_relaxed) != index; ++spin)
       Pause();
     {
@@ -176,7 +157,7 @@ class ThreadedRun {
       }
     }
     if (!Write(piece)) return false;
-    // A paragraph that goes on past the piece is read on and written in turn, to its end.
+    // A text that goes on past the piece to its next cut is read on and written in turn.
     while (piece.pass) {
       ReadOn(piece);
       if (piece.read_error) {
@@ -226,15 +207,16 @@ class ThreadedRun {
     return true;
   }
 
-  // Reads paragraph piece `index` and joins it with a pass of its own, from the piece's first
-  // seam (the input's start for the first piece) to the first seam at or past its end. A piece
-  // without a seam joins nothing: the pass before it goes on through it. Where the seam that
-  // ends the piece lies past what was read, the pass is kept, for ReadOn.
-  void ReadAndJoinParagraphs(Piece& piece, uint64_t index) {
+  // Reads piece `index` and joins it with a pass of its own, from the piece's first cut (the
+  // input's start for the first piece) to the first cut at or past its end. A piece without a
+  // cut joins nothing: the pass before it goes on through it. Where the cut that ends the
+  // piece lies past what was read, the pass is kept, for ReadOn. A failed read is kept in the
+  // piece.
+  void ReadAndJoin(Piece& piece, uint64_t index) {
     const int64_t start = static_cast<int64_t>(index * piece_);
     // Where less than that lies before the piece (always before the first), the bytes go where
     // they would have.
-    const size_t look = kLookBack;
+    const size_t look = join_.LookBack();
     const size_t skip =
         static_cast<size_t>(std::max<int64_t>(0, static_cast<int64_t>(look) - start));
     unsigned char* const bytes = piece.bytes.get();
@@ -244,10 +226,11 @@ class ThreadedRun {
     piece.covered = 0;
     piece.pass = nullptr;
     piece.read_error = nullptr;
-    const size_t want = look + piece_ + kReach;
+    const size_t want = look + piece_ + join_.Reach();
+    const int64_t at = start - static_cast<int64_t>(look);
     size_t got;
     try {
-      got = skip + ReadInput(bytes + skip, want - skip, start - static_cast<int64_t>(look - skip));
+      got = skip + ReadInput(bytes + skip, want - skip, at + static_cast<int64_t>(skip));
     } catch (...) {
       piece.read_error = std::current_exception();
       return;
@@ -256,18 +239,22 @@ class ThreadedRun {
     piece.got = std::min(got - look, piece_);
     size_t begin = look;
     if (index > 0) {
-      begin = FindParagraphSeam(bytes, look, look + piece.got, got, encoding_);
-      if (begin == look + piece.got) return;
+      begin = join_.FindCut(bytes, look, look + piece.got, got, at);
+      if (begin == TextJoin::kNoCut) return;
     }
-    // Where this piece's text ends: at a seam past the piece, else where the input ended, else
-    // further on.
+    // Where this piece's text ends: at a cut at or past the piece's end, else where the input
+    // ended, else further on.
     size_t end = got;
-    if (got > look + piece_) end = FindParagraphSeam(bytes, look + piece_, got, got, encoding_);
-    auto pass = MakeParagraphPass(encoding_, dehyphenate_, index == 0);
-    const int64_t at = start - static_cast<int64_t>(look);
+    bool cut = false;
+    if (got >= look + piece_) {
+      const size_t found = join_.FindCut(bytes, look + piece_, got + 1, got, at);
+      cut = found != TextJoin::kNoCut;
+      if (cut) end = found;
+    }
+    std::unique_ptr<JoinPass> pass = join_.Start(index == 0);
     Feed(piece, *pass, bytes + begin, end - begin, at + static_cast<int64_t>(begin));
     piece.covered = at + static_cast<int64_t>(end);
-    if (end < got || got < want) {
+    if (cut || got < want) {
       piece.n += pass->Finish(bytes + piece.n);
     } else {
       piece.pass = std::move(pass);
@@ -275,16 +262,18 @@ class ThreadedRun {
     }
   }
 
-  // With the turn: reads on from where the piece's pass stopped, to the next seam or as far as
-  // a read goes, and joins that; the pass is let go once its text has ended.
+  // With the turn: reads on from where the piece's pass stopped, to the next cut or as far as
+  // a read goes, and joins that; the pass is let go once its text has ended. Only a join that
+  // reaches past a piece (Reach) keeps a pass, and its buffer holds more than kSlack.
   void ReadOn(Piece& piece) {
     // What the pass held back from earlier reads comes out with these: the bytes read go that
     // much further on, for the joined bytes to trail them still.
-    unsigned char* const bytes = piece.bytes.get() + ParagraphPass::kSlack;
+    unsigned char* const bytes = piece.bytes.get() + JoinPass::kSlack;
     piece.n = 0;
     piece.blocks.blocks = 0;
-    const size_t want = kLookBack + piece_ + kReach - ParagraphPass::kSlack;
-    const int64_t at = piece.next - static_cast<int64_t>(kLookBack);
+    const size_t look = join_.LookBack();
+    const size_t want = look + piece_ + join_.Reach() - JoinPass::kSlack;
+    const int64_t at = piece.next - static_cast<int64_t>(look);
     size_t got;
     try {
       got = ReadInput(bytes, want, at);
@@ -292,23 +281,27 @@ class ThreadedRun {
       piece.read_error = std::current_exception();
       return;
     }
-    const size_t end =
-        got > kLookBack ? FindParagraphSeam(bytes, kLookBack, got, got, encoding_) : kLookBack;
-    Feed(piece, *piece.pass, bytes + kLookBack, end - kLookBack, piece.next);
+    size_t end = look;
+    bool cut = false;
+    if (got > look) {
+      const size_t found = join_.FindCut(bytes, look, got + 1, got, at);
+      cut = found != TextJoin::kNoCut;
+      end = cut ? found : got;
+    }
+    Feed(piece, *piece.pass, bytes + look, end - look, piece.next);
     piece.covered = at + static_cast<int64_t>(end);
     piece.next = piece.covered;
-    if (end < got || got < want) {
+    if (cut || got < want) {
       piece.n += piece.pass->Finish(piece.bytes.get() + piece.n);
       piece.pass = nullptr;
-      // The input ended with this paragraph: so does the run.
+      // The input ended with this text: so does the run.
       if (end == got) piece.got = 0;
     }
   }
 
   // Feeds the `n` bytes at `in`, which lie at `at` in the input, to `pass`, and notes where the
   // joined bytes stood at the end of each block: what a failed write needs.
-  static void Feed(Piece& piece, ParagraphPass& pass, const unsigned char* in, size_t n,
-                   int64_t at) {
+  static void Feed(Piece& piece, JoinPass& pass, const unsigned char* in, size_t n, int64_t at) {
     while (n > 0) {
       const int64_t block_end = (at / kBlockSize + 1) * kBlockSize;
       const size_t take = std::min(n, static_cast<size_t>(block_end - at));
@@ -318,32 +311,6 @@ class ThreadedRun {
       at += static_cast<int64_t>(take);
       if (at == block_end) piece.blocks.ends[piece.blocks.blocks++] = piece.n;
     }
-  }
-
-  // Reads piece `index` at its place and joins it in place; a failed read is kept in the piece.
-  void ReadAndJoin(Piece& piece, uint64_t index) {
-    unsigned char* const bytes = piece.bytes.get();
-    piece.got = 0;
-    piece.n = 0;
-    piece.blocks.blocks = 0;
-    piece.read_error = nullptr;
-    try {
-      piece.got = ReadInput(bytes, piece_, static_cast<int64_t>(index * piece_));
-    } catch (...) {
-      piece.read_error = std::current_exception();
-      return;
-    }
-    piece.covered = static_cast<int64_t>(index * piece_ + piece.got);
-    const size_t full = piece.got / kBlockSize;
-    size_t n = 0;
-    for (size_t b = 0; b < full; ++b) {
-      n += static_cast<size_t>(join_(bytes + b * kBlockSize, bytes + n));
-      piece.blocks.ends[b] = n;
-    }
-    const size_t rest = piece.got - full * kBlockSize;
-    std::memmove(bytes + n, bytes + full * kBlockSize, rest);
-    piece.n = n + rest;
-    piece.blocks.blocks = full;
   }
 
   // Reads up to `n` bytes at `at`, none past the input's size: each piece reads the same state.
@@ -392,11 +359,8 @@ class ThreadedRun {
   File& in_;
   File& out_;
   RunHost& host_;
+  const TextJoin& join_;
   const int64_t size_;  // the input's bytes that the run reads; -1: all
-  const bool paragraphs_;
-  const bool dehyphenate_;
-  const Encoding encoding_;
-  const BlockPass join_;
   const size_t piece_;
   Servicing servicing_;
   std::vector<std::unique_ptr<Piece>> pieces_;  // one per thread
@@ -419,14 +383,9 @@ class ThreadedRun {
 
 }  // namespace
 
-int PieceThreads(Mode mode) {
-  const int own = PiecesOf(mode) == Pieces::kCarriedState ? kParagraphPieceThreads : kPieceThreads;
-  return std::min(UsableProcessors(), own);
-}
-
-void JoinInPieces(File& in, File& out, RunHost& host, Mode mode, int64_t size, Encoding encoding,
+void JoinInPieces(File& in, File& out, RunHost& host, const TextJoin& join, int64_t size,
                   size_t piece, int threads) {
-  ThreadedRun(in, out, host, mode, size, encoding, piece, threads).Run();
+  ThreadedRun(in, out, host, join, size, piece, threads).Run();
 }
 
 }  // namespace unwrap

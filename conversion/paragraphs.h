@@ -16,29 +16,18 @@
 #include <string_view>
 
 #include "conversion/encoding.h"
+#include "conversion/text_join.h"
 
 namespace unwrap {
 
 inline constexpr size_t kMaxTrailingBlanks = 4096;
 inline constexpr size_t kMaxRuleLength = 4096;
 
-class ParagraphPass {
+// The paragraph join's pass (JoinPass): what a later byte may still change is held back, so
+// its Finish may always have bytes to write.
+class ParagraphPass : public JoinPass {
  public:
-  // How many bytes a call may write beyond the bytes it is given: what the pass held back
-  // from earlier pieces.
-  static constexpr size_t kSlack = 32 * 1024;
-
-  virtual ~ParagraphPass() = default;
-  // Joins the next `n` bytes of the text into `out`, which does not overlap `in`, and returns
-  // how many it wrote: at most `n` and what earlier calls held back, never more than kSlack, so
-  // room for n + kSlack bytes always suffices. What a later byte may still change is held back.
-  // All calls together never write more bytes than they were given, so a text may be joined in
-  // place: its joined bytes from some point on, each call's `out` at least its `n` bytes before
-  // its `in`.
-  virtual size_t Feed(const unsigned char* in, size_t n, unsigned char* out) = 0;
-  // The text has ended: writes what was held back (at most kSlack bytes) and returns how many.
-  // The pass is then done; a new text needs a new pass.
-  virtual size_t Finish(unsigned char* out) = 0;
+  bool Holding() const final { return true; }
 };
 
 // A pass over a text of `encoding`, from its first byte (a byte-order mark included), or, not

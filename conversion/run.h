@@ -58,7 +58,7 @@ class NullHost : public RunHost {
 // Converts the file `s` into OutputPath(s), joined as `mode` says. On failure throws IoError;
 // both files are closed, the output stays with what was written (empty when the input could not
 // be opened) and the progress position stays where it was.
-void work(const std::string& s, RunHost& host, Mode mode = Mode::kJoinEveryLine);
+void JoinFile(const std::string& s, RunHost& host, Mode mode = Mode::kJoinEveryLine);
 
 // Where a run writes: `path`, or OutputPath of the input when it is empty; and, with `keep`, a
 // run that finds anything at that name leaves it as it is and fails with IoError(kFileExists).
@@ -67,19 +67,19 @@ struct OutputChoice {
   bool keep = false;
 };
 // As above, into the output that `output` chooses.
-void work(const std::string& s, const OutputChoice& output, RunHost& host, Mode mode);
+void JoinFile(const std::string& s, const OutputChoice& output, RunHost& host, Mode mode);
 
-// The block loop of a run, also used on standard input: joins every full block of `in` into
-// `out` and copies the final short block as read. Moves the progress position by 1000 per
-// block. When a write fails, the position is put back to where a run writing each block on its
-// own would have stopped (the first block whose bytes the output did not take in full, as far as
-// the output's size tells), and the error leaves. The files keep their positions: the run never
-// reads or writes them at offsets.
+// The block loop of a run, also used on standard input: joins `in` into `out` as `mode` says
+// (in the block rule every full block on its own, the final short block copied as read). Moves the
+// progress position by 1000 per block. When a write fails, the position is put back to where a run
+// writing each block on its own would have stopped (the first block whose bytes the output did not
+// take in full, as far as the output's size tells), and the error leaves. The files keep their
+// positions: the run never reads or writes them at offsets.
 void JoinStream(File& in, File& out, RunHost& host, Mode mode = Mode::kJoinEveryLine);
 
-// Both, laid down by `plan` instead of ChooseStrategy. kThreadsAtOffsets reads and writes the
-// files from their start.
-void work(const std::string& s, RunHost& host, Mode mode, const RunPlan& plan);
+// Both, laid down by `plan` instead of ChooseStrategy, which takes only what the plan leaves
+// open (Completed). kThreadsAtOffsets reads and writes the files from their start.
+void JoinFile(const std::string& s, RunHost& host, Mode mode, const RunPlan& plan);
 void JoinStream(File& in, File& out, RunHost& host, Mode mode, const RunPlan& plan);
 
 // What ChooseStrategy looks at for a run from `in` into `out`; `at_offsets` false for files

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "conversion/join.h"
-#include "conversion/paragraphs.h"
+#include "conversion/text_join.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 
@@ -57,7 +57,7 @@ int64_t BarAfterFailedWrite(File& out, const BlockEnds& failed) {
 
 RunBuffers::RunBuffers()
     : inputs{PageBuffer(kReadSize), PageBuffer(kReadSize)},
-      // What the paragraph pass held back from earlier reads may come out with a read.
-      batches{Batch(kReadSize + ParagraphPass::kSlack), Batch(kReadSize + ParagraphPass::kSlack)} {}
+      // What the join held back from earlier reads may come out with a read.
+      batches{Batch(kReadSize + JoinPass::kSlack), Batch(kReadSize + JoinPass::kSlack)} {}
 
 }  // namespace unwrap

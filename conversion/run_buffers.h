@@ -14,7 +14,7 @@ namespace unwrap {
 class File;
 
 // A buffer that starts on a page: the system copies to and from such a buffer markedly faster
-// (a run with buffers 16 bytes off a page took 14 % longer).
+// (measured: bench/README.md).
 class PageBuffer {
  public:
   explicit PageBuffer(size_t size)

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "conversion/mode.h"
 #include "conversion/read_size.h"
+#include "conversion/text_join.h"
 
 namespace unwrap {
 
@@ -32,31 +32,41 @@ struct RunFacts {
   bool at_offsets = false;            // both files on a disk, read and written from their start
   bool serviced_every_block = false;  // the host's ServiceInterval is zero
   int processors = 1;                 // that the process may use
+  JoinCost join = JoinCost::kLight;   // what the run's join costs (JoinKind::Cost)
 };
 
-// The run's strategy, and why:
-// - a file of one read or less has nothing to overlap: one thread;
-// - a file of more reads goes on threads at offsets when it has more than one piece for them,
-//   both files have places to read and write at, there is more than one processor, and the
-//   window does not ask to be serviced every block (only the caller's thread services it, and
-//   only between writes); otherwise on a reader and a writer. Every mode rides it: blocks join
-//   on their own, and the paragraph pass starts a pass of its own at each piece's first seam;
-// - a pipe goes on a reader and a writer, whose waiting read a failed write can wake;
-// - anything else (a terminal, a device) on one thread: a read there can wait without end for
-//   the writer on the other side, and a failed write must end the run meanwhile.
-// Room set aside for the output is only a speed-up: the choice never asks for it.
-Strategy ChooseStrategy(const RunFacts& facts);
-
-// A run as its caller lays it down instead of the choice: tests and benchmarks take every
-// strategy, and pieces of other sizes, on purpose. The bytes written never depend on them.
+// A run as ChooseStrategy lays it down, or as its caller does instead: tests and benchmarks take
+// every strategy, and pieces of other sizes, on purpose. The bytes written never depend on it.
 struct RunPlan {
   Strategy strategy;
   // The blocks read at a time: 1 to kBlocksPerRead in order, 1 to kMostBlocksPerPiece at
-  // offsets; 0 for the strategy's own (kBlocksPerRead, kBlocksPerPiece or
-  // kParagraphBlocksPerPiece).
+  // offsets; 0 leaves them to the choice.
   int blocks_per_read = 0;
-  // The threads of a run at offsets, 1 to kMostThreads; 0 for PieceThreads(mode).
+  // The threads of a run at offsets, 1 to kMostThreads; 0 leaves them to the choice.
   int threads = 0;
 };
+
+// The run's plan: its strategy, and why:
+// - a file of one read or less has nothing to overlap: one thread;
+// - a file of more reads goes on threads at offsets when it has more than one piece for them,
+//   both files have places to read and write at, there is more than one processor, the window
+//   does not ask to be serviced every block (only the caller's thread services it, and only
+//   between writes), and the host is one where that was measured to pay (ThreadsAtOffsetsPay);
+//   otherwise on a reader and a writer. Every join rides it: each piece's pass starts at the
+//   piece's first cut (TextJoin::FindCut);
+// - a pipe goes on a reader and a writer, whose waiting read a failed write can wake;
+// - anything else (a terminal, a device) on one thread: a read there can wait without end for
+//   the writer on the other side, and a failed write must end the run meanwhile.
+// And its numbers: reads of kBlocksPerRead blocks in order; at offsets pieces of
+// kBlocksPerPiece blocks on kPieceThreads threads for a light join, kHeavyJoinBlocksPerPiece on
+// kHeavyJoinPieceThreads for a heavy one, never more threads than the processors.
+// Room set aside for the output is only a speed-up: the choice never asks for it.
+RunPlan ChooseStrategy(const RunFacts& facts);
+
+// `plan` with what it leaves to the choice taken as ChooseStrategy takes it for `facts`.
+RunPlan Completed(RunPlan plan, const RunFacts& facts);
+
+// Whether threads at offsets pay on this host: defined by each host's own source.
+bool ThreadsAtOffsetsPay();
 
 }  // namespace unwrap

@@ -11,7 +11,6 @@ File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)),
       path_(std::move(other.path_)),
       reserved_(std::exchange(other.reserved_, false)),
-      reserved_in_full_(std::exchange(other.reserved_in_full_, false)),
       reserve_end_(std::exchange(other.reserve_end_, 0)),
       reserved_to_(std::exchange(other.reserved_to_, 0)),
       write_end_(std::exchange(other.write_end_, 0)),
@@ -24,7 +23,6 @@ File& File::operator=(File&& other) noexcept {
     handle_ = std::exchange(other.handle_, -1);
     path_ = std::move(other.path_);
     reserved_ = std::exchange(other.reserved_, false);
-    reserved_in_full_ = std::exchange(other.reserved_in_full_, false);
     reserve_end_ = std::exchange(other.reserve_end_, 0);
     reserved_to_ = std::exchange(other.reserved_to_, 0);
     write_end_ = std::exchange(other.write_end_, 0);

@@ -91,17 +91,12 @@ class File {
   // Chosen by measurement (bench/README.md): a run of 1 GiB went as fast as with all of it
   // set aside at once.
   static constexpr int64_t kReserveStep = int64_t{64} << 20;
-  // True from a Reserve whose last step was set aside in full until ReleaseReserve.
-  bool Reserved() const { return reserved_in_full_; }
   // Throws when the system refuses the close; the file is closed either way.
   void Close();
   // True when both name the same file on the same volume.
   bool SameFileAs(const File& other) const;
   // True for a file on a disk; false for a pipe, a terminal or another device.
   bool IsRegularFile() const;
-  // True for a file whose ReadAt and WriteAt may go on several threads at once: a file on a
-  // disk, on a host where that was measured to pay.
-  bool AtOffsets() const;
   // True for an output whose path names the regular file written itself, not a link to it nor
   // a device: removing the path then removes this output and nothing else. False where unknown.
   bool NamedByItsPath() const { return named_by_its_path_; }
@@ -116,7 +111,6 @@ class File {
   intptr_t handle_;
   std::string path_;  // kept for telling a missing file from a missing folder
   bool reserved_ = false;
-  bool reserved_in_full_ = false;
   // The room still to set aside, up to `reserve_end_`, and how far it is set aside so far.
   int64_t reserve_end_ = 0;
   int64_t reserved_to_ = 0;

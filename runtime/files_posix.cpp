@@ -403,14 +403,12 @@ void File::ReserveFor(int64_t end) noexcept {
   const int fd = static_cast<int>(handle_);
   if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, reserved_to_, to - reserved_to_) == 0) {
     reserved_ = true;
-    reserved_in_full_ = true;
     reserved_to_ = to;
     return;
   }
   // A file system short of room may have set aside a part before it refused; one that cannot
   // set room aside is not asked again.
   reserve_end_ = 0;
-  reserved_in_full_ = false;
   if (errno == ENOSPC || errno == EDQUOT || errno == EINTR || errno == EFBIG) {
     reserved_ = true;
     ReleaseReserve();
@@ -418,7 +416,6 @@ void File::ReserveFor(int64_t end) noexcept {
 }
 
 void File::ReleaseReserve() noexcept {
-  reserved_in_full_ = false;
   reserve_end_ = 0;
   if (!std::exchange(reserved_, false)) return;
   // Cutting a file to its own length frees what was set aside beyond it.
@@ -551,8 +548,6 @@ bool File::IsRegularFile() const {
   struct stat st;
   return ::fstat(static_cast<int>(handle_), &st) == 0 && S_ISREG(st.st_mode);
 }
-
-bool File::AtOffsets() const { return IsRegularFile(); }
 
 void FailWritesPastTheFileSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
 

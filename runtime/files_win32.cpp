@@ -304,11 +304,6 @@ bool File::SameFileAs(const File& other) const {
 
 bool File::IsRegularFile() const { return ::GetFileType(Native(handle_)) == FILE_TYPE_DISK; }
 
-// Under Wine 8, threads at offsets took 0.181 s on 256 MiB against 0.162 s on a reader and a
-// writer, and 0.495 s against 0.544 s on 1 GiB at a quarter more processor time: a run here keeps
-// to its reader and writer. ReadAt and WriteAt serve the tests, which take every strategy.
-bool File::AtOffsets() const { return false; }
-
 void FailWritesPastTheFileSizeLimit() {}
 
 bool FileExists(const std::string& path) {

@@ -56,7 +56,7 @@ TEST(BigFile, ConvertsWholeWithProgressOnTheFullScale) {
   }
 
   test::RecordingHost host;
-  work(input, host);
+  JoinFile(input, host);
 
   const int64_t full_blocks = kSize / 1000;
   EXPECT_EQ(host.max, kSize);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/mode.h"
+#include "conversion/text_join.h"
 #include "tests/support/oracle.h"
 #include "tests/support/text.h"
 
@@ -30,10 +30,9 @@ std::vector<UnitPath> UnitPathsUnderTest() {
     for (const JoinPath& path : UnitJoinPaths(big_endian))
       paths.push_back({order + path.name, path.join, big_endian});
     paths.push_back({order + "chosen", big_endian ? JoinUnitsBe : JoinUnitsLe, big_endian});
-    paths.push_back(
-        {order + "for_its_mark",
-         BlockPassOf(Mode::kJoinEveryLine, big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le),
-         big_endian});
+    paths.push_back({order + "for_its_mark",
+                     BlockPassOf(big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le),
+                     big_endian});
   }
   return paths;
 }
@@ -204,7 +203,7 @@ TEST_P(UnitPass, JoinsInPlaceAsIntoBytesOfItsOwn) {
 TEST(UnitJoinPaths, OfferThePlainPathFirst) {
   EXPECT_EQ(UnitJoinPaths(false).front().join, &JoinUnitsScalarLe);
   EXPECT_EQ(UnitJoinPaths(true).front().join, &JoinUnitsScalarBe);
-  EXPECT_EQ(BlockPassOf(Mode::kJoinEveryLine, Encoding::kBytes), &JoinBlock);
+  EXPECT_EQ(BlockPassOf(Encoding::kBytes), &JoinBlock);
 }
 
 TEST(EncodingOf, TakesUtf16OnlyAfterItsByteOrderMark) {

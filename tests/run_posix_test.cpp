@@ -93,7 +93,7 @@ TEST(Run, AKilledRunLeavesAtMostOneStepOfRoomSetAside) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       KillingHost host(8 << 20);
-      work(dir / "a.txt", host, Mode::kJoinEveryLine, {strategy});
+      JoinFile(dir / "a.txt", host, Mode::kJoinEveryLine, {strategy});
       ::_exit(0);
     }
     int status = 0;

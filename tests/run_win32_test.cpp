@@ -68,7 +68,7 @@ TEST(RunOnWindows, BackslashPathsWithBlanks) {
   const std::string input = Prose(3500);
   test::WriteBytes(folder + "\\the book.txt", input);
   test::RecordingHost host;
-  work(folder + "\\the book.txt", host);
+  JoinFile(folder + "\\the book.txt", host);
   EXPECT_EQ(test::ReadBytes(folder + "\\_the book.txt"), test::ConvertOracle(input));
   EXPECT_EQ(host.initial_dir, folder + "\\");
 
@@ -116,7 +116,7 @@ TEST(RunOnWindows, AnEarlierLongerOutputIsTruncated) {
   test::WriteBytes(dir / "a.txt", "short.\r\n");
   test::WriteBytes(dir / "_a.txt", std::string(5000, 'z'));
   NullHost host;
-  work(dir / "a.txt", host);
+  JoinFile(dir / "a.txt", host);
   EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), "short.\r\n");
 }
 

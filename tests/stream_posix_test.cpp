@@ -275,8 +275,8 @@ TEST(Strategy, EachIsTakenWhereTheFilesCallForIt) {
   std::set<Strategy> taken;
   auto expect = [&](const char* situation, RunFacts facts, Strategy strategy) {
     SCOPED_TRACE(situation);
-    EXPECT_EQ(StrategyName(ChooseStrategy(facts)), std::string(StrategyName(strategy)));
-    taken.insert(ChooseStrategy(facts));
+    EXPECT_EQ(StrategyName(ChooseStrategy(facts).strategy), std::string(StrategyName(strategy)));
+    taken.insert(ChooseStrategy(facts).strategy);
   };
   {
     test::WriteBytes(dir / "small.txt", test::Prose(kReadSize));
@@ -297,6 +297,27 @@ TEST(Strategy, EachIsTakenWhereTheFilesCallForIt) {
     RunFacts facts = FactsOf(run.in, run.out, usual, true);
     facts.processors = 4;
     expect("a file of more reads, four processors", facts, Strategy::kThreadsAtOffsets);
+    // The plan's numbers come with it: a heavy join gets more threads on smaller pieces, never
+    // more threads than the processors.
+    struct Numbers {
+      JoinCost join;
+      int processors, blocks, threads;
+    };
+    for (const Numbers& c : {Numbers{JoinCost::kLight, 4, kBlocksPerPiece, kPieceThreads},
+                             Numbers{JoinCost::kHeavy, 4, kHeavyJoinBlocksPerPiece, 4},
+                             Numbers{JoinCost::kHeavy, 3, kHeavyJoinBlocksPerPiece, 3},
+                             Numbers{JoinCost::kLight, 1, kBlocksPerRead, 1}}) {
+      RunFacts numbered = facts;
+      numbered.join = c.join;
+      numbered.processors = c.processors;
+      const RunPlan plan = ChooseStrategy(numbered);
+      EXPECT_EQ(plan.blocks_per_read, c.blocks) << c.processors;
+      EXPECT_EQ(plan.threads, c.threads) << c.processors;
+      // What a plan of a test's leaves open is taken as the choice takes it.
+      const RunPlan completed = Completed({plan.strategy}, numbered);
+      EXPECT_EQ(completed.blocks_per_read, plan.blocks_per_read);
+      EXPECT_EQ(completed.threads, plan.threads);
+    }
     facts.processors = 1;
     expect("a file of more reads, one processor", facts, Strategy::kReaderAndWriter);
     RunFacts serviced = FactsOf(run.in, run.out, every_block, true);
@@ -327,23 +348,24 @@ TEST(Strategy, EachIsTakenWhereTheFilesCallForIt) {
 TEST(Strategy, AFileSystemThatCannotSetRoomAsideStillGetsWritesAtOffsets) {
   test::TempDir dir;
   std::string skip;
-  bool reserved = true;
+  int64_t allocated = -1;
   RunFacts facts;
   std::thread refused([&] {
     skip = RefuseReservations();
     if (!skip.empty()) return;
     OpenRun run(dir);
     run.out.Reserve(static_cast<int64_t>(2 * kPieceSize + 1));
-    reserved = run.out.Reserved();
+    allocated = test::AllocatedBytes(dir / "_a.txt");
     NullHost host;
     facts = FactsOf(run.in, run.out, host, true);
     run.out.ReleaseReserve();
   });
   refused.join();
   if (!skip.empty()) GTEST_SKIP() << skip;
-  EXPECT_FALSE(reserved);
+  // The empty output has nothing set aside.
+  EXPECT_EQ(allocated, 0);
   facts.processors = 4;
-  EXPECT_EQ(ChooseStrategy(facts), Strategy::kThreadsAtOffsets);
+  EXPECT_EQ(ChooseStrategy(facts).strategy, Strategy::kThreadsAtOffsets);
   // And a whole run there in each mode, on two threads however many processors this machine has.
   const std::string input = test::Prose(5 * kReadSize + 7);
   test::WriteBytes(dir / "b.txt", input);
@@ -352,7 +374,7 @@ TEST(Strategy, AFileSystemThatCannotSetRoomAsideStillGetsWritesAtOffsets) {
     std::thread run([&] {
       if (!RefuseReservations().empty()) return;
       NullHost host;
-      work(dir / "b.txt", host, mode, {Strategy::kThreadsAtOffsets, 0, 2});
+      JoinFile(dir / "b.txt", host, mode, {Strategy::kThreadsAtOffsets, 0, 2});
     });
     run.join();
     EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "_b.txt"), test::ConvertOracle(input, mode)));

@@ -40,12 +40,12 @@ TEST_P(Stream, ServicesTheWindowByTheClockNotByTheBlock) {
   test::WriteBytes(dir / "a.txt", input);
   // An interval longer than any run: only the call before the first read is left.
   RecordingHost patient(std::chrono::hours(1));
-  work(dir / "a.txt", patient, Mode::kJoinEveryLine, {GetParam()});
+  JoinFile(dir / "a.txt", patient, Mode::kJoinEveryLine, {GetParam()});
   EXPECT_EQ(patient.serviced_at, std::vector<int64_t>{0});
   EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "_a.txt"), test::ConvertOracle(input)));
   // The usual interval: whatever the speed of the machine, at most once per read, first at 0.
   RecordingHost usual(kServiceInterval);
-  work(dir / "a.txt", usual, Mode::kJoinEveryLine, {GetParam()});
+  JoinFile(dir / "a.txt", usual, Mode::kJoinEveryLine, {GetParam()});
   ASSERT_FALSE(usual.serviced_at.empty());
   EXPECT_EQ(usual.serviced_at.front(), 0);
   EXPECT_LE(usual.serviced_at.size(), 11u);
@@ -58,7 +58,7 @@ TEST_P(Stream, BlockThatJoinsToNothingStillContinues) {
   const std::string input = std::string(1000, '\r') + "tail.\r\n";
   test::WriteBytes(dir / "a.txt", input);
   NullHost host;
-  work(dir / "a.txt", host, Mode::kJoinEveryLine, {GetParam()});
+  JoinFile(dir / "a.txt", host, Mode::kJoinEveryLine, {GetParam()});
   EXPECT_EQ(test::ReadBytes(dir / "_a.txt"), "tail.\r\n");
 }
 
@@ -68,9 +68,9 @@ TEST_P(Stream, OverwritesAnEarlierOutputAndConvertsItsOwnOutput) {
   test::WriteBytes(dir / "a.txt", input);
   test::WriteBytes(dir / "_a.txt", std::string(5000, 'z'));
   NullHost host;
-  work(dir / "a.txt", host, Mode::kJoinEveryLine, {GetParam()});
+  JoinFile(dir / "a.txt", host, Mode::kJoinEveryLine, {GetParam()});
   EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "_a.txt"), test::ConvertOracle(input)));
-  work(dir / "_a.txt", host, Mode::kJoinEveryLine, {GetParam()});
+  JoinFile(dir / "_a.txt", host, Mode::kJoinEveryLine, {GetParam()});
   EXPECT_TRUE(test::Exists(dir / "__a.txt"));
 }
 
@@ -97,7 +97,7 @@ TEST_P(StreamInEveryMode, EveryReadSizeGivesTheModesBytesAndTheSameSteps) {
                                         << testing::PrintToString(input.substr(0, 2)) << ", "
                                         << blocks_per_read << " blocks per read");
         RecordingHost log;
-        work(dir / "book.txt", log, mode, {strategy, blocks_per_read});
+        JoinFile(dir / "book.txt", log, mode, {strategy, blocks_per_read});
         EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "_book.txt"), expected));
         EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "book.txt"), input));
         EXPECT_EQ(log.initial_dir, dir.path() + "/");
@@ -163,7 +163,7 @@ TEST(ParagraphsAtOffsets, EveryPieceAndThreadCountGivesTheRulesBytesAndSteps) {
                          << testing::PrintToString(input.substr(0, 2)) << ", " << blocks
                          << " blocks a piece, " << threads << " threads");
             RecordingHost log;
-            work(dir / "book.txt", log, mode, {Strategy::kThreadsAtOffsets, blocks, threads});
+            JoinFile(dir / "book.txt", log, mode, {Strategy::kThreadsAtOffsets, blocks, threads});
             EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "_book.txt"), expected));
             EXPECT_EQ(log.positions, StepsOver(input.size()));
           }

@@ -39,7 +39,7 @@ TEST_P(Utf16Run, JoinsUnitsAtEveryLengthAroundTheBlockEdges) {
         const std::string input = Utf16Text(size, big_endian);
         test::WriteBytes(dir / "a.txt", input);
         NullHost host;
-        work(dir / "a.txt", host, Mode::kJoinEveryLine, {GetParam(), blocks_per_read});
+        JoinFile(dir / "a.txt", host, Mode::kJoinEveryLine, {GetParam(), blocks_per_read});
         EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "_a.txt"), test::ConvertOracle(input)));
       }
     }
@@ -60,7 +60,7 @@ TEST_P(Utf16Run, OnlyTheFirstTwoBytesTellTheEncoding) {
   for (const std::string& input : cases) {
     test::WriteBytes(dir / "a.txt", input);
     NullHost host;
-    work(dir / "a.txt", host, Mode::kJoinEveryLine, {GetParam(), 1});
+    JoinFile(dir / "a.txt", host, Mode::kJoinEveryLine, {GetParam(), 1});
     EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "_a.txt"), test::ConvertOracle(input)));
   }
 }

@@ -196,7 +196,7 @@ void TForm1::RunQueue() {
     }
     try {
       if (q.refused != 0) throw unwrap::IoError(q.refused);
-      unwrap::work(q.path, *this, q.mode);
+      unwrap::JoinFile(q.path, *this, q.mode);
     } catch (const std::exception&) {
       show_failure();
       failure = std::current_exception();

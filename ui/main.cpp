@@ -38,7 +38,7 @@ int RunWithoutDisplay(const unwrap::StartRequest& start) {
       if (file.error != 0) throw unwrap::IoError(file.error);
       if (!unwrap::FileExists(file.text)) continue;
       try {
-        unwrap::work(file.text, host, start.mode);
+        unwrap::JoinFile(file.text, host, start.mode);
       } catch (const unwrap::IoError& e) {
         named = unwrap::NamedInError(e, host.made_output, file.text, unwrap::OutputPath(file.text));
         throw;

@@ -1,6 +1,6 @@
 // A run laid down by its caller, in a process of its own, for tests that must meet it with
 // something preloaded: plan_run STRATEGY MODE BLOCKS THREADS FILE converts FILE beside it as
-// work() does on that plan. STRATEGY is a StrategyName, MODE 0, 1 or 2 (the Mode's order).
+// JoinFile does on that plan. STRATEGY is a StrategyName, MODE 0, 1 or 2 (the Mode's order).
 // Exits 0, or prints the IoError's code and exits 1; 2 for arguments it cannot read.
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
   if (strategy == nullptr || mode < 0 || mode > 2) return 2;
   unwrap::NullHost host;
   try {
-    unwrap::work(argv[5], host, static_cast<Mode>(mode),
-                 {*strategy, std::atoi(argv[3]), std::atoi(argv[4])});
+    unwrap::JoinFile(argv[5], host, static_cast<Mode>(mode),
+                     {*strategy, std::atoi(argv[3]), std::atoi(argv[4])});
   } catch (const unwrap::IoError& e) {
     std::printf("%d\n", e.code());
     return 1;

@@ -50,15 +50,15 @@ class RecordingHost : public RunHost {
   std::chrono::microseconds interval_;
 };
 
-// Runs `work` in `mode`, on `plan` when given one, and returns the code of the IoError that
+// Runs `JoinFile` in `mode`, on `plan` when given one, and returns the code of the IoError that
 // left it, or 0.
 inline int CodeOf(const std::string& path, RunHost& host, std::optional<RunPlan> plan = {},
                   Mode mode = Mode::kJoinEveryLine) {
   try {
     if (plan) {
-      work(path, host, mode, *plan);
+      JoinFile(path, host, mode, *plan);
     } else {
-      work(path, host, mode);
+      JoinFile(path, host, mode);
     }
   } catch (const IoError& e) {
     return e.code();
