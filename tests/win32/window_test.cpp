@@ -20,6 +20,7 @@
 #include "conversion/paragraphs.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
+#include "tests/support/paragraph_oracle.h"
 #include "tests/support/run_host.h"
 #include "tests/support/russian_texts.h"
 #include "tests/support/text.h"
@@ -668,50 +669,66 @@ class WindowFaults : public Window {
     EXPECT_TRUE(::IsWindowVisible(Form()));
     return box.text;
   }
+  // Chooses `mode` from the window's menu, for the drops that follow.
+  void Choose(Mode mode) {
+    form_->ModeClick(mode == Mode::kParagraphs    ? form_->KeepParagraphs1
+                     : mode == Mode::kDehyphenate ? form_->JoinSplitWords1
+                                                  : form_->JoinEveryLine1);
+  }
 };
 
+// Each in every mode.
 TEST_F(WindowFaults, DropOnAFullDiskShowsTheBoxKeepsWhatFittedAndClosesItsFiles) {
   const std::string why = test::PrepareSmallDisk();
   if (!why.empty()) GTEST_SKIP() << why;
   const std::string text = test::Prose(40000);
   const std::string input = test::SmallDiskFolder() + "\\dropped.txt";
   const std::string output = test::SmallDiskFolder() + "\\_dropped.txt";
-  test::WriteBytes(input, text);
-  EXPECT_EQ(DropExpectingBox(input), "Disk full.");
-  const std::string kept = test::ReadBytes(output), full = test::ConvertOracle(text);
-  EXPECT_GT(kept.size(), 0u);
-  EXPECT_LT(kept.size(), full.size());
-  EXPECT_EQ(kept, full.substr(0, kept.size()));
-  EXPECT_EQ(test::ReadBytes(input), text);
-  // Wine counts no handles (GetProcessHandleCount gives 0); a file that opens unshared is one
-  // that the failed run no longer holds.
-  EXPECT_TRUE(test::OpenNowhere(input));
-  EXPECT_TRUE(test::OpenNowhere(output));
+  for (const Mode mode : test::kModes) {
+    SCOPED_TRACE(test::ModeTestName(mode));
+    ASSERT_EQ(test::PrepareSmallDisk(), "");
+    test::WriteBytes(input, text);
+    Choose(mode);
+    EXPECT_EQ(DropExpectingBox(input), "Disk full.");
+    const std::string kept = test::ReadBytes(output), full = test::ConvertOracle(text, mode);
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_LT(kept.size(), full.size());
+    EXPECT_EQ(kept, full.substr(0, kept.size()));
+    EXPECT_EQ(test::ReadBytes(input), text);
+    // Wine counts no handles (GetProcessHandleCount gives 0); a file that opens unshared is one
+    // that the failed run no longer holds.
+    EXPECT_TRUE(test::OpenNowhere(input));
+    EXPECT_TRUE(test::OpenNowhere(output));
+  }
   test::PrepareSmallDisk();
 }
 
 TEST_F(WindowFaults, DropOfAFileWhoseOutputLinksToItIsRefused) {
   const std::string text = test::Prose(5000);
-  for (const bool symbolic : {false, true}) {
-    SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
-    test::TempDir dir;
-    const std::string input = dir.path() + "\\the text.txt";
-    const std::string output = dir.path() + "\\_the text.txt";
-    const test::DeletedAtEnd link{output};
-    test::WriteBytes(input, text);
-    const std::string why = symbolic ? test::MakeHostSymlink("the text.txt", output)
-                            : ::CreateHardLinkA(output.c_str(), input.c_str(), nullptr)
-                                ? ""
-                                : "CreateHardLinkA failed";
-    ASSERT_EQ(why, "");
-    ASSERT_EQ(test::ReadBytes(output), text);
-    EXPECT_EQ(DropExpectingBox(input), "The output file would overwrite the input file.");
-    EXPECT_EQ(test::ReadBytes(input), text);
-    EXPECT_TRUE(test::OpenNowhere(input));
-    // The window goes on: the next drop converts.
-    test::WriteBytes(dir.path() + "\\next.txt", text);
-    EXPECT_EQ(DropExpectingBox(dir.path() + "\\next.txt"), "");
-    EXPECT_EQ(test::ReadBytes(dir.path() + "\\_next.txt"), test::ConvertOracle(text));
+  for (const Mode mode : test::kModes) {
+    for (const bool symbolic : {false, true}) {
+      SCOPED_TRACE(std::string(symbolic ? "symbolic link, " : "hard link, ") +
+                   test::ModeTestName(mode));
+      Choose(mode);
+      test::TempDir dir;
+      const std::string input = dir.path() + "\\the text.txt";
+      const std::string output = dir.path() + "\\_the text.txt";
+      const test::DeletedAtEnd link{output};
+      test::WriteBytes(input, text);
+      const std::string why = symbolic ? test::MakeHostSymlink("the text.txt", output)
+                              : ::CreateHardLinkA(output.c_str(), input.c_str(), nullptr)
+                                  ? ""
+                                  : "CreateHardLinkA failed";
+      ASSERT_EQ(why, "");
+      ASSERT_EQ(test::ReadBytes(output), text);
+      EXPECT_EQ(DropExpectingBox(input), "The output file would overwrite the input file.");
+      EXPECT_EQ(test::ReadBytes(input), text);
+      EXPECT_TRUE(test::OpenNowhere(input));
+      // The window goes on: the next drop converts.
+      test::WriteBytes(dir.path() + "\\next.txt", text);
+      EXPECT_EQ(DropExpectingBox(dir.path() + "\\next.txt"), "");
+      EXPECT_EQ(test::ReadBytes(dir.path() + "\\_next.txt"), test::ConvertOracle(text, mode));
+    }
   }
 }
 
@@ -725,10 +742,14 @@ TEST_F(WindowFaults, TooLongDroppedPathsFailClearly) {
   cut += std::string(MAX_PATH - 1 - cut.size(), 'a');
   test::WriteBytes(cut, text);
   ASSERT_EQ(test::ReadBytes(cut), text);
-  for (const size_t length :
-       {size_t{MAX_PATH}, size_t{600}, size_t{1023}, size_t{1024}, size_t{2000}}) {
-    SCOPED_TRACE(length);
-    EXPECT_EQ(DropExpectingBox(cut + std::string(length - cut.size(), 'a')), "File name too long.");
+  for (const Mode mode : test::kModes) {
+    Choose(mode);
+    for (const size_t length :
+         {size_t{MAX_PATH}, size_t{600}, size_t{1023}, size_t{1024}, size_t{2000}}) {
+      SCOPED_TRACE(testing::Message() << length << ", " << test::ModeTestName(mode));
+      EXPECT_EQ(DropExpectingBox(cut + std::string(length - cut.size(), 'a')),
+                "File name too long.");
+    }
   }
   WIN32_FIND_DATAA found;
   const HANDLE search = ::FindFirstFileA((dir.path() + "\\_*").c_str(), &found);
