@@ -68,7 +68,7 @@ ReadOptions ReadArguments(std::span<const Option> table, const std::vector<std::
       if (i + 1 == args.size()) {
         read.error =
             given.typed.starts_with("--")
-                ? "option '" + given.typed + "' requires an argument"
+                ? "option '--" + std::string(given.option->long_name) + "' requires an argument"
                 : std::string("option requires an argument -- '") + given.option->short_name + "'";
         return false;
       }
@@ -95,18 +95,36 @@ ReadOptions ReadArguments(std::span<const Option> table, const std::vector<std::
     if (arg.starts_with("--")) {
       const size_t equals = arg.find('=');
       const std::string name = arg.substr(2, equals == arg.npos ? arg.npos : equals - 2);
-      const auto found = std::find_if(table.begin(), table.end(),
-                                      [&](const Option& o) { return o.long_name == name; });
-      if (name.empty() || found == table.end()) {
+      // The option of that name, else the one whose name it begins, as getopt_long takes them.
+      const Option* found = nullptr;
+      std::vector<const Option*> begun;
+      for (const Option& option : table) {
+        if (name.empty() || option.long_name.empty()) continue;
+        if (option.long_name == name) {
+          found = &option;
+          break;
+        }
+        if (option.long_name.starts_with(name)) begun.push_back(&option);
+      }
+      if (found == nullptr && begun.size() > 1) {
+        read.error = "option '" + arg + "' is ambiguous; possibilities:";
+        for (const Option* option : begun) {
+          read.error.append(" '--").append(option->long_name).append("'");
+        }
+        return read;
+      }
+      if (found == nullptr && begun.size() == 1) found = begun.front();
+      if (found == nullptr) {
         read.error = "unrecognized option '" + arg + "'";
         return read;
       }
-      GivenOption given{&*found, "", "--" + name};
+      // GNU's own words name the option in full; `typed` keeps what was written.
+      GivenOption given{found, "", "--" + name};
       if (!found->argument.empty()) {
         const std::string attached = equals == arg.npos ? "" : arg.substr(equals + 1);
         if (!take_argument(given, equals == arg.npos ? nullptr : &attached, i)) return read;
       } else if (equals != arg.npos) {
-        read.error = "option '" + given.typed + "' doesn't allow an argument";
+        read.error = "option '--" + std::string(found->long_name) + "' doesn't allow an argument";
         return read;
       }
       read.options.push_back(std::move(given));

@@ -25,7 +25,7 @@ struct Option {
 struct GivenOption {
   const Option* option = nullptr;
   std::string argument;
-  // The name as the user wrote it: "-o", "--output".
+  // The name as the user wrote it: "-o", "--output", "--out".
   std::string typed;
 };
 
@@ -37,8 +37,9 @@ struct ReadOptions {
 };
 
 // `args` (those after the program's path) read as GNU's getopt_long reads them: options and
-// operands in any order; "--" ends the options and "-" alone is an operand; short options may
-// be bundled ("-qp"); an option's argument follows it in the same argument ("-oFILE",
+// operands in any order; "--" ends the options and "-" alone is an operand; a long option may be
+// shortened to a beginning of its name that no other option's shares ("--para"); short options
+// may be bundled ("-qp"); an option's argument follows it in the same argument ("-oFILE",
 // "--output=FILE") or as the next one, whatever that starts with; an empty argument is an
 // error. The first error ends the reading, and so does an option that answers. The arguments
 // whose index `operands_only` marks are operands whatever they look like.

@@ -138,6 +138,9 @@ TEST(Cli, ParagraphModesForFilesAndStandardInput) {
       {{"-p"}, "exam-\nple\n", "exam-ple\n"},
       {{"--dehyphenate"}, "exam-\nple\nEx-\nAmple\n", "example Ex-Ample\n"},
       {{"-p", "--dehyphenate"}, "exam-\nple\n", "example\n"},
+      // Long options shortened, as GNU programs take them.
+      {{"--para"}, "The quick brown\nfox.\n\nNew\npara\n", "The quick brown fox.\n\nNew para\n"},
+      {{"--dehy", "--q"}, "exam-\nple\n", "example\n"},
       // The default's blocks: a text shorter than one comes out as it went in.
       {{}, "The quick brown\nfox.\n", "The quick brown\nfox.\n"},
   };
@@ -198,7 +201,11 @@ TEST(Cli, UsageErrorsInTheWordsOfGnuProgramsAndNothingRuns) {
   const Case cases[] = {
       {{"--x", "a.txt"}, "unrecognized option '--x'"},
       {{"a.txt", "--quiet=yes"}, "option '--quiet' doesn't allow an argument"},
-      {{"--out=b.txt", "a.txt"}, "unrecognized option '--out=b.txt'"},
+      {{"--outputs=b.txt", "a.txt"}, "unrecognized option '--outputs=b.txt'"},
+      // A long option shortened: GNU's words name it in full, the empty one as typed.
+      {{"--quie=yes", "a.txt"}, "option '--quiet' doesn't allow an argument"},
+      {{"a.txt", "--outp"}, "option '--output' requires an argument"},
+      {{"--out=", "a.txt"}, "option '--out' is empty: an empty argument names no file"},
       {{"-x", "a.txt"}, "invalid option -- 'x'"},
       {{"-qpx", "a.txt"}, "invalid option -- 'x'"},
       {{"a.txt", "--output"}, "option '--output' requires an argument"},

@@ -6,6 +6,7 @@
 #include "runtime/cmdline.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/options.h"
 #include "runtime/paths.h"
 #include "runtime/shown_name.h"
 #include "tests/support/files.h"
@@ -197,6 +198,50 @@ TEST(CommandLine, SplitArgumentsLikeTheRunTimeLibrary) {
   ASSERT_EQ(wide.size(), 2u);
   EXPECT_EQ(wide[0].text, L"a\uFF02 b");
   EXPECT_EQ(ParamStr(std::wstring_view(L"x.exe \"a\uFF02 b\" c"), 1), L"a\uFF02 b");
+}
+
+// A table of its own, whose names begin alike, as no program's yet do.
+TEST(Options, LongOnesShortenAsGetoptLongTakesThem) {
+  constexpr Option kTable[] = {
+      {'x', "extra", "", 1, "", "", false}, {0, "extract", "FILE", 2, "", "", false},
+      {0, "ex", "", 3, "", "", false},      {'o', "output", "FILE", 4, "", "", false},
+      {0, "verbose", "", 5, "", "", false},
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string read;  // each option's number and argument, then "|" and the operands
+    std::string error;
+  } cases[] = {
+      // A unique beginning stands for its option, with its argument attached or next.
+      {{"--verb", "a"}, "5 | a", ""},
+      {{"--extrac=f", "--o", "g", "a"}, "2=f 4=g | a", ""},
+      // The whole name wins over the longer names that it begins.
+      {{"--ex", "a"}, "3 | a", ""},
+      {{"--extra"}, "1 |", ""},
+      {{"--ext", "a"}, "", "option '--ext' is ambiguous; possibilities: '--extra' '--extract'"},
+      {{"--e=1"}, "", "option '--e=1' is ambiguous; possibilities: '--extra' '--extract' '--ex'"},
+      // GNU's words name the option in full; the empty argument's, as it was typed.
+      {{"--verb=1"}, "", "option '--verbose' doesn't allow an argument"},
+      {{"a", "--outp"}, "", "option '--output' requires an argument"},
+      {{"--out="}, "", "option '--out' is empty: an empty argument names no file"},
+      {{"--outputs=f"}, "", "unrecognized option '--outputs=f'"},
+      {{"--", "--verb"}, "| --verb", ""},
+      {{"-xof", "-", "--", "-x"}, "1 4=f | - -x", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const ReadOptions read = ReadArguments(kTable, c.args);
+    EXPECT_EQ(read.error, c.error);
+    if (!c.error.empty()) continue;
+    std::string seen;
+    for (const GivenOption& given : read.options) {
+      seen += std::to_string(given.option->sets) +
+              (given.argument.empty() ? "" : "=" + given.argument) + " ";
+    }
+    seen += "|";
+    for (const size_t operand : read.operands) seen += " " + c.args[operand];
+    EXPECT_EQ(seen, c.read);
+  }
 }
 
 TEST(Title, NameUpToTheFirstFullStopWithTheRestLowered) {

@@ -54,8 +54,8 @@ expect ru_RU.UTF-8 "application: unwrap
 expect C.UTF-8 "application: unwrap
   alert: unwrap
     image: 
-    label: unrecognized option '--paragraph'
+    label: unrecognized option '--paragrpahs'
 Try 'unwrap --help' for more information.
     panel: 
-      push button: OK" --paragraph book.txt
+      push button: OK" --paragrpahs book.txt
 echo "the window and its bar are named, in English and in Russian; a usage error's box names it"

@@ -297,7 +297,8 @@ struct Mistyped {
   std::string error;
 };
 const Mistyped kMistyped[] = {
-    {{"--paragraph", "a.txt"}, "unrecognized option '--paragraph'"},
+    {{"--paragrpahs", "a.txt"}, "unrecognized option '--paragrpahs'"},
+    {{"--paragraphss", "a.txt"}, "unrecognized option '--paragraphss'"},
     {{"--bogus", "a.txt"}, "unrecognized option '--bogus'"},
     {{"a.txt", "--bogus"}, "unrecognized option '--bogus'"},
     {{"-x", "a.txt"}, "invalid option -- 'x'"},
@@ -426,6 +427,8 @@ TEST(NoDisplay, TheModesWriteWhatUnwrapCliWrites) {
       {{}, {}},
       {{"--paragraphs"}, {"-p"}},
       {{"-p"}, {"-p"}},
+      {{"--para"}, {"-p"}},
+      {{"--d"}, {"--dehyphenate"}},
       {{"--dehyphenate", "-p"}, {"--dehyphenate"}},
       {{"--dehyphenate"}, {"--dehyphenate"}},
       {{"--paragraphs", "--dehyphenate"}, {"-p", "--dehyphenate"}},

@@ -26,7 +26,7 @@ check() {
   fi
   rm -f _a.txt
 }
-check "unrecognized option '--paragraph'" --paragraph a.txt
+check "unrecognized option '--paragrpahs'" --paragrpahs a.txt
 check "unrecognized option '--bogus'" a.txt --bogus
 check "invalid option -- 'x'" -px a.txt
 check "option '--dehyphenate' doesn't allow an argument" --dehyphenate=1 a.txt

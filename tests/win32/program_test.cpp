@@ -416,6 +416,7 @@ TEST(Program, TheOptionsWriteWhatUnwrapCliWrites) {
   } cases[] = {
       {"--paragraphs", "-p"},
       {"-p", "-p"},
+      {"--para", "-p"},
       {"--dehyphenate", "--dehyphenate"},
       {"--dehyphenate --paragraphs", "-p --dehyphenate"},
       {"--", ""},
@@ -437,7 +438,7 @@ TEST(Program, AMistypedOptionShowsTheBoxAndConvertsNothing) {
     const char* arguments;
     const char* error;
   } cases[] = {
-      {"--paragraph a.txt", "unrecognized option '--paragraph'"},
+      {"--paragrpahs a.txt", "unrecognized option '--paragrpahs'"},
       {"--bogus a.txt", "unrecognized option '--bogus'"},
       {"a.txt --bogus", "unrecognized option '--bogus'"},
       {"-x a.txt", "invalid option -- 'x'"},
