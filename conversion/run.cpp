@@ -35,6 +35,20 @@ void JoinOnPlan(File& in, File& out, RunHost& host, const JoinKind& join, const 
   }
 }
 
+// The bytes of `in` that a run reads: a file on a disk as it stood at the start, from its
+// position (`from_start`: its start) to its end then; -1 for all that come (a pipe, a device, a
+// file that says it is empty, as those of /proc do).
+int64_t StreamSize(File& in, bool from_start) {
+  if (!in.IsRegularFile()) return -1;
+  try {
+    const int64_t size = in.SizeWhenOpened();
+    if (size > 0) return from_start ? size : std::max<int64_t>(0, size - in.Position());
+  } catch (const IoError&) {
+    // A size or place that cannot be known: the run reads until the end comes.
+  }
+  return -1;
+}
+
 // Gives back, when the run ends, the room set aside for an output that joined to less.
 class Reservation {
  public:
@@ -72,9 +86,8 @@ void RunFiles(const std::string& s, const OutputChoice& choice, RunHost& host, M
     // file system finding room write by write; an output of one write gains nothing by it.
     std::optional<Reservation> reservation;
     if (size > static_cast<int64_t>(kReadSize)) reservation.emplace(out, size);
-    // The input as it stood at the start: bytes appended meanwhile are not this run's. A file
-    // that says it is empty may be one of the system's (/proc), whose size says nothing.
-    JoinOnPlan(in, out, host, join, chosen, size > 0 ? size : -1);
+    // The input as it stood at the start: bytes appended meanwhile are not this run's.
+    JoinOnPlan(in, out, host, join, chosen, StreamSize(in, true));
   }
   in.Close();
   host.CloseOutput(out);
@@ -105,14 +118,15 @@ void JoinStream(File& in, File& out, RunHost& host, Mode mode) {
   const JoinKind join(mode);
   RunFacts facts = FactsOf(in, out, host, false);
   facts.join = join.Cost();
-  JoinOnPlan(in, out, host, join, ChooseStrategy(facts), -1);
+  JoinOnPlan(in, out, host, join, ChooseStrategy(facts), StreamSize(in, false));
 }
 
 void JoinStream(File& in, File& out, RunHost& host, Mode mode, const RunPlan& plan) {
   const JoinKind join(mode);
   RunFacts facts = FactsOf(in, out, host, false);
   facts.join = join.Cost();
-  JoinOnPlan(in, out, host, join, Completed(plan, facts), -1);
+  JoinOnPlan(in, out, host, join, Completed(plan, facts),
+             StreamSize(in, plan.strategy == Strategy::kThreadsAtOffsets));
 }
 
 void JoinFile(const std::string& s, RunHost& host, Mode mode) { RunFiles(s, {}, host, mode, {}); }

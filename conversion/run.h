@@ -74,7 +74,8 @@ void JoinFile(const std::string& s, const OutputChoice& output, RunHost& host, M
 // progress position by 1000 per block. When a write fails, the position is put back to where a run
 // writing each block on its own would have stopped (the first block whose bytes the output did not
 // take in full, as far as the output's size tells), and the error leaves. The files keep their
-// positions: the run never reads or writes them at offsets.
+// positions: the run never reads or writes them at offsets. A file on a disk is read as it stood
+// at the start, from its position to its end then.
 void JoinStream(File& in, File& out, RunHost& host, Mode mode = Mode::kJoinEveryLine);
 
 // Both, laid down by `plan` instead of ChooseStrategy, which takes only what the plan leaves

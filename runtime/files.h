@@ -63,6 +63,8 @@ class File {
   int64_t Size();
   // The size the open found, where it looked (an input on a host that keeps it); Size otherwise.
   int64_t SizeWhenOpened();
+  // Where the next Read starts, in a file on a disk.
+  int64_t Position();
   // Reads until `n` bytes or the end of the input; fewer than `n` means the input has ended.
   size_t Read(void* buffer, size_t n);
   // Writes all `n` bytes (a write of 0 bytes is made and is no error); a write that stores

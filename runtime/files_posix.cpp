@@ -436,6 +436,12 @@ int64_t File::Size() {
   return static_cast<int64_t>(st.st_size);
 }
 
+int64_t File::Position() {
+  const off_t at = ::lseek(static_cast<int>(handle_), 0, SEEK_CUR);
+  if (at < 0) Fail(path_);
+  return static_cast<int64_t>(at);
+}
+
 size_t File::Read(void* buffer, size_t n) {
   bool woken, ended;
   return ReadUntil(buffer, n, nullptr, nullptr, woken, ended);

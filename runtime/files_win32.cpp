@@ -201,6 +201,12 @@ int64_t File::Size() {
   return size.QuadPart;
 }
 
+int64_t File::Position() {
+  LARGE_INTEGER at;
+  if (!::SetFilePointerEx(Native(handle_), LARGE_INTEGER{}, &at, FILE_CURRENT)) Fail();
+  return at.QuadPart;
+}
+
 size_t File::Read(void* buffer, size_t n) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   size_t got = 0;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "conversion/run.h"
 #include "tests/support/bytes.h"
@@ -22,6 +23,27 @@
 
 namespace unwrap {
 namespace {
+
+// The environment that holds the first read of `dir`/in.txt starting in [from, to) until
+// AppendWhileHeld; its FIFO is made here.
+std::vector<std::string> HoldingReads(const test::TempDir& dir, const std::string& from,
+                                      const std::string& to) {
+  EXPECT_EQ(::mkfifo((dir / "hold").c_str(), 0666), 0);
+  return {"LD_PRELOAD=" UNWRAP_HOLD,
+          "UNWRAP_HOLD_READ_AT=" + (dir / "in.txt") + ":" + from + ":" + to + ":" + (dir / "hold")};
+}
+
+// Once the run waits in its held read, appends `appended` to the input, then lets the read go.
+void AppendWhileHeld(const test::TempDir& dir, const std::string& appended) {
+  const int hold = ::open((dir / "hold").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(hold, 0);
+  {
+    std::ofstream log(dir / "in.txt", std::ios::binary | std::ios::app);
+    log << appended;
+    EXPECT_TRUE(log.flush());
+  }
+  ::close(hold);
+}
 
 class GrowingInput : public testing::TestWithParam<std::tuple<Strategy, Mode>> {};
 
@@ -38,22 +60,12 @@ TEST_P(GrowingInput, ConvertsTheFileAsItStoodAtTheRunsStart) {
       test::WrappedProse(6000, 3) + "\r\n\r\n" + test::Cycled(tail_lines, 4000) + "the end.";
   const std::string appended = "\r\n\r\n" + test::WrappedProse(30000, 4);
   test::WriteBytes(dir / "in.txt", text);
-  ASSERT_EQ(::mkfifo((dir / "hold").c_str(), 0666), 0);
   test::ProgramOptions options;
-  options.environment = {"LD_PRELOAD=" UNWRAP_HOLD, "UNWRAP_HOLD_READ_AT=" + (dir / "in.txt") +
-                                                        ":1000:7001:" + (dir / "hold")};
+  options.environment = HoldingReads(dir, "1000", "7001");
   test::Program run({UNWRAP_PLAN_RUN, StrategyName(strategy),
                      std::to_string(static_cast<int>(mode)), "7", "1", dir / "in.txt"},
                     options);
-  // Opens once the run waits in its held read.
-  const int hold = ::open((dir / "hold").c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(hold, 0);
-  {
-    std::ofstream log(dir / "in.txt", std::ios::binary | std::ios::app);
-    log << appended;
-    ASSERT_TRUE(log.flush());
-  }
-  ::close(hold);
+  AppendWhileHeld(dir, appended);
   const test::ProgramRun ran = run.Wait();
   EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
 
@@ -65,6 +77,40 @@ INSTANTIATE_TEST_SUITE_P(Every, GrowingInput,
                          testing::Combine(testing::ValuesIn(kStrategies),
                                           testing::ValuesIn(test::kModes)),
                          test::StrategyModeTestName);
+
+// The same on unwrap-cli's reads in order: a file as standard input, and one written to standard
+// output; the held read is the second, at 512,000.
+class GrowingStream : public testing::TestWithParam<std::tuple<bool, Mode>> {};
+
+TEST_P(GrowingStream, ConvertsTheFileAsItStoodAtTheRunsStart) {
+  const auto [as_standard_input, mode] = GetParam();
+  test::TempDir dir;
+  const std::string text = test::WrappedProse(600000, 5);
+  const std::string appended = "\r\n\r\n" + test::WrappedProse(30000, 6);
+  test::WriteBytes(dir / "in.txt", text);
+  test::ProgramOptions options;
+  options.environment = HoldingReads(dir, "1000", "600000");
+  options.stdout_path = dir / "out.txt";
+  std::vector<std::string> argv = {UNWRAP_CLI, "-o", "-"};
+  if (as_standard_input) {
+    options.stdin_path = dir / "in.txt";
+  } else {
+    argv.push_back(dir / "in.txt");
+  }
+  test::Program cli(test::WithModeOption(argv, mode), options);
+  AppendWhileHeld(dir, appended);
+  const test::ProgramRun ran = cli.Wait();
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "out.txt"), test::ConvertOracle(text, mode)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, GrowingStream,
+                         testing::Combine(testing::Bool(), testing::ValuesIn(test::kModes)),
+                         [](const testing::TestParamInfo<std::tuple<bool, Mode>>& info) {
+                           return std::string(std::get<0>(info.param) ? "StandardInput"
+                                                                      : "FileToStandardOutput") +
+                                  "_" + test::ModeTestName(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace unwrap
