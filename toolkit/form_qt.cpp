@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/copy_data.h"
 #include "toolkit/qt/impl.h"
 #include "toolkit/rules.h"
 
@@ -124,3 +125,5 @@ void TForm::Show() { impl_->widget()->show(); }
 void TForm::Hide() { impl_->widget()->hide(); }
 
 bool TForm::Visible() const { return impl_->widget()->isVisible(); }
+
+bool ReplyMessage(intptr_t) { return false; }
