@@ -11,3 +11,10 @@ TMenuItem::TMenuItem(TPopupMenu* Owner, std::string caption, bool radio_item)
 }
 
 TMenuItem::~TMenuItem() { std::erase(menu_->items_, this); }
+
+TPopupMenu::TPopupMenu(TForm* Owner) : TComponent(Owner), form_(Owner) { form_->PopupMenu = this; }
+
+TPopupMenu::~TPopupMenu() {
+  DestroyComponents();
+  if (form_->PopupMenu == this) form_->PopupMenu = nullptr;
+}

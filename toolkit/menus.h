@@ -2,7 +2,6 @@
 // click, Shift+F10 or the Menu key; on Windows its items also stand in the form's system menu.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,13 +45,9 @@ class TPopupMenu : public TComponent {
   // OnClick runs once the menu has closed.
   void Popup(int x, int y);
 
-  class Impl;
-  Impl* impl() const { return impl_.get(); }
-
  private:
   friend class TMenuItem;
 
   TForm* form_;
   std::vector<TMenuItem*> items_;
-  std::unique_ptr<Impl> impl_;
 };

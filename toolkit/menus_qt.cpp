@@ -5,16 +5,6 @@
 
 #include "toolkit/qt/impl.h"
 
-TPopupMenu::TPopupMenu(TForm* Owner)
-    : TComponent(Owner), form_(Owner), impl_(std::make_unique<Impl>()) {
-  form_->PopupMenu = this;
-}
-
-TPopupMenu::~TPopupMenu() {
-  DestroyComponents();
-  if (form_->PopupMenu == this) form_->PopupMenu = nullptr;
-}
-
 void TPopupMenu::Popup(int x, int y) {
   if (OnPopup) Dispatch([&] { OnPopup(this); });
   QMenu menu(form_->impl()->widget());
@@ -33,9 +23,7 @@ void TPopupMenu::Popup(int x, int y) {
     if (item->RadioItem) radio.addAction(action);
     actions.emplace_back(action, item);
   }
-  impl_->menu_ = &menu;
   QAction* chosen = menu.exec(QPoint(x, y));
-  impl_->menu_ = nullptr;
   for (const auto& placed : actions) {
     TMenuItem* item = placed.second;
     if (placed.first == chosen && item->OnClick) Dispatch([&] { item->OnClick(item); });

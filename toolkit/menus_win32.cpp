@@ -67,25 +67,13 @@ void MarkItems(HMENU menu, int from) {
 
 }  // namespace
 
-TPopupMenu::TPopupMenu(TForm* Owner)
-    : TComponent(Owner), form_(Owner), impl_(std::make_unique<Impl>()) {
-  form_->PopupMenu = this;
-}
-
-TPopupMenu::~TPopupMenu() {
-  DestroyComponents();
-  if (form_->PopupMenu == this) form_->PopupMenu = nullptr;
-}
-
 void TPopupMenu::Popup(int x, int y) {
   if (OnPopup) Dispatch([&] { OnPopup(this); });
   const HMENU menu = ::CreatePopupMenu();
   AppendItems(menu, *this);
-  impl_->menu = menu;
   ::SetForegroundWindow(form_->Handle());
   const UINT chosen = static_cast<UINT>(::TrackPopupMenu(
       menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, 0, form_->Handle(), nullptr));
-  impl_->menu = nullptr;
   ::DestroyMenu(menu);
   Choose(ItemOf(*this, chosen));
 }

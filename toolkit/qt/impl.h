@@ -111,10 +111,3 @@ class TTimer::Impl {
  public:
   QTimer timer_;
 };
-
-class TPopupMenu::Impl {
- public:
-  // The menu while Popup shows it, else null.
-  QMenu* menu() const { return menu_; }
-  QPointer<QMenu> menu_;
-};

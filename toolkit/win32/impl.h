@@ -90,9 +90,3 @@ class TTimer::Impl {
 };
 
 class TOpenDialog::Impl {};
-
-class TPopupMenu::Impl {
- public:
-  // The menu while Popup shows it, else null.
-  HMENU menu = nullptr;
-};
