@@ -2,10 +2,6 @@
 
 #include <cstdint>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace unwrap {
 namespace {
 
@@ -100,15 +96,6 @@ std::string ShownName(std::string_view name, bool utf8) {
     ++i;
   }
   return out;
-}
-
-bool HostNamesAreUtf8() {
-#ifdef _WIN32
-  // Names are in the ANSI code page, which is UTF-8 only where the program asked for it.
-  return ::GetACP() == CP_UTF8;
-#else
-  return true;
-#endif
 }
 
 std::string ShownName(std::string_view name) { return ShownName(name, HostNamesAreUtf8()); }
