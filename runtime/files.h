@@ -117,8 +117,6 @@ class File {
   int64_t reserve_end_ = 0;
   int64_t reserved_to_ = 0;
   int64_t write_end_ = 0;  // where the next Write ends up: an output is written from its start
-  // Sets the next step aside when a write is to end past what is set aside.
-  void ReserveFor(int64_t end) noexcept;
   bool named_by_its_path_ = false;
   // What the open's own look at the file found, so that a run need not ask again. A file's
   // volume and number never change while it is open.
@@ -133,14 +131,8 @@ class File {
     uint32_t group = 0;  // and its group
   };
   Identity identity_;
-  // The kind of a file of the system's `mode` (st_mode).
-  static Identity::Kind KindOf(unsigned mode);
-  // A file that an output is measured against, of the system's device, number, `mode` and
-  // `group`.
-  static Identity InputIdentity(uint64_t volume, uint64_t number, unsigned mode, uint32_t group);
-  // CreateOutput, with the input as a file's volume and number (POSIX); none known: no input.
-  static File CreateOutputAgainst(const std::string& path, const Identity& input,
-                                  Existing existing);
+  // This host's own steps, declared and defined in its source.
+  struct Host;
 };
 
 // True when `path` names something that exists and is not a folder; false when nothing is

@@ -96,14 +96,27 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-File::Identity::Kind File::KindOf(unsigned mode) {
+struct File::Host {
+  // The kind of a file of the system's `mode` (st_mode).
+  static Identity::Kind KindOf(unsigned mode);
+  // A file that an output is measured against, of the system's device, number, `mode` and
+  // `group`.
+  static Identity InputIdentity(uint64_t volume, uint64_t number, unsigned mode, uint32_t group);
+  // CreateOutput, with the input as a file's volume and number; none known: no input.
+  static File CreateOutputAgainst(const std::string& path, const Identity& input,
+                                  Existing existing);
+  // Sets the next step of `file` aside when a write is to end past what is set aside.
+  static void ReserveFor(File& file, int64_t end) noexcept;
+};
+
+File::Identity::Kind File::Host::KindOf(unsigned mode) {
   return S_ISREG(mode)    ? Identity::Kind::kRegular
          : S_ISFIFO(mode) ? Identity::Kind::kPipe
                           : Identity::Kind::kOther;
 }
 
-File::Identity File::InputIdentity(uint64_t volume, uint64_t number, unsigned mode,
-                                   uint32_t group) {
+File::Identity File::Host::InputIdentity(uint64_t volume, uint64_t number, unsigned mode,
+                                         uint32_t group) {
   return {.known = true,
           .volume = volume,
           .number = number,
@@ -208,9 +221,9 @@ File File::CreateOutput(const std::string& path, const std::string& input, Exist
         WithOwningGroupsBits(st.st_mode, AclOf([&](void* acl, size_t size) {
                                return ::getxattr(input.c_str(), kAccessAcl, acl, size);
                              }));
-    seen = InputIdentity(st.st_dev, st.st_ino, mode, st.st_gid);
+    seen = Host::InputIdentity(st.st_dev, st.st_ino, mode, st.st_gid);
   }
-  return CreateOutputAgainst(path, seen, existing);
+  return Host::CreateOutputAgainst(path, seen, existing);
 }
 
 File File::CreateOutput(const std::string& path, const File& input, Existing existing) {
@@ -221,12 +234,13 @@ File File::CreateOutput(const std::string& path, const File& input, Existing exi
     const unsigned mode = WithOwningGroupsBits(st.st_mode, AclOf([&](void* acl, size_t size) {
                                                  return ::fgetxattr(fd, kAccessAcl, acl, size);
                                                }));
-    seen = InputIdentity(st.st_dev, st.st_ino, mode, st.st_gid);
+    seen = Host::InputIdentity(st.st_dev, st.st_ino, mode, st.st_gid);
   }
-  return CreateOutputAgainst(path, seen, existing);
+  return Host::CreateOutputAgainst(path, seen, existing);
 }
 
-File File::CreateOutputAgainst(const std::string& path, const Identity& input, Existing existing) {
+File File::Host::CreateOutputAgainst(const std::string& path, const Identity& input,
+                                     Existing existing) {
   // An output that leads back to the input is refused before it is opened: even an open for
   // writing that writes nothing copies a file up on overlayfs and tells watchers it changed.
   struct stat st_out, st_path;
@@ -321,7 +335,7 @@ File File::OpenInput(const std::string& path) {
                   .volume = st.st_dev,
                   .number = st.st_ino,
                   .size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1,
-                  .kind = KindOf(st.st_mode)};
+                  .kind = Host::KindOf(st.st_mode)};
   return in;
 }
 
@@ -394,24 +408,24 @@ void File::Reserve(int64_t bytes) noexcept {
   if (bytes <= 0) return;
   reserve_end_ = bytes;
   reserved_to_ = 0;
-  ReserveFor(1);
+  Host::ReserveFor(*this, 1);
 }
 
-void File::ReserveFor(int64_t end) noexcept {
-  if (end <= reserved_to_ || reserved_to_ >= reserve_end_) return;
-  const int64_t to = std::min(reserve_end_, std::max(end, reserved_to_) + kReserveStep);
-  const int fd = static_cast<int>(handle_);
-  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, reserved_to_, to - reserved_to_) == 0) {
-    reserved_ = true;
-    reserved_to_ = to;
+void File::Host::ReserveFor(File& file, int64_t end) noexcept {
+  if (end <= file.reserved_to_ || file.reserved_to_ >= file.reserve_end_) return;
+  const int64_t to = std::min(file.reserve_end_, std::max(end, file.reserved_to_) + kReserveStep);
+  const int fd = static_cast<int>(file.handle_);
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, file.reserved_to_, to - file.reserved_to_) == 0) {
+    file.reserved_ = true;
+    file.reserved_to_ = to;
     return;
   }
   // A file system short of room may have set aside a part before it refused; one that cannot
   // set room aside is not asked again.
-  reserve_end_ = 0;
+  file.reserve_end_ = 0;
   if (errno == ENOSPC || errno == EDQUOT || errno == EINTR || errno == EFBIG) {
-    reserved_ = true;
-    ReleaseReserve();
+    file.reserved_ = true;
+    file.ReleaseReserve();
   }
 }
 
@@ -487,7 +501,7 @@ size_t File::ReadUntil(void* buffer, size_t n, const std::function<bool(size_t)>
 void File::Write(const void* buffer, size_t n) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   write_end_ += static_cast<int64_t>(n);
-  ReserveFor(write_end_);
+  Host::ReserveFor(*this, write_end_);
   size_t put = 0;
   do {
     const ssize_t w =
@@ -521,7 +535,7 @@ size_t File::ReadAt(void* buffer, size_t n, int64_t offset) {
 
 void File::WriteAt(const void* buffer, size_t n, int64_t offset) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
-  ReserveFor(offset + static_cast<int64_t>(n));
+  Host::ReserveFor(*this, offset + static_cast<int64_t>(n));
   size_t put = 0;
   do {
     const ssize_t w = Retried([&] {
