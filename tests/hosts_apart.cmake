@@ -1,0 +1,25 @@
+# cmake -DSOURCE=DIR -P hosts_apart.cmake: the sources that every host builds hold no host's code.
+# A host's part lives in a source of its own (NAME_win32.cpp, NAME_posix.cpp, NAME_qt.cpp, or a
+# host's folder, such as toolkit/qt/), which the build picks; a shared file never asks which
+# host it is on.
+set(shared)
+foreach(part cli conversion runtime toolkit ui)
+  file(GLOB_RECURSE found RELATIVE ${SOURCE} ${SOURCE}/${part}/*.h ${SOURCE}/${part}/*.cpp)
+  list(APPEND shared ${found})
+endforeach()
+set(mixed)
+foreach(name IN LISTS shared)
+  if(name MATCHES "_(win32|posix|qt)\\.(h|cpp)$" OR name MATCHES "/(win32|qt)/")
+    continue()
+  endif()
+  file(STRINGS ${SOURCE}/${name} asks REGEX "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif).*(_WIN32|_WIN64|__linux__|__unix__|__APPLE__|Q_OS_)")
+  if(asks)
+    list(APPEND mixed "${name}: ${asks}")
+  endif()
+endforeach()
+if(mixed)
+  list(JOIN mixed "\n  " said)
+  message(FATAL_ERROR "shared sources that ask for their host:\n  ${said}")
+endif()
+list(LENGTH shared count)
+message(STATUS "${count} shared sources, none asks for its host")
