@@ -133,10 +133,14 @@ LangString LeftAsItWas ${LANG_ENGLISH} "Left as it was:"
 LangString LeftAsItWas ${LANG_RUSSIAN} "Оставлено как было:"
 LangString PathHasIt ${LANG_ENGLISH} "Your PATH already holds $INSTDIR"
 LangString PathHasIt ${LANG_RUSSIAN} "Ваш PATH уже содержит $INSTDIR"
-LangString PathRefused ${LANG_ENGLISH} 'unwrap-cli cannot go on your PATH from "$INSTDIR": Windows reads a ";" in the PATH as the end of an entry and a "%" as the start of a variable, so a new command prompt would not find it there.$\r$\n$\r$\nUntick "Add unwrap-cli to my PATH", or go back and choose a folder without ";" and "%".'
-LangString PathRefused ${LANG_RUSSIAN} 'unwrap-cli нельзя добавить в ваш PATH из «$INSTDIR»: Windows читает «;» в PATH как конец записи, а «%» как начало переменной, и новая командная строка его там не найдёт.$\r$\n$\r$\nСнимите флажок «Добавить unwrap-cli в мой PATH» или вернитесь и выберите папку без «;» и «%».'
+LangString PathRefused ${LANG_ENGLISH} 'unwrap-cli cannot go on your PATH from "$INSTDIR": Windows reads a ";" in the PATH as the end of an entry, so a new command prompt would not find it there.$\r$\n$\r$\nUntick "Add unwrap-cli to my PATH", or go back and choose a folder without ";".'
+LangString PathRefused ${LANG_RUSSIAN} 'unwrap-cli нельзя добавить в ваш PATH из «$INSTDIR»: Windows читает «;» в PATH как конец записи, и новая командная строка его там не найдёт.$\r$\n$\r$\nСнимите флажок «Добавить unwrap-cli в мой PATH» или вернитесь и выберите папку без «;».'
 LangString NothingInstalledPath ${LANG_ENGLISH} "Nothing installed: unwrap-cli cannot go on your PATH from $INSTDIR"
 LangString NothingInstalledPath ${LANG_RUSSIAN} "Ничего не установлено: unwrap-cli нельзя добавить в PATH из $INSTDIR"
+LangString PercentFolder ${LANG_ENGLISH} 'Unwrap cannot be installed in "$INSTDIR": Explorer takes a "%" in a folder$\'s name for the start of a variable, so the right-click and "Open with" entries could not start Unwrap there.$\r$\n$\r$\nChoose a folder without "%".'
+LangString PercentFolder ${LANG_RUSSIAN} 'Unwrap нельзя установить в «$INSTDIR»: Проводник читает «%» в имени папки как начало переменной, и пункты контекстного меню и «Открыть с помощью» не смогли бы запустить оттуда Unwrap.$\r$\n$\r$\nВыберите папку без «%».'
+LangString NothingInstalledPercent ${LANG_ENGLISH} 'Nothing installed: the name of $INSTDIR holds "%"'
+LangString NothingInstalledPercent ${LANG_RUSSIAN} 'Ничего не установлено: имя $INSTDIR содержит «%»'
 LangString PathLeft ${LANG_ENGLISH} "Your PATH is left as it is: it is too long, or not text, for the installer to change it safely"
 LangString PathLeft ${LANG_RUSSIAN} "Ваш PATH оставлен как есть: он слишком длинный или не текст, чтобы установщик мог надёжно его изменить"
 
@@ -231,7 +235,31 @@ Function DirectoryLeave
     MessageBox MB_OK|MB_ICONEXCLAMATION '$(ForeignFile)'
     Abort
   ${EndIf}
+  Call PercentFolder
+  ${If} $0 = 1
+    MessageBox MB_OK|MB_ICONEXCLAMATION '$(PercentFolder)'
+    Abort
+  ${EndIf}
 FunctionEnd
+
+; $0 := 1 when the folder's name holds "%": the shell takes "%NAME%" in the command of a
+; right-click or "Open with" entry for a variable, so the command would not start Unwrap.exe.
+Function PercentFolder
+  ${StrLoc} $0 $INSTDIR "%" ">"
+  ${If} $0 == ""
+    StrCpy $0 0
+  ${Else}
+    StrCpy $0 1
+  ${EndIf}
+FunctionEnd
+
+; A silent install refused: the box is only in the log, and the exit status is 2.
+!macro REFUSE_INSTALL MESSAGE LOG
+  MessageBox MB_OK|MB_ICONEXCLAMATION '${MESSAGE}' /SD IDOK
+  DetailPrint "${LOG}"
+  SetErrorLevel 2
+  Abort
+!macroend
 
 ; The uninstaller is written, not taken from the portable folder.
 !macro INSTALL_FILE NAME
@@ -391,17 +419,15 @@ Section "$(MainSection)" SectionMain
   ; A silent install has no directory or components page: the folder is looked at here too.
   Call ForeignFile
   ${If} $0 != ""
-    MessageBox MB_OK|MB_ICONEXCLAMATION '$(ForeignFile)' /SD IDOK
-    DetailPrint "$(NothingInstalled)"
-    SetErrorLevel 2
-    Abort
+    !insertmacro REFUSE_INSTALL "$(ForeignFile)" "$(NothingInstalled)"
+  ${EndIf}
+  Call PercentFolder
+  ${If} $0 = 1
+    !insertmacro REFUSE_INSTALL "$(PercentFolder)" "$(NothingInstalledPercent)"
   ${EndIf}
   Call PathRefused
   ${If} $0 = 1
-    MessageBox MB_OK|MB_ICONEXCLAMATION '$(PathRefused)' /SD IDOK
-    DetailPrint "$(NothingInstalledPath)"
-    SetErrorLevel 2
-    Abort
+    !insertmacro REFUSE_INSTALL "$(PathRefused)" "$(NothingInstalledPath)"
   ${EndIf}
   SetOutPath "$INSTDIR"
   WriteINIStr "$INSTDIR\${RECORD}" Unwrap Made "${RECORD_MARK}"
@@ -437,14 +463,13 @@ Section /o "$(PathSection)" SectionPath
 SectionEnd
 
 ; $0 := 1 when the PATH component is chosen for a folder that no PATH entry can name: Windows
-; splits the value at every ";", and expands "%NAME%" in it even inside quotes, which only the
-; command prompt would take off again.
+; splits the value at every ";", even inside quotes, which only the command prompt would take
+; off again. (A folder with "%" is refused for the whole install.)
 Function PathRefused
   StrCpy $0 0
   ${If} ${SectionIsSelected} ${SectionPath}
     ${StrLoc} $1 $INSTDIR ";" ">"
-    ${StrLoc} $2 $INSTDIR "%" ">"
-    ${If} "$1$2" != ""
+    ${If} $1 != ""
       StrCpy $0 1
     ${EndIf}
   ${EndIf}

@@ -5,12 +5,12 @@
 # file), where an earlier install's verbs on .txt files give way, uninstalls silently, and finds
 # nothing of it left, the user's PATH as it was; adds unwrap-cli to the PATH when asked
 # (/PATH=1) and takes just that entry out again, whatever its record names; refuses the PATH
-# component for a folder whose name holds ";" or "%", silently and on the components page; then
-# installs, silently and through the pages, beside the user's own files of the installed names,
-# which every install and uninstall leaves as they were, and saves a picture of each page in
-# $UNWRAP_INSTALLER_PAGES (build/win32/installer-pages; the README's are in docs/). test.sh runs
-# it after the Windows suites, inside xvfb-run; it builds the packages with
-# scripts/package-win32.sh.
+# component for a folder whose name holds ";", silently and on the components page, and a folder
+# whose name holds "%" for the install; then installs, silently and through the pages, beside
+# the user's own files of the installed names, which every install and uninstall leaves as they
+# were, and saves a picture of each page in $UNWRAP_INSTALLER_PAGES
+# (build/win32/installer-pages; the README's are in docs/). test.sh runs it after the Windows
+# suites, inside xvfb-run; it builds the packages with scripts/package-win32.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if ! command -v makensis >/dev/null; then
@@ -287,22 +287,29 @@ REG_EXPAND_SZ $user_path|REG_EXPAND_SZ $user_path;$installed_win||REG_EXPAND_SZ 
 EOF
 [ $status = 0 ] && echo "installer.sh: /PATH=1 put unwrap-cli on the PATH; the uninstaller took out just that"
 
-# A folder whose name holds ";" or "%" can be no entry of the PATH: Windows splits the value at
-# each ";" and expands "%NAME%" in it. With /PATH=1 a silent install into it exits with 2 and
-# makes nothing, the PATH stays as it was, and a new console does not find unwrap-cli.exe; without
-# the PATH component the folder takes the install, and its uninstall leaves the PATH as it was.
+# A folder whose name holds ";" can be no entry of the PATH, which Windows splits at each ";":
+# with /PATH=1 a silent install into it exits with 2 and makes nothing, the PATH stays as it was,
+# and a new console does not find unwrap-cli.exe; without the PATH component the folder takes the
+# install, and its uninstall leaves the PATH as it was. A folder whose name holds "%" takes no
+# install at all, which the shell would read as a variable in the commands of its right-click
+# and "Open with" entries: both installs exit with 2 and make nothing.
 wine reg add "$environment" /v Path /t REG_EXPAND_SZ /d "$user_path" /f >/dev/null 2>&1
 wineserver -w
-for folder in 'C:\my;dir\Unwrap' 'C:\my%USERNAME%dir\Unwrap' 'C:\100%\Unwrap'; do
+while IFS='|' read -r folder without_path; do
   unix=$prefix/drive_c/$(echo "${folder#C:\\}" | tr '\\' /)
-  code=0
-  setup_into "$folder" /S /PATH=1 || code=$?
-  wineserver -w
-  [ "$code" = 2 ] || fail "the silent install with /PATH=1 into $folder exited with $code, not 2"
-  [ -e "$(dirname "$unix")" ] && fail "the refused install into $folder made it"
-  win reg query "$uninstall" >/dev/null 2>&1 && fail "the refused install into $folder registered itself"
-  expect "the PATH after the refused install into $folder" "$(path_value)" "REG_EXPAND_SZ $user_path"
-  finds_cli && fail "a new console finds unwrap-cli.exe after the refused install into $folder"
+  for components in "/PATH=1" ""; do
+    [ -z "$components" ] && [ "$without_path" = installs ] && continue
+    code=0
+    setup_into "$folder" /S $components || code=$?
+    wineserver -w
+    what="the silent install${components:+ with $components} into $folder"
+    [ "$code" = 2 ] || fail "$what exited with $code, not 2"
+    [ -e "$(dirname "$unix")" ] && fail "$what made it"
+    win reg query "$uninstall" >/dev/null 2>&1 && fail "$what registered itself"
+    expect "the PATH after $what" "$(path_value)" "REG_EXPAND_SZ $user_path"
+    finds_cli && fail "a new console finds unwrap-cli.exe after $what"
+  done
+  [ "$without_path" = installs ] || continue
   setup_into "$folder" /S || fail "the install into $folder without the PATH component exited with $?"
   wineserver -w
   [ -f "$unix/unwrap-cli.exe" ] || fail "the install into $folder without the PATH component made no unwrap-cli.exe"
@@ -312,8 +319,12 @@ for folder in 'C:\my;dir\Unwrap' 'C:\my%USERNAME%dir\Unwrap' 'C:\100%\Unwrap'; d
   expect "the PATH after the uninstall from $folder" "$(path_value)" "REG_EXPAND_SZ $user_path"
   rm -rf "$unix"
   rmdir "$(dirname "$unix")"
-done
-[ $status = 0 ] && echo "installer.sh: a folder with \";\" or \"%\" got no PATH entry, and the install without it"
+done <<'EOF'
+C:\my;dir\Unwrap|installs
+C:\my%USERNAME%dir\Unwrap|refused
+C:\100%\Unwrap|refused
+EOF
+[ $status = 0 ] && echo "installer.sh: a folder with \";\" got no PATH entry, and the install without it; one with \"%\" no install"
 
 # A folder of the user's own, with a file of every name that an install makes there: a silent
 # install refuses it and writes nothing; so does the directory page, whose next folder then
@@ -446,19 +457,25 @@ wineserver -w
 [ -e "$mine/Unwrap" ] && fail "the uninstaller left: $(ls -A "$mine/Unwrap")"
 unchanged "the install into the next folder and its uninstaller"
 
-# The components page refuses the PATH component for a folder with ";" in its name: Install
-# shows a box that leads back to the page; the user then leaves (Cancel, and Yes to the question),
-# and nothing is made.
+# The directory page refuses a folder with "%" in its name: Next shows a box that leads back to
+# the page. The components page refuses the PATH component for a folder with ";" in its name:
+# Install shows a box that leads back to the page; the user then leaves (Cancel, and Yes to the
+# question), and nothing is made.
 refused='C:\my;dir\Unwrap'
-setup_into "$refused" /PATH=1 &
+setup_into 'C:\100%\Unwrap' /PATH=1 &
 setup_pid=$!
 if ! page=$(await_windows ""); then
   fail "the installer showed no window"
 else
-  for _ in welcome licence folder; do
+  for _ in welcome licence; do
     sleep 1
     press "$page" Return
   done
+  sleep 1
+  refused_by_box "$page" "directory page" 'C:\100%\Unwrap'
+  press "$page" ctrl+a
+  xdotool type --delay 20 "$refused"
+  press "$page" Return
   sleep 1
   if refused_by_box "$page" "components page" "the PATH component for $refused"; then
     press "$page" Escape
@@ -472,6 +489,7 @@ kill -0 $setup_pid 2>/dev/null && { fail "the installer with the refused compone
 wait $setup_pid 2>/dev/null || true
 wineserver -w
 [ -e "$prefix/drive_c/my;dir" ] && fail "the installer made $refused after the components page refused it"
+[ -e "$prefix/drive_c/100%" ] && fail "the installer made C:\\100%\\Unwrap after the directory page refused it"
 expect "the PATH after the refused components page" "$(path_value)" "REG_EXPAND_SZ $user_path"
 
 # An install over an earlier one replaces its files; a file that the user changed after the
