@@ -78,12 +78,15 @@ INSTANTIATE_TEST_SUITE_P(Every, GrowingInput,
                                           testing::ValuesIn(test::kModes)),
                          test::StrategyModeTestName);
 
-// The same on unwrap-cli's reads in order: a file as standard input, and one written to standard
-// output; the held read is the second, at 512,000.
-class GrowingStream : public testing::TestWithParam<std::tuple<bool, Mode>> {};
+// The same on unwrap-cli's reads in order: a file as standard input, also one whose first 100
+// bytes another program has read, and a file written to standard output; the held read is the
+// second.
+enum class Way { kStandardInput, kStandardInputAfter100, kFileToStandardOutput };
+
+class GrowingStream : public testing::TestWithParam<std::tuple<Way, Mode>> {};
 
 TEST_P(GrowingStream, ConvertsTheFileAsItStoodAtTheRunsStart) {
-  const auto [as_standard_input, mode] = GetParam();
+  const auto [way, mode] = GetParam();
   test::TempDir dir;
   const std::string text = test::WrappedProse(600000, 5);
   const std::string appended = "\r\n\r\n" + test::WrappedProse(30000, 6);
@@ -91,24 +94,36 @@ TEST_P(GrowingStream, ConvertsTheFileAsItStoodAtTheRunsStart) {
   test::ProgramOptions options;
   options.environment = HoldingReads(dir, "1000", "600000");
   options.stdout_path = dir / "out.txt";
-  std::vector<std::string> argv = {UNWRAP_CLI, "-o", "-"};
-  if (as_standard_input) {
-    options.stdin_path = dir / "in.txt";
-  } else {
+  std::vector<std::string> argv = test::WithModeOption({UNWRAP_CLI, "-o", "-"}, mode);
+  if (way == Way::kFileToStandardOutput) {
     argv.push_back(dir / "in.txt");
+  } else {
+    options.stdin_path = dir / "in.txt";
   }
-  test::Program cli(test::WithModeOption(argv, mode), options);
+  if (way == Way::kStandardInputAfter100) {
+    // dd reads exactly its one block of a file; the run then starts at byte 100.
+    argv.insert(argv.begin(), {"/bin/sh", "-c",
+                               "dd bs=100 count=1 of=/dev/null 2>/dev/null && exec \"$@\"", "sh"});
+  }
+  test::Program cli(argv, options);
   AppendWhileHeld(dir, appended);
   const test::ProgramRun ran = cli.Wait();
   EXPECT_EQ(ran.status, 0) << ran.err;
-  EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "out.txt"), test::ConvertOracle(text, mode)));
+  const std::string read = way == Way::kStandardInputAfter100 ? text.substr(100) : text;
+  EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "out.txt"), test::ConvertOracle(read, mode)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, GrowingStream,
-                         testing::Combine(testing::Bool(), testing::ValuesIn(test::kModes)),
-                         [](const testing::TestParamInfo<std::tuple<bool, Mode>>& info) {
-                           return std::string(std::get<0>(info.param) ? "StandardInput"
-                                                                      : "FileToStandardOutput") +
+                         testing::Combine(testing::Values(Way::kStandardInput,
+                                                          Way::kStandardInputAfter100,
+                                                          Way::kFileToStandardOutput),
+                                          testing::ValuesIn(test::kModes)),
+                         [](const testing::TestParamInfo<std::tuple<Way, Mode>>& info) {
+                           const Way way = std::get<0>(info.param);
+                           return std::string(way == Way::kStandardInput ? "StandardInput"
+                                              : way == Way::kStandardInputAfter100
+                                                  ? "StandardInputAfter100"
+                                                  : "FileToStandardOutput") +
                                   "_" + test::ModeTestName(std::get<1>(info.param));
                          });
 
