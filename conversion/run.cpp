@@ -10,6 +10,7 @@
 #include "conversion/text_join.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/in_place.h"
 #include "runtime/paths.h"
 #include "runtime/processors.h"
 
@@ -66,11 +67,19 @@ class Reservation {
 void RunFiles(const std::string& s, const OutputChoice& choice, RunHost& host, Mode mode,
               std::optional<RunPlan> plan) {
   host.SetInitialDir(ExtractFilePath(s));
-  const std::string output = choice.path.empty() ? OutputPath(s) : choice.path;
-  File out = File::CreateOutput(output, s,
-                                choice.keep ? File::Existing::kKept : File::Existing::kReplaced);
-  host.OutputOpened(output, out.NamedByItsPath());
-  File in = File::OpenInput(s);
+  // Declared first, so that a run that fails removes its temporary once it is closed.
+  std::optional<InPlace> in_place;
+  if (choice.in_place) in_place.emplace(s);
+  const std::string output = in_place              ? std::string()
+                             : choice.path.empty() ? OutputPath(s)
+                                                   : choice.path;
+  File out = in_place
+                 ? in_place->CreateTemporary()
+                 : File::CreateOutput(
+                       output, s, choice.keep ? File::Existing::kKept : File::Existing::kReplaced);
+  host.OutputOpened(in_place ? in_place->temporary() : output, out.NamedByItsPath());
+  File in = File::OpenInput(in_place ? in_place->target() : s);
+  if (in_place) in_place->CheckInput(in);
   // The path check in CreateOutput can be raced; the open files cannot.
   if (in.SameFileAs(out)) throw IoError(kOutputIsInput);
   const int64_t size = in.SizeWhenOpened();
@@ -90,6 +99,7 @@ void RunFiles(const std::string& s, const OutputChoice& choice, RunHost& host, M
     JoinOnPlan(in, out, host, join, chosen, StreamSize(in, true));
   }
   in.Close();
+  if (in_place) in_place->Commit(out, choice.keep_date);
   host.CloseOutput(out);
   host.SetProgressPosition(0);
 }

@@ -62,9 +62,13 @@ void JoinFile(const std::string& s, RunHost& host, Mode mode = Mode::kJoinEveryL
 
 // Where a run writes: `path`, or OutputPath of the input when it is empty; and, with `keep`, a
 // run that finds anything at that name leaves it as it is and fails with IoError(kFileExists).
+// With `in_place`, the converted text replaces the input once complete (InPlace), and
+// `keep_date` gives it the input's times; a run that fails leaves the input as it was.
 struct OutputChoice {
   std::string path;
   bool keep = false;
+  bool in_place = false;
+  bool keep_date = false;
 };
 // As above, into the output that `output` chooses.
 void JoinFile(const std::string& s, const OutputChoice& output, RunHost& host, Mode mode);

@@ -8,6 +8,8 @@
 
 namespace unwrap {
 
+class IoError;
+
 // Ends, from another thread, a read that waits on a pipe for its writer (File::ReadUnlessWoken).
 // Once woken it stays woken. Where reads cannot be woken (IsPipe is never true) it does nothing.
 class ReadWaker {
@@ -104,6 +106,8 @@ class File {
   bool NamedByItsPath() const { return named_by_its_path_; }
 
  private:
+  // Sets a finished temporary's owner, permissions and times through the open file.
+  friend class InPlace;
   explicit File(intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   void Release() noexcept;
   // Read and ReadUnlessWoken, the latter with a waker.
@@ -139,6 +143,10 @@ class File {
 // there or it is a folder. Any other failure to look (a path too long, a folder that may not
 // be entered, a loop of links) throws the IoError that a run would meet.
 bool FileExists(const std::string& path);
+
+// The error of a run that the system's error number `error` (errno; GetLastError on Windows)
+// stands for, met at `path`.
+IoError SystemError(int error, const std::string& path);
 
 // From now on a write past the process's file-size limit fails, and is reported as a full disk,
 // wherever the limit falls, instead of ending the program without a word. Called at the start,

@@ -569,6 +569,8 @@ bool File::IsRegularFile() const {
   return ::fstat(static_cast<int>(handle_), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+IoError SystemError(int error, const std::string& path) { return ErrorFromErrno(error, path); }
+
 void FailWritesPastTheFileSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
 
 bool FileExists(const std::string& path) {

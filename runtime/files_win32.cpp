@@ -310,6 +310,10 @@ bool File::SameFileAs(const File& other) const {
 
 bool File::IsRegularFile() const { return ::GetFileType(Native(handle_)) == FILE_TYPE_DISK; }
 
+IoError SystemError(int error, const std::string&) {
+  return ErrorFromCode(static_cast<DWORD>(error));
+}
+
 void FailWritesPastTheFileSizeLimit() {}
 
 bool FileExists(const std::string& path) {

@@ -8,7 +8,10 @@
 //                                 every later read of PATH waits for ever;
 //   UNWRAP_HOLD_READ_AT=PATH:FROM:TO:FIFO  the first read of PATH that starts at an offset in
 //                                 [FROM, TO) (a read at the file's position, or a pread) waits
-//                                 until the writer of FIFO has opened and closed it, then reads.
+//                                 until the writer of FIFO has opened and closed it, then reads;
+//   UNWRAP_HOLD_BEFORE_RENAME=PATH:FIFO, UNWRAP_HOLD_AFTER_RENAME=PATH:FIFO  before or after the
+//                                 first rename onto PATH, the same.
+// A PATH that ends in '*' stands for every name that starts with what comes before it.
 // Paths are compared as the system names an open file (/proc/self/fd), so they are absolute
 // and free of links. Built without sanitizers, whose interceptors in a sanitized program call on
 // into these; so it touches no memory that they watch: its settings are read once before main,
@@ -30,6 +33,7 @@ using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
 using CloseFn = int (*)(int);
 using WriteFn = ssize_t (*)(int, const void*, size_t);
 using PwriteFn = ssize_t (*)(int, const void*, size_t, off_t);
+using RenameFn = int (*)(const char*, const char*);
 
 OpenFn real_open;
 ReadFn real_read;
@@ -37,10 +41,14 @@ PreadFn real_pread;
 CloseFn real_close;
 WriteFn real_write;
 PwriteFn real_pwrite;
+RenameFn real_rename;
 
 char created[PATH_MAX], create_fifo[PATH_MAX];
 char closed[PATH_MAX], close_fifo[PATH_MAX];
 char written[PATH_MAX], write_fifo[PATH_MAX];
+char renamed_before[PATH_MAX], before_rename_fifo[PATH_MAX];
+char renamed_after[PATH_MAX], after_rename_fifo[PATH_MAX];
+std::atomic<bool> rename_held{false};
 char held[PATH_MAX], held_mark[PATH_MAX];
 long long held_after = 0;
 char late[PATH_MAX], late_fifo[PATH_MAX];
@@ -71,6 +79,11 @@ __attribute__((constructor)) void Start() {
   real_close = reinterpret_cast<CloseFn>(::dlsym(RTLD_NEXT, "close"));
   real_write = reinterpret_cast<WriteFn>(::dlsym(RTLD_NEXT, "write"));
   real_pwrite = reinterpret_cast<PwriteFn>(::dlsym(RTLD_NEXT, "pwrite"));
+  real_rename = reinterpret_cast<RenameFn>(::dlsym(RTLD_NEXT, "rename"));
+  char* const before_fields[] = {renamed_before, before_rename_fifo};
+  if (Split(::getenv("UNWRAP_HOLD_BEFORE_RENAME"), before_fields, 2) != 2) renamed_before[0] = '\0';
+  char* const after_fields[] = {renamed_after, after_rename_fifo};
+  if (Split(::getenv("UNWRAP_HOLD_AFTER_RENAME"), after_fields, 2) != 2) renamed_after[0] = '\0';
   char* const create_fields[] = {created, create_fifo};
   if (Split(::getenv("UNWRAP_HOLD_CREATE"), create_fields, 2) != 2) created[0] = '\0';
   char* const close_fields[] = {closed, close_fifo};
@@ -94,6 +107,15 @@ __attribute__((constructor)) void Start() {
   }
 }
 
+// Whether `name` is `path`, or starts as `path` does before its final '*'.
+bool Matches(const char* path, const char* name) {
+  for (; *path != '\0'; ++path, ++name) {
+    if (path[0] == '*' && path[1] == '\0') return true;
+    if (*path != *name) return false;
+  }
+  return *name == '\0';
+}
+
 // Whether `fd` is open on `path`.
 bool Names(int fd, const char* path) {
   if (path[0] == '\0') return false;
@@ -105,12 +127,10 @@ bool Names(int fd, const char* path) {
   while (n > 0) link[at++] = digits[--n];
   link[at] = '\0';
   char name[PATH_MAX];
-  const ssize_t got = ::readlink(link, name, sizeof name);
+  const ssize_t got = ::readlink(link, name, sizeof name - 1);
   if (got <= 0) return false;
-  for (ssize_t i = 0; i < got; ++i) {
-    if (path[i] != name[i]) return false;
-  }
-  return path[got] == '\0';
+  name[got] = '\0';
+  return Matches(path, name);
 }
 
 // Waits until the writer of `fifo` has opened and closed it.
@@ -214,5 +234,16 @@ ssize_t pwrite(int fd, const void* buffer, size_t n, off_t offset) {
 
 ssize_t pwrite64(int fd, const void* buffer, size_t n, off_t offset)
     __attribute__((alias("pwrite")));
+
+int rename(const char* from, const char* to) {
+  if (real_rename == nullptr) Start();
+  const bool before = renamed_before[0] != '\0' && Matches(renamed_before, to);
+  const bool after = renamed_after[0] != '\0' && Matches(renamed_after, to);
+  if ((before || after) && rename_held.exchange(true)) return real_rename(from, to);
+  if (before) WaitFor(before_rename_fifo);
+  const int result = real_rename(from, to);
+  if (after) WaitFor(after_rename_fifo);
+  return result;
+}
 
 }  // extern "C"
