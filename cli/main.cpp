@@ -136,8 +136,11 @@ bool ConvertFile(const std::string& path, const unwrap::OutputChoice& output, bo
       progress.RemoveEmptyOutput();
       throw;
     } catch (const unwrap::IoError& e) {
-      named = unwrap::NamedInError(e, progress.MadeOutput(), path,
-                                   output.path.empty() ? unwrap::OutputPath(path) : output.path);
+      // In place, the temporary is no name of the user's: the file is what is named.
+      if (!output.in_place) {
+        named = unwrap::NamedInError(e, progress.MadeOutput(), path,
+                                     output.path.empty() ? unwrap::OutputPath(path) : output.path);
+      }
       throw;
     }
   } catch (const std::bad_alloc&) {
@@ -159,10 +162,13 @@ int main(int argc, char** argv) {
   if (!read.error.empty()) return UsageError(read.error);
   std::optional<std::string> output;
   bool keep = false, quiet = false, paragraphs = false, dehyphenate = false;
+  bool in_place = false, keep_date = false;
   for (const unwrap::GivenOption& given : read.options) {
     switch (given.option->sets) {
       case unwrap::kOutputFile: output = given.argument; break;
       case unwrap::kNoClobber: keep = true; break;
+      case unwrap::kInPlace: in_place = true; break;
+      case unwrap::kKeepDate: keep_date = true; break;
       case unwrap::kParagraphs: paragraphs = true; break;
       case unwrap::kDehyphenate: dehyphenate = true; break;
       case unwrap::kQuiet: quiet = true; break;
@@ -182,11 +188,19 @@ int main(int argc, char** argv) {
     if (path.empty()) return UsageError("FILE is empty: an empty argument names no file");
   }
   if (output && files.size() > 1) return UsageError("--output takes one FILE, not several");
+  if (in_place && output) return UsageError("--in-place writes no other FILE: drop --output");
+  // -n keeps an output that exists, and the input that -i replaces always does.
+  if (in_place && keep) return UsageError("--in-place replaces each FILE: drop --no-clobber");
+  if (keep_date && !in_place) return UsageError("--keep-date goes with --in-place");
+  for (const std::string& path : files) {
+    if (in_place && path == "-") return UsageError("--in-place takes no standard input");
+  }
+  if (in_place && files.empty()) return UsageError("--in-place needs a FILE to replace");
 
   const unwrap::Mode mode = unwrap::ModeOf(paragraphs, dehyphenate);
   unwrap::CatchInterrupts();
   if (files.empty()) files.push_back("-");
-  const unwrap::OutputChoice choice{output.value_or(""), keep};
+  const unwrap::OutputChoice choice{output.value_or(""), keep, in_place, keep_date};
   bool all_converted = true;
   for (const std::string& path : files) {
     if (arguments.refused.contains(path) || arguments.refused.contains(choice.path)) {

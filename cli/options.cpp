@@ -18,6 +18,29 @@ constexpr Option kOptions[] = {
      "a failure, and the next _FILE_ still runs. Standard output is written\n"
      "whatever it is.",
      false},
+    {'i', "in-place", "", kInPlace,
+     "replace each FILE by its result once complete, keeping its\n"
+     "permissions, and its owner and group where allowed; a FILE\n"
+     "of several hard links, or no regular file, is left alone",
+     "Replace each _FILE_ by its result instead of writing *\\_*_NAME_. The result\n"
+     "is written beside it under a hidden temporary name (*.*_NAME_*.*_XXXXXX_),\n"
+     "written through to the disk, and renamed over _FILE_ only once complete: an\n"
+     "interrupt, a full disk or any other failure leaves _FILE_ as it was and\n"
+     "removes the temporary (SIGKILL or a crash may leave the temporary, never a\n"
+     "part of the text under _FILE_). While it is written, the temporary is open to\n"
+     "nobody whom _FILE_ keeps out. The result gets _FILE_'s permission bits (and\n"
+     "its ACL), its owner and group where the user may set them (otherwise the\n"
+     "user's own, with no set-ID bit, and a group of the user's gets only what\n"
+     "_FILE_ granted its group and others alike), and its creation time and\n"
+     "attributes on Windows. A symbolic link is followed: the file it leads to is\n"
+     "replaced, and the link stays. A file of several names (hard links) is\n"
+     "refused, since the other names would keep the old text; so is anything but\n"
+     "a regular file (a FIFO, a device), and a file changed during the run. Each\n"
+     "refusal leaves the file as it is, is reported, and counts as a failure.\n"
+     "Standard input, *-o* and *-n* do not go with *-i*: a usage error.",
+     false},
+    {'k', "keep-date", "", kKeepDate, "with -i, keep each FILE's modification and access times",
+     "With *-i*, give the result _FILE_'s modification and access times.", false},
     {'p', "paragraphs", "", kParagraphs,
      "join the lines of each paragraph; blank, indented, list,\n"
      "quoted, heading and rule lines keep their line ends",

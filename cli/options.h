@@ -13,6 +13,8 @@ namespace unwrap {
 enum CliOption : int {
   kOutputFile,
   kNoClobber,
+  kInPlace,
+  kKeepDate,
   kParagraphs,
   kDehyphenate,
   kQuiet,

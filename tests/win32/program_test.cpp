@@ -1345,5 +1345,53 @@ TEST(CliOnWindows, APathThatNamesNoFileGetsNoOutput) {
   EXPECT_EQ(test::NamesIn(root + L"\\folder").size(), 0u);
 }
 
+// -i replaces the file by its converted text under its own name, with its attributes, and with
+// -k its times; a file of several names is left as it is, as is one that -o would write beside.
+TEST(CliOnWindows, InPlaceReplacesTheFileWhole) {
+  struct Case {
+    const char* options;
+    bool hard_linked;
+    int status;
+    const char* error;  // after "unwrap-cli: a.txt: "; empty: none
+  };
+  const Case cases[] = {
+      {"-i", false, 0, ""},
+      {"-i -k", false, 0, ""},
+      {"-i", true, 1, "Has 2 hard links, which would keep the old text: left as it is."},
+      {"-i -o b.txt", false, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    test::TempDir dir;
+    const std::string file = dir.path() + "\\a.txt";
+    const std::string text = test::Prose(5100);
+    test::WriteBytes(file, text);
+    ASSERT_TRUE(::SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    // A time long before the run, which only -k keeps.
+    const HANDLE h = ::CreateFileA(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const FILETIME old = {0x2a69c000, 0x01d5c0a4};  // 2020
+    ASSERT_TRUE(::SetFileTime(h, nullptr, nullptr, &old));
+    ::CloseHandle(h);
+    if (c.hard_linked) {
+      ASSERT_TRUE(::CreateHardLinkA((dir.path() + "\\other.txt").c_str(), file.c_str(), nullptr));
+    }
+    const size_t names = test::NamesIn(Wide(dir.path())).size();
+    const CliRun run = RunCli("--quiet " + std::string(c.options) + " a.txt", dir.path());
+    EXPECT_EQ(run.status, c.status);
+    if (c.status != 2) {
+      EXPECT_EQ(run.error, c.status == 0 ? std::string()
+                                         : "unwrap-cli: a.txt: " + std::string(c.error) + "\r\n");
+    }
+    const bool converted = c.status == 0;
+    EXPECT_TRUE(test::ReadBytes(file) == (converted ? test::ConvertOracle(text) : text));
+    EXPECT_EQ(test::NamesIn(Wide(dir.path())).size(), names);
+    EXPECT_NE(::GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    const bool kept = !converted || std::string(c.options).find("-k") != std::string::npos;
+    EXPECT_EQ(WrittenAt(file) == Ticks(old), kept);
+  }
+}
+
 }  // namespace
 }  // namespace unwrap
