@@ -258,14 +258,13 @@ TEST(CliInPlaceFaults, EachIsReportedAndLeavesTheFileAsItWas) {
       {"a failing flush to the disk", "I/O error 5.",
        [](const test::TempDir& dir, test::ProgramOptions&, std::vector<std::string>& prefix,
           std::string&) {
-         prefix = {"/usr/bin/strace", "-f", "-o",
-                   "/dev/null",       "-e", "inject=fsync:error=EIO:when=1"};
+         prefix = test::Traced({"-o", "/dev/null", "-e", "inject=fsync:error=EIO:when=1"});
          return plain(dir);
        }},
       {"a failing rename", "I/O error 18.",
        [](const test::TempDir& dir, test::ProgramOptions&, std::vector<std::string>& prefix,
           std::string&) {
-         prefix = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "inject=rename:error=EXDEV"};
+         prefix = test::Traced({"-o", "/dev/null", "-e", "inject=rename:error=EXDEV"});
          return plain(dir);
        }},
       {"a full disk midway", "Disk full.",

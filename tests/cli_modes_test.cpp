@@ -169,9 +169,10 @@ TEST(CliOutputModes, AnOutputThatCannotBeNarrowedIsWrittenOnlyWhenItIsTheCallers
   ASSERT_EQ(::chown((dir / "mail.txt").c_str(), 0, 0), 0);
   test::WriteBytes(dir / "_mail.txt", "mine");
   ASSERT_EQ(::chmod((dir / "_mail.txt").c_str(), 0644), 0);
-  const test::ProgramRun own =
-      test::RunProgram({"/usr/bin/strace", "-f", "-o", "/dev/null", "-e",
-                        "inject=fchmod:error=EPERM", UNWRAP_CLI, "--quiet", dir / "mail.txt"});
+  std::vector<std::string> argv =
+      test::Traced({"-o", "/dev/null", "-e", "inject=fchmod:error=EPERM"});
+  argv.insert(argv.end(), {UNWRAP_CLI, "--quiet", dir / "mail.txt"});
+  const test::ProgramRun own = test::RunProgram(argv);
   EXPECT_EQ(own.status, 0) << own.err;
   EXPECT_EQ(test::ReadBytes(dir / "_mail.txt"), test::ConvertOracle(kText));
 }

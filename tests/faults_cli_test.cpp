@@ -444,13 +444,11 @@ class CliInjectedFaults : public testing::Test {
   test::ProgramRun Run(const std::string& input, const std::vector<std::string>& injections,
                        Mode mode, bool whole_process = false) {
     test::WriteBytes(path(), input);
-    std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-o", "/dev/null"};
+    std::vector<std::string> argv = test::Traced({"-o", "/dev/null"});
     if (!whole_process) {
       for (const std::string& arg : {std::string("-P"), path(), std::string("-P"), output()})
         argv.push_back(arg);
     }
-    // LeakSanitizer cannot work under a tracer; the untraced tests still check for leaks.
-    for (const char* arg : {"-E", "ASAN_OPTIONS=detect_leaks=0"}) argv.push_back(arg);
     for (const std::string& injection : injections) argv.push_back("-einject=" + injection);
     const std::vector<std::string> cli = test::WithModeOption({UNWRAP_CLI, "--quiet", "--"}, mode);
     argv.insert(argv.end(), cli.begin(), cli.end());
@@ -553,17 +551,8 @@ TEST_F(CliInjectedFaults, ARunWhoseThreadsCannotStartConvertsOnItsOwnThread) {
 int SystemCalls(const std::vector<std::string>& files, const std::string& traced,
                 const std::vector<std::string>& calls, bool main_thread_only = false) {
   test::TempDir scratch;
-  // LeakSanitizer cannot work under a tracer.
-  std::vector<std::string> argv = {"/usr/bin/strace",
-                                   "-f",
-                                   "-E",
-                                   "ASAN_OPTIONS=detect_leaks=0",
-                                   "-e",
-                                   "trace=" + traced,
-                                   "-o",
-                                   scratch / "log",
-                                   UNWRAP_CLI,
-                                   "--quiet"};
+  std::vector<std::string> argv =
+      test::Traced({"-e", "trace=" + traced, "-o", scratch / "log", UNWRAP_CLI, "--quiet"});
   argv.insert(argv.end(), files.begin(), files.end());
   if (test::RunProgram(argv).status != 0) return -1;
   std::istringstream log(test::ReadBytes(scratch / "log"));

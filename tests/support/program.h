@@ -68,4 +68,9 @@ class Program {
 // Starts `argv` and waits for its end.
 ProgramRun RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options = {});
 
+// The start of a command line that runs a program under strace with `options` (its children
+// too), e.g. {"-o", "/dev/null", "-e", "inject=fsync:error=EIO"}; the program's own arguments
+// follow. LeakSanitizer cannot work under a tracer, so the traced program does not look for leaks.
+std::vector<std::string> Traced(const std::vector<std::string>& options);
+
 }  // namespace unwrap::test

@@ -121,4 +121,10 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const ProgramOptions
   return Program(argv, options).Wait();
 }
 
+std::vector<std::string> Traced(const std::vector<std::string>& options) {
+  std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-E", "ASAN_OPTIONS=detect_leaks=0"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  return argv;
+}
+
 }  // namespace unwrap::test
