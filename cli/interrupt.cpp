@@ -13,11 +13,4 @@ void NoteBarShown(bool shown) {
   interrupt::bar_shown = shown;
 }
 
-bool BeginBarDraw() {
-  interrupt::lock.lock();
-  return true;
-}
-
-void EndBarDraw() { interrupt::lock.unlock(); }
-
 }  // namespace unwrap

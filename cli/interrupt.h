@@ -17,7 +17,8 @@ extern const char kInterruptHelp[];
 void CatchInterrupts();
 // While held, an interrupt waits: from before the output is created until it is registered
 // (RemoveOnInterrupt or KeepOnInterrupt), so that none comes between and leaves an empty file.
-// Held and released on the same thread; holds nest.
+// Held and released on the same thread; holds nest. Held around each drawing or wiping of the
+// bar too, so that an interrupt's wipe never meets a drawing under way on another thread.
 void HoldInterrupts();
 void ReleaseInterrupts();
 // `path` is the output that the run under way writes, a regular file of that very name (never a
@@ -28,10 +29,5 @@ void RemoveOnInterrupt(const std::string& path);
 void KeepOnInterrupt();
 // Whether the bar is on the terminal, so that an interrupt wipes it.
 void NoteBarShown(bool shown);
-// Around each drawing or wiping of the bar, so that an interrupt's wipe comes after a drawing
-// under way on another thread and no drawing comes after the wipe. False: do not draw, the
-// program ends.
-bool BeginBarDraw();
-void EndBarDraw();
 
 }  // namespace unwrap

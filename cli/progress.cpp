@@ -171,20 +171,21 @@ void TerminalProgress::RemoveEmptyOutput() {
 void TerminalProgress::Draw(int percent) {
   // Asked each time: the terminal may have been resized during the run.
   const std::string line = BarLine(percent, name_, Columns(), HostNamesAreUtf8());
-  if (!BeginBarDraw()) return;
+  HoldInterrupts();
   NoteBarShown(true);
   std::fprintf(stderr, "\r%s\033[K", line.c_str());
   std::fflush(stderr);
-  EndBarDraw();
+  ReleaseInterrupts();
   drawn_ = true;
 }
 
 void TerminalProgress::Clear() {
-  if (!drawn_ || !BeginBarDraw()) return;
+  if (!drawn_) return;
+  HoldInterrupts();
   std::fprintf(stderr, "\r\033[K");
   std::fflush(stderr);
   NoteBarShown(false);
-  EndBarDraw();
+  ReleaseInterrupts();
   drawn_ = false;
 }
 
