@@ -127,4 +127,17 @@ std::unique_ptr<TextJoin> JoinKind::For(Encoding encoding) const {
   return std::make_unique<BlockRule>(encoding);
 }
 
+std::string JoinInput(std::string_view input, Mode mode) {
+  const auto* in = reinterpret_cast<const unsigned char*>(input.data());
+  const std::unique_ptr<JoinPass> pass =
+      JoinKind(mode).For(EncodingOf(in, input.size()))->Start(true);
+  // All of a pass's writes together are never longer than its text; one call may run ahead.
+  std::string joined(input.size() + JoinPass::kSlack, '\0');
+  auto* out = reinterpret_cast<unsigned char*>(joined.data());
+  size_t n = pass->Feed(in, input.size(), out);
+  n += pass->Finish(out + n);
+  joined.resize(n);
+  return joined;
+}
+
 }  // namespace unwrap

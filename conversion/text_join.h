@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "conversion/encoding.h"
 #include "conversion/mode.h"
@@ -74,6 +76,10 @@ class JoinKind {
  private:
   Mode mode_;
 };
+
+// A whole input held in memory joined in `mode`, as a run on a file of these bytes joins it (in
+// UTF-16 after a byte-order mark, in bytes otherwise).
+std::string JoinInput(std::string_view input, Mode mode);
 
 // The join of one full block of the block rule for `encoding`: `out` has room for a block and
 // may lie at or below `in`; returns the bytes written.

@@ -25,6 +25,10 @@ class TClipboard {
   std::optional<TClipboardText> AsText() const;
   // Puts `text` on the clipboard, in place of what it held, in its form.
   void SetAsText(const TClipboardText& text);
+  // Where the clipboard lasts only as long as the program that put text there (X11, Wayland):
+  // serves this program's text until another program takes the clipboard. Elsewhere, or when
+  // the clipboard is not this program's, returns at once.
+  void KeepUntilTaken();
 };
 
 // The one clipboard object.

@@ -2,6 +2,7 @@
 // that its owner hands.
 #include <QByteArray>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <utility>
@@ -60,6 +61,21 @@ void TClipboard::SetAsText(const TClipboardText& text) {
     data->setData(kUtf8Type, bytes);
   }
   System()->setMimeData(data);
+}
+
+void TClipboard::KeepUntilTaken() {
+  QClipboard* system = System();
+  // Qt's offscreen and minimal platforms keep a clipboard inside the program, which nobody takes.
+  const QString platform = QGuiApplication::platformName();
+  if (system == nullptr || (platform != "xcb" && !platform.startsWith("wayland")) ||
+      !system->ownsClipboard()) {
+    return;
+  }
+  QEventLoop serving;
+  QObject::connect(system, &QClipboard::changed, &serving, [&](QClipboard::Mode mode) {
+    if (mode == QClipboard::Clipboard && !system->ownsClipboard()) serving.quit();
+  });
+  serving.exec();
 }
 
 TClipboard* Clipboard() {

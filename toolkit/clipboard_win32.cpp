@@ -78,6 +78,9 @@ void TClipboard::SetAsText(const TClipboardText& text) {
   }
 }
 
+// The system keeps what the clipboard was given.
+void TClipboard::KeepUntilTaken() {}
+
 TClipboard* Clipboard() {
   static TClipboard clipboard;
   return &clipboard;

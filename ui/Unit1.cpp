@@ -4,7 +4,6 @@
 #include <optional>
 #include <utility>
 
-#include "conversion/paragraphs.h"
 #include "runtime/cmdline.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
@@ -13,6 +12,7 @@
 #include "toolkit/copy_data.h"
 #include "toolkit/resources.h"
 #include "toolkit/shell.h"
+#include "ui/clipboard_command.h"
 #include "ui/handoff.h"
 #include "ui/start.h"
 #include "ui/texts.h"
@@ -229,12 +229,9 @@ void TForm1::ModeClick(TObject* Sender) {
 
 void TForm1::UnwrapClipboard1Click(TObject*) {
   // The block rule would leave any text under 1000 bytes as it is: the clipboard keeps its
-  // paragraphs, and joins split words where that is the choice. Its bytes join as a file of
-  // them would, and go back as they came; a text that cannot pass exactly is left alone.
-  std::optional<TClipboardText> text = Clipboard()->AsText();
-  if (!text) return;
-  text->bytes = unwrap::JoinParagraphsOfInput(text->bytes, mode_ == unwrap::Mode::kDehyphenate);
-  Clipboard()->SetAsText(*text);
+  // paragraphs, and joins split words where that is the choice.
+  unwrap::UnwrapClipboardText(mode_ == unwrap::Mode::kDehyphenate ? unwrap::Mode::kDehyphenate
+                                                                  : unwrap::Mode::kParagraphs);
 }
 
 void TForm1::SetInitialDir(const std::string& dir) { OpenDialog1->SetInitialDir(dir); }

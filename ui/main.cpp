@@ -9,6 +9,7 @@
 #include "runtime/shown_name.h"
 #include "toolkit/application.h"
 #include "ui/Unit1.h"
+#include "ui/clipboard_command.h"
 #include "ui/handoff.h"
 #include "ui/requests.h"
 #include "ui/start.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     if (shown) Application->SetTitle(unwrap::ApplicationTitle(unwrap::ExecutableName()));
     return unwrap::RefuseStart(start.error, shown);
   }
+  if (start.clipboard) return unwrap::UnwrapClipboardCommand(start.mode, argc, argv);
   if (unwrap::HandOff(start)) return 0;
   unwrap::FailWritesPastTheFileSizeLimit();
   if (!Application->Initialize(argc, argv)) return RunWithoutDisplay(start);

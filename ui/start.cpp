@@ -6,6 +6,7 @@
 
 #include "runtime/shown_name.h"
 #include "toolkit/application.h"
+#include "ui/clipboard_command.h"
 #include "ui/handoff.h"
 #include "ui/requests.h"
 
@@ -25,6 +26,25 @@ constexpr Option kOptions[] = {
      "Start with \"Keep paragraphs, join split words\" chosen, also together with\n"
      "*--paragraphs*.",
      false},
+    {0, "every-line", "", kJoinEveryLine,
+     "with --clipboard: join every line by the block rule,\n"
+     "which leaves a text under 1000 bytes as it is",
+     "With *--clipboard*, join by the block rule of \"Join every line\", which leaves\n"
+     "a text under 1000 bytes as it is; not together with *--paragraphs* or\n"
+     "*--dehyphenate*.",
+     false},
+    {0, "clipboard", "", kClipboard,
+     "join the text on the clipboard in place, keeping\n"
+     "paragraphs unless --dehyphenate or --every-line says\n"
+     "otherwise, and open no window",
+     "Join the text on the clipboard in place and open no window, by the rule of\n"
+     "\"Keep paragraphs\" unless *--dehyphenate* or *--every-line* asks for another;\n"
+     "it takes no _FILE_. On X11 the joined text stays on the clipboard after the\n"
+     "command has returned: a process of its own serves it until another program\n"
+     "takes the clipboard. With no text on the clipboard (nothing, or a picture)\n"
+     "the error box says so, or standard error without a display; nothing\n"
+     "changes, and the exit status is 1.",
+     false},
     {0, "one-window", "", kOneWindow, "hand the files to the window of a start that had it too",
      "Hand the files to the window of a start that had it too, which converts\n"
      "them in turn.",
@@ -37,6 +57,7 @@ constexpr Option kOptions[] = {
 
 bool OnThisHost(const Option& option) {
   if (option.sets == kOneWindow) return kTakesOneWindow;
+  if (option.sets == kClipboard || option.sets == kJoinEveryLine) return kUnwrapsTheClipboard;
   if (option.sets == kAskHelp || option.sets == kAskVersion) return kAnswersOnTheConsole;
   return true;
 }
@@ -87,10 +108,20 @@ StartRequest ParseStart(std::vector<CommandLineArgument> arguments) {
   request.error = read.error;
   bool paragraphs = false;
   bool dehyphenate = false;
+  const GivenOption* every_line = nullptr;
+  const GivenOption* other_mode = nullptr;
   for (const GivenOption& given : read.options) {
     switch (given.option->sets) {
-      case kKeepParagraphs: paragraphs = true; break;
-      case kJoinSplitWords: dehyphenate = true; break;
+      case kKeepParagraphs:
+        paragraphs = true;
+        other_mode = &given;
+        break;
+      case kJoinSplitWords:
+        dehyphenate = true;
+        other_mode = &given;
+        break;
+      case kJoinEveryLine: every_line = &given; break;
+      case kClipboard: request.clipboard = true; break;
       case kOneWindow: request.one_window = true; break;
       case kAskHelp: request.help = true; break;
       case kAskVersion: request.version = true; break;
@@ -98,6 +129,18 @@ StartRequest ParseStart(std::vector<CommandLineArgument> arguments) {
   }
   request.mode = ModeOf(paragraphs, dehyphenate);
   if (!request.error.empty() || request.help || request.version) return request;
+  if (every_line != nullptr && other_mode != nullptr) {
+    request.error = "option '" + every_line->typed + "' cannot go with '" + other_mode->typed + "'";
+    return request;
+  }
+  if (request.clipboard) {
+    // The clipboard keeps its paragraphs unless the block rule is asked for.
+    if (every_line == nullptr && !dehyphenate) request.mode = Mode::kParagraphs;
+    if (!read.operands.empty()) {
+      request.error = "option '--clipboard' takes no FILE: '" + texts[read.operands[0]] + "'";
+    }
+    return request;
+  }
   for (const size_t operand : read.operands) request.files.push_back(std::move(arguments[operand]));
   request.places = read.operands;
   return request;

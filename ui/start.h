@@ -12,10 +12,19 @@
 namespace unwrap {
 
 // What the window programs' options set.
-enum StartOption : int { kKeepParagraphs, kJoinSplitWords, kOneWindow, kAskHelp, kAskVersion };
+enum StartOption : int {
+  kKeepParagraphs,
+  kJoinSplitWords,
+  kJoinEveryLine,
+  kClipboard,
+  kOneWindow,
+  kAskHelp,
+  kAskVersion
+};
 
 // The options of this host's window program, in the help's order: -p/--paragraphs,
-// --dehyphenate, and --one-window where the host takes it, --help and --version where it has a
+// --dehyphenate, --every-line and --clipboard where the host unwraps the clipboard from its
+// command line, --one-window where the host takes it, --help and --version where it has a
 // console to answer on.
 std::span<const Option> WindowOptions();
 // Their lines in the help, "--" last.
@@ -30,6 +39,8 @@ struct StartRequest {
   std::vector<CommandLineArgument> files;
   // Where each of them stands among the arguments, which options may come between.
   std::vector<size_t> places;
+  // Join the clipboard's text in place, with no window; `files` is empty then.
+  bool clipboard = false;
   // Hand the files to a window that gathers, or be that window.
   bool one_window = false;
   // --help or --version, answered instead of a start.

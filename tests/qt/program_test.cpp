@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -156,6 +158,16 @@ class XClipboard {
     // In the foreground, it serves the selection until another program takes it.
     owner_.emplace(Xclip({"-quiet", "-selection", "clipboard"}), options);
   }
+  // Owns `text`, and is true once a read gets it: xclip takes the selection once it has read
+  // all of its input.
+  bool OwnAndWait(const std::string& text) {
+    Own(text);
+    bool owned = false;
+    for (int i = 0; i < 600 && !(owned = Read() == text); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return owned;
+  }
   std::string Read() const {
     ProgramOptions options;
     options.environment = env_;
@@ -175,6 +187,16 @@ class XClipboard {
   std::string target_;
   std::optional<Program> owner_;
 };
+
+// 10 MB of wrapped paragraphs, with split words in each mode's way.
+std::string TenMegabytesOfProse() {
+  std::string big;
+  while (big.size() < (10u << 20)) {
+    big += WrappedProse(100000, static_cast<unsigned>(big.size()), 60, "\n");
+    big += "\nSplit-\nting won't\njoin\nhere.\n\n";
+  }
+  return big;
+}
 
 // Runs the xdotool command `args` on the display.
 void XDoTool(const Environment& env, const std::vector<std::string>& args) {
@@ -207,13 +229,7 @@ class FocusedWindow {
   // as it is a minute after the keys: 10 MB under a sanitizer on a busy machine takes a while.
   std::string UnwrapClipboard(XClipboard& clipboard, const std::string& text,
                               const std::string& expected) {
-    clipboard.Own(text);
-    // xclip takes the selection once it has read all of its input.
-    bool owned = false;
-    for (int i = 0; i < 100 && !(owned = clipboard.Read() == text); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(owned);
+    EXPECT_TRUE(clipboard.OwnAndWait(text));
     XDoTool(env_, {"key", "--delay", "100", "Menu", "Up", "Return"});
     std::string now;
     for (int i = 0; i < 600 && (now = clipboard.Read()) != expected; ++i) {
@@ -229,11 +245,7 @@ class FocusedWindow {
 
 TEST_F(UnderXvfb, TheMenuKeyOpensTheMenuAndItUnwrapsTheClipboardThatAnotherProgramOwns) {
   TempDir dir;
-  std::string big;
-  while (big.size() < (10u << 20)) {
-    big += WrappedProse(100000, static_cast<unsigned>(big.size()), 60, "\n");
-    big += "\nSplit-\nting won't\njoin\nhere.\n\n";
-  }
+  const std::string big = TenMegabytesOfProse();
   struct Case {
     const char* name;
     std::string text;
@@ -287,6 +299,119 @@ TEST_F(UnderXvfb, TheClipboardsBytesJoinAsUnwrapCliJoinsThemAndGoBackAsTheyCame)
   }
 }
 
+// The processes of the program on `display` that serve the clipboard's text from --clipboard.
+int ClipboardServersOn(const std::string& display) {
+  // A process may end while it is looked at: what cannot be read is empty.
+  const auto read = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  int servers = 0;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string command = read(entry.path() / "cmdline");
+    const std::string environment = read(entry.path() / "environ");
+    if (command.starts_with(std::string(UNWRAP_PROGRAM) + '\0') &&
+        command.find(std::string("\0--clipboard\0", 13)) != std::string::npos &&
+        ('\0' + environment).find('\0' + ("DISPLAY=" + display) + '\0') != std::string::npos) {
+      ++servers;
+    }
+  }
+  return servers;
+}
+
+// `unwrap --clipboard` joins the text that another program owns as unwrap-cli joins a file of
+// it, in each mode, and a paste after the command has returned gets the joined text; the
+// process that serves it ends when another program takes the clipboard.
+TEST_F(UnderXvfb, TheClipboardOptionJoinsTheClipboardsTextAndItStaysAfterTheCommandReturns) {
+  TempDir dir;
+  // Each over 1000 bytes, so that the block rule changes it too.
+  const auto repeated = [](const std::string& piece) {
+    std::string text;
+    while (text.size() < 3000) text += piece;
+    return text;
+  };
+  const std::string big = TenMegabytesOfProse();
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"Cyrillic", repeated("Съешь же ещё этих мягких\nфранцузских булок, да выпей\nчаю.\n\n"
+                            "Пере-\nнос здесь.\n")},
+      {"CJK and emoji", repeated("春眠不覚暁 😀 a line\nthat goes on 😀\n\n- 一\n- 二\n")},
+      {"not UTF-8", repeated("caf\xe9 au\nlait, cr\xe8me\nbr\xfbl\xe9"
+                             "e\n\n\xff\xfe\xc3\n(\x80)\n")},
+      {"10 MB", big},
+  };
+  struct ModeCase {
+    std::vector<std::string> window;
+    std::vector<std::string> cli;
+  } modes[] = {
+      {{"--clipboard"}, {"-p"}},
+      {{"--clipboard", "--dehyphenate"}, {"--dehyphenate"}},
+      {{"--every-line", "--clipboard"}, {}},
+  };
+  const Environment env = Env();
+  for (const ModeCase& m : modes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(m.window) + ", " + c.name);
+      WriteBytes(dir / "in.txt", c.bytes);
+      std::filesystem::remove(dir / "_in.txt");
+      std::vector<std::string> cli = {UNWRAP_CLI, "--quiet"};
+      cli.insert(cli.end(), m.cli.begin(), m.cli.end());
+      cli.push_back(dir / "in.txt");
+      ASSERT_EQ(RunProgram(cli).status, 0);
+      const std::string expected = ReadBytes(dir / "_in.txt");
+      ASSERT_NE(expected, c.bytes);
+      XClipboard clipboard(env, dir);
+      ASSERT_TRUE(clipboard.OwnAndWait(c.bytes));
+      const ProgramRun o = RunUnwrap(env, m.window, 120);
+      EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_EQ(o.out, "");
+      const std::string now = clipboard.Read();
+      EXPECT_TRUE(now == expected) << now.substr(0, 200);
+    }
+  }
+  EXPECT_EQ(ClipboardServersOn(display_), 1);
+  XClipboard other(env, dir);
+  other.Own("another program's text");
+  int servers = 1;
+  for (int i = 0; i < 600 && (servers = ClipboardServersOn(display_)) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(servers, 0);
+  EXPECT_EQ(other.Read(), "another program's text");
+}
+
+// With nothing on the clipboard, or a picture alone, the error box says so and nothing changes.
+TEST_F(UnderXvfb, TheClipboardOptionWithoutTextShowsTheBoxAndChangesNothing) {
+  TempDir dir;
+  const std::string picture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR a picture's bytes", 31);
+  XClipboard png(Env(), dir, "image/png");
+  for (const bool with_picture : {false, true}) {
+    SCOPED_TRACE(with_picture ? "a picture" : "nothing");
+    if (with_picture) {
+      ASSERT_TRUE(png.OwnAndWait(picture));
+    }
+    ProgramOptions options;
+    options.environment = Env();
+    options.stdin_path = "/dev/null";
+    options.timeout_seconds = 120;
+    Program unwrap({UNWRAP_PROGRAM, "--clipboard"}, options);
+    // The box bears the program's title; OK closes it.
+    XDoTool(Env(),
+            {"search", "--sync", "--onlyvisible", "--name", "^unwrap$", "windowfocus", "--sync"});
+    XDoTool(Env(), {"key", "Return"});
+    const ProgramRun o = unwrap.Wait();
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.out, "");
+    // xclip hands its bytes for any type asked for, which Qt, reading the types that the owner
+    // names, takes for no text.
+    EXPECT_EQ(png.Read(), with_picture ? picture : "");
+  }
+  EXPECT_EQ(ClipboardServersOn(display_), 0);
+}
+
 TEST_F(UnderXvfb, AnOutputIsOpenToNobodyWhomTheInputKeepsOut) {
   ExpectOutputsOpenOnlyAsTheInput(Env(), Mode::kJoinEveryLine);
 }
@@ -306,6 +431,10 @@ const Mistyped kMistyped[] = {
     {{"--paragraphs=yes", "a.txt"}, "option '--paragraphs' doesn't allow an argument"},
     {{"--one-window", "a.txt"}, "unrecognized option '--one-window'"},
     {{"---", "a.txt"}, "unrecognized option '---'"},
+    {{"--clipboard", "a.txt"}, "option '--clipboard' takes no FILE: 'a.txt'"},
+    {{"--every-line", "-p", "a.txt"}, "option '--every-line' cannot go with '-p'"},
+    {{"--dehyphenate", "--every", "--clipboard"},
+     "option '--every' cannot go with '--dehyphenate'"},
 };
 
 // With a display the error box says it, and the window never opens.
@@ -524,6 +653,17 @@ TEST(NoDisplay, WithoutAnArgumentItSaysSoAndExits) {
     const ProgramRun o = RunUnwrap(env, {});
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("display"), std::string::npos) << o.err;
+  }
+}
+
+TEST(NoDisplay, TheClipboardOptionSaysThatThereIsNoClipboardAndExitsWithOne) {
+  for (const Environment& env : {kNoDisplay, kOffscreen, kMinimal}) {
+    SCOPED_TRACE(Said(env));
+    const ProgramRun o = RunUnwrap(env, {"--clipboard"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("unwrap: no display, so no clipboard to unwrap\n"), std::string::npos)
+        << o.err;
   }
 }
 
