@@ -42,10 +42,11 @@ constexpr Option kOptions[] = {
     {'k', "keep-date", "", kKeepDate, "with -i, keep each FILE's modification and access times",
      "With *-i*, give the result _FILE_'s modification and access times.", false},
     {'p', "paragraphs", "", kParagraphs,
-     "join the lines of each paragraph; blank, indented, list,\n"
-     "quoted, heading and rule lines keep their line ends",
-     "Join only the lines inside each paragraph: blank, indented, quoted, list,\n"
-     "heading and rule lines keep their line ends (see *PARAGRAPHS*).",
+     "join the lines of each paragraph; blank, list, quoted,\n"
+     "heading and rule lines and indented code keep their\n"
+     "line ends",
+     "Join only the lines inside each paragraph: blank, quoted, list, heading\n"
+     "and rule lines and indented code keep their line ends (see *PARAGRAPHS*).",
      false},
     {0, "dehyphenate", "", kDehyphenate,
      "as -p, and a word split by a hyphen at a line end comes\n"

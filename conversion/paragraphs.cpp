@@ -193,16 +193,30 @@ UNWRAP_INLINE constexpr Opening OpeningOfUnit(uint32_t u) {
 }
 
 // What the start of a line says about its place.
+// Past a line's indent: the rules look at the rest as at an unindented line's start.
 struct LineStart {
   bool decided;
-  bool begins;  // indented, a list item, or a line of its own: never joined to the line before
+  bool begins;  // a list item or a line of its own: never joined to the line before
   bool own;     // a quoted line, a heading or a rule line: never joined to either side
+  bool code;    // text that starts as a line of code does: an indented one stays apart
   char32_t first;
 };
-constexpr LineStart kUndecided{false, false, false, kNoChar};
-constexpr LineStart Text(char32_t first) { return {true, false, false, first}; }
-constexpr LineStart kListItem{true, true, false, kNoChar};
-constexpr LineStart kOwnLine{true, true, true, kNoChar};
+constexpr LineStart kUndecided{false, false, false, false, kNoChar};
+constexpr LineStart Text(char32_t first, bool code = false) {
+  return {true, false, false, code, first};
+}
+constexpr LineStart kListItem{true, true, false, false, kNoChar};
+constexpr LineStart kOwnLine{true, true, true, false, kNoChar};
+
+// A line whose text starts with these two units starts as code does: a comment, a
+// preprocessor line, a shell prompt.
+constexpr bool StartsLikeCode(uint32_t u0, uint32_t u1) {
+  return u0 == '#' || (u0 == '/' && u1 == '/') || (u0 == '$' && u1 == ' ');
+}
+// A line whose text ends with this unit ends as a statement or a block of code opens.
+constexpr bool EndsLikeCode(uint32_t last) {
+  return last == ';' || last == '{' || last == '}' || last == '[' || last == '(';
+}
 
 // A line that starts with `n` units of the rule character `u` and then a space or tab: a list
 // item ("-", "*"), a heading (one to six "#"), or undecided: a rule line if only blanks follow.
@@ -213,7 +227,9 @@ constexpr LineStart RunBeforeABlank(uint32_t u, size_t n) {
 }
 
 // A line that is `n` units of the rule character `u`, blanks after them at most.
-constexpr LineStart RunAlone(uint32_t u, size_t n) { return n >= 3 ? kOwnLine : Text(u); }
+constexpr LineStart RunAlone(uint32_t u, size_t n) {
+  return n >= 3 ? kOwnLine : Text(u, StartsLikeCode(u, kEnd));
+}
 
 // How the text of a line ends, as far as a joined line end cares.
 enum class Ending { kOther, kSoftHyphen, kHyphen, kHyphenAfterLetter, kCjk };
@@ -281,6 +297,11 @@ struct LineRules {
       if (close != ')' && (u0 == '(' || close != '.')) return Text(u0);
       return blank_after(i + 1, u0);
     }
+    if (u0 == '/' || u0 == '$') {
+      const uint32_t u1 = at(1);
+      if (u1 == kMore) return kUndecided;
+      return Text(u0, StartsLikeCode(u0, u1));
+    }
     if (opening == Opening::kLetter) {
       const uint32_t u1 = at(1);
       if (u1 == kMore) return kUndecided;
@@ -328,10 +349,66 @@ struct LineRules {
   // looks at, or a letter that no ")" follows.
   UNWRAP_INLINE static bool StartsAsText(const unsigned char* s, size_t p, size_t units) {
     switch (OpeningOfUnit(Unit(s, p))) {
-      case Opening::kText: return true;
+      case Opening::kText: return p + 1 < units || (Unit(s, p) != '/' && Unit(s, p) != '$');
       case Opening::kLetter: return p + 1 < units && Unit(s, p + 1) != ')';
       default: return false;
     }
+  }
+
+  // The start of a line's text at p that StartsAsText, its content ending at q.
+  UNWRAP_INLINE static LineStart TextStart(const unsigned char* s, size_t p, size_t q) {
+    const uint32_t u = Unit(s, p);
+    return Text(u, StartsLikeCode(u, p + 1 < q ? Unit(s, p + 1) : kEnd));
+  }
+
+  // The column after unit `u` at `column`: a tab reaches the next multiple of 8, a character
+  // takes one (the later units of a UTF-8 sequence or a surrogate pair none).
+  UNWRAP_INLINE static size_t ColumnAfter(size_t column, uint32_t u) {
+    if (u == kTab) return column / 8 * 8 + 8;
+    if constexpr (Units::kUtf8) {
+      return column + (IsContinuation(u) ? 0 : 1);
+    } else {
+      return column + (u >= 0xDC00 && u <= 0xDFFF ? 0 : 1);
+    }
+  }
+
+  // Whether the `n` units at `s`, from `column` on, reach kWrappedColumn.
+  static bool Reaches(const unsigned char* s, size_t n, size_t column) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (kS == 1) {
+      // 16 units at a time while no tab is among them: each takes a column but the later units
+      // of a UTF-8 sequence, which are below 0xC0 as signed bytes.
+      const __m128i tab = _mm_set1_epi8(static_cast<char>(kTab));
+      const __m128i lead = _mm_set1_epi8(static_cast<char>(0xC0));
+      const __m128i one = _mm_set1_epi8(1);
+      for (; i + 16 <= n && column < kWrappedColumn; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, tab)) != 0) break;
+        // A one for each unit that starts a character, summed in each half.
+        const __m128i starts = _mm_andnot_si128(_mm_cmplt_epi8(a, lead), one);
+        const __m128i sums = _mm_sad_epu8(starts, _mm_setzero_si128());
+        column += static_cast<size_t>(_mm_cvtsi128_si32(sums) +
+                                      _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+      }
+    }
+#endif
+    for (; i < n && column < kWrappedColumn; ++i) column = ColumnAfter(column, Unit(s, i));
+    return column >= kWrappedColumn;
+  }
+
+  // The column where the second word of the `n` units at `s`, from `column` on, starts (a list
+  // item's text, a tag's definition), or 0 where it starts at none before kWrappedColumn.
+  static size_t HangOf(const unsigned char* s, size_t n, size_t column) {
+    size_t i = 0;
+    while (i < n && column < kWrappedColumn && !IsBlank(Unit(s, i))) {
+      column = ColumnAfter(column, Unit(s, i++));
+    }
+    const size_t word_end = i;
+    while (i < n && column < kWrappedColumn && IsBlank(Unit(s, i))) {
+      column = ColumnAfter(column, Unit(s, i++));
+    }
+    return i > word_end && i < n && column < kWrappedColumn ? column : 0;
   }
 
   // What joining the end of a line that ends as `ending` does, the next line's text starting
@@ -489,6 +566,20 @@ class Pass final : public ParagraphPass {
     window_n_ = keep + n;
   }
 
+  // The first units of the line's text past its indent, which tell its width (Reaches, HangOf).
+  UNWRAP_INLINE void Remember(const unsigned char* s, size_t n) {
+    size_t& held = start_n_[line_];
+    const size_t more = std::min(n, kMeasuredUnits - held);
+    std::memcpy(start_[line_] + held * kS, s, more * kS);
+    held += more;
+  }
+
+  // `n` units of the line's text, written or about to be.
+  UNWRAP_INLINE void Commit(const unsigned char* s, size_t n) {
+    PushWindow(s, n);
+    if (start_n_[line_] < kMeasuredUnits) Remember(s, n);
+  }
+
   UNWRAP_INLINE void PutUnwritten() {
     PutFew(window_ + (window_n_ - unwritten_) * kS, unwritten_);
     unwritten_ = 0;
@@ -502,7 +593,7 @@ class Pass final : public ParagraphPass {
     const size_t from_window = std::min(now, unwritten_);
     PutFew(window_ + (window_n_ - unwritten_) * kS, from_window);
     Put(s, now - from_window);
-    PushWindow(s, n);
+    Commit(s, n);
     unwritten_ = keep;
   }
 
@@ -516,10 +607,10 @@ class Pass final : public ParagraphPass {
       PutUnwritten();
       const size_t from_run = std::min(over, held);
       Put(run.data(), from_run);
-      PushWindow(run.data(), from_run);
+      Commit(run.data(), from_run);
       run.DropOldest(from_run);
       Put(s, over - from_run);
-      PushWindow(s, over - from_run);
+      Commit(s, over - from_run);
       s += (over - from_run) * kS;
       n -= over - from_run;
     }
@@ -535,7 +626,7 @@ class Pass final : public ParagraphPass {
       if (run.units() > 0) {
         PutUnwritten();
         Put(run.data(), run.units());
-        PushWindow(run.data(), run.units());
+        Commit(run.data(), run.units());
         run.Clear();
       }
       AddText(s, text);
@@ -551,18 +642,46 @@ class Pass final : public ParagraphPass {
     const size_t keep = std::min(kUnwritten, n);
     PutRun(u, n - keep);
     PushWindow(run, shown);
+    for (size_t i = 0; i < n && start_n_[line_] < kMeasuredUnits; ++i) Remember(run, 1);
     unwritten_ = keep;
   }
 
   // The current line's start is known; so is whether the line end before it is joined.
   UNWRAP_INLINE void Begin(const LineStart& start) {
     own_ = start.own;
-    if (pending_) Decide(!start.begins && !start.own, start.first);
+    const bool joined = pending_ && JoinsHeld(start, indent_columns_);
+    if (pending_) Decide(joined, start.first);
+    begins_ = !joined;
+    // A joined line goes on without its indent.
+    if (!joined) Put(indent_.data(), indent_.units());
+    indent_.Clear();
+  }
+
+  // Whether the held line end joins the line whose text starts as `start`, `indent` columns in.
+  // Unindented text joins, and so do the lines under an indented first line; the lines of an
+  // indented paragraph share its indent, or hang from the held line's second word, and join
+  // where the held line reaches the width that wrappers wrap past and neither looks like code.
+  UNWRAP_INLINE bool JoinsHeld(const LineStart& start, size_t indent) const {
+    if (start.begins || start.own) return false;
+    if (indent == 0) return held_indent_ == 0 || held_begins_;
+    return IndentedJoin(start, indent);
+  }
+
+  bool IndentedJoin(const LineStart& start, size_t indent) const {
+    if (start.code || EndsLikeCode(held_last_)) return false;
+    const bool lazy = held_text_ != nullptr;
+    const unsigned char* const text = lazy ? held_text_ : start_[line_ ^ 1];
+    const size_t n = lazy ? std::min(held_text_n_, kMeasuredUnits) : start_n_[line_ ^ 1];
+    if (indent != held_indent_ &&
+        (indent < held_indent_ || indent != Rules::HangOf(text, n, held_indent_))) {
+      return false;
+    }
+    return Rules::Reaches(text, n, held_indent_);
   }
 
   // A run of a rule character turned out to be text.
   void RunIsText() {
-    Begin(Text(rule_unit_));
+    Begin(Text(rule_unit_, StartsLikeCode(rule_unit_, kEnd)));
     StartWithRun(rule_unit_, rule_n_);
     phase_ = Phase::kBody;
   }
@@ -581,31 +700,60 @@ class Pass final : public ParagraphPass {
     return q - text <= kMaxTrailingBlanks;
   }
 
+  // Whether the line [p, ...), its text from first_text on, tells its place at once: its text
+  // starts as plain text, past an indent that the pass may hold. Gives its start and indent.
+  UNWRAP_INLINE static bool PlainStart(const unsigned char* s, size_t p, size_t first_text,
+                                       size_t q, size_t units, LineStart& start, size_t& indent) {
+    indent = 0;
+    if (first_text != p) {
+      if (first_text - p > kMaxIndent || !Rules::StartsAsText(s, first_text, units)) return false;
+      for (size_t i = p; i < first_text; ++i) indent = Rules::ColumnAfter(indent, Unit(s, i));
+    }
+    // Only an indented line's shape matters (JoinsHeld).
+    start = indent == 0 ? Text(Unit(s, first_text)) : Rules::TextStart(s, first_text, q);
+    return true;
+  }
+
+  // The held line end is joined or kept as the line at p starts; returns where the line's bytes
+  // go on from: past its indent where joined.
+  UNWRAP_INLINE size_t DecideAt(size_t p, size_t first_text, const LineStart& start,
+                                size_t indent) {
+    const bool joined = pending_ && JoinsHeld(start, indent);
+    if (pending_) Decide(joined, start.first);
+    begins_ = !joined;
+    return joined ? first_text : p;
+  }
+
   // A line whose start tells its place at once goes on past the piece: its start is taken,
   // and the rest of it is left to the general steps, from kBody on.
-  UNWRAP_INLINE void StartOfLongLine(const unsigned char* s, size_t& p, size_t units, bool begins) {
+  UNWRAP_INLINE void StartOfLongLine(const unsigned char* s, size_t& p, size_t units, bool leads) {
     size_t first_text, text;
     // Blank so far, it may still turn out a blank line.
-    if (!TextOf(s, p, units, begins, first_text, text) || first_text == text) return;
-    if (pending_) Decide(!begins, Unit(s, p));
+    if (!TextOf(s, p, units, leads, first_text, text) || first_text == text) return;
+    LineStart start;
+    size_t indent;
+    if (!PlainStart(s, p, first_text, units, units, start, indent)) return;
+    const size_t from = DecideAt(p, first_text, start, indent);
     blank_ = false;
     phase_ = Phase::kBody;
-    AddText(s + p * kS, text - p);
+    indent_columns_ = indent;
+    Put(s + from * kS, first_text - from);
+    AddText(s + first_text * kS, text - first_text);
     AddBlanks(s + text * kS, units - text);
     p = units;
   }
 
   // Takes whole lines from p on while their start tells their place at once (plain text, an
-  // indented line, a blank line) and they end inside the piece: what the general steps would
-  // do for them, in one step per line. Leaves p at the first line it does not take.
+  // indented line of it, a blank line) and they end inside the piece: what the general steps
+  // would do for them, in one step per line. Leaves p at the first line it does not take.
   UNWRAP_INLINE void PlainLines(const unsigned char* s, size_t& p, size_t units) {
     while (p < units) {
       const uint32_t u = Unit(s, p);
-      const bool begins = IsBlank(u) || IsLineEnd(u);
-      if (!begins && !Rules::StartsAsText(s, p, units)) return;
+      const bool leads = IsBlank(u) || IsLineEnd(u);  // an indent, or a blank line
+      if (!leads && !Rules::StartsAsText(s, p, units)) return;
       const size_t q = p + FindLineEnd<Units>(s + p * kS, units - p);
       if (q == units) {
-        StartOfLongLine(s, p, units, begins);
+        StartOfLongLine(s, p, units, leads);
         return;
       }
       size_t end = 1;
@@ -614,21 +762,25 @@ class Pass final : public ParagraphPass {
         if (Unit(s, q + 1) == kLf) end = 2;
       }
       size_t first_text, text;
-      if (!TextOf(s, p, q, begins, first_text, text)) return;
-      if (pending_) Decide(!begins, u);
+      if (!TextOf(s, p, q, leads, first_text, text)) return;
       if (first_text == text) {
         // A blank line: never joined.
+        if (pending_) Decide(false, u);
         Put(s + p * kS, q + end - p);
         p = q + end;
         continue;
       }
-      const size_t length = text - p;
+      LineStart start;
+      size_t indent;
+      if (!PlainStart(s, p, first_text, q, units, start, indent)) return;
+      const size_t from = DecideAt(p, first_text, start, indent);
+      const size_t length = text - from;
       const size_t keep = std::min(kUnwritten, length);
-      Put(s + p * kS, length - keep);
-      const size_t seen = std::min(kWindow, length);
+      Put(s + from * kS, length - keep);
+      const size_t seen = std::min(kWindow, text - first_text);
       if (q > text) blanks_[line_].Append(s + text * kS, q - text);
       Hold(Rules::EndingOf(s + (text - seen) * kS, seen), s + (text - keep) * kS, keep, s + q * kS,
-           end);
+           end, indent, s + first_text * kS, text - first_text, Unit(s, text - 1));
       p = q + end;
     }
   }
@@ -650,9 +802,16 @@ class Pass final : public ParagraphPass {
 
   // The line's end, its `n` units at `end`, waits for the next line's start, with the line's
   // last `keep` units of text at `tail`, which end as `ending`, and its trailing blanks.
+  // Its indent and first units (in start_, or `text` in the piece being joined) stay with it.
   UNWRAP_INLINE void Hold(Ending ending, const unsigned char* tail, size_t keep,
-                          const unsigned char* end, size_t n) {
+                          const unsigned char* end, size_t n, size_t indent,
+                          const unsigned char* text, size_t text_n, uint32_t last) {
     pending_ = true;
+    held_indent_ = indent;
+    held_begins_ = begins_;
+    held_last_ = last;
+    held_text_ = text;
+    held_text_n_ = text_n;
     held_ending_ = ending;
     held_tail_n_ = keep;
     // At most two units stay unwritten; the bound also tells the compiler so.
@@ -661,12 +820,14 @@ class Pass final : public ParagraphPass {
     for (size_t i = 0; i < n * kS; ++i) held_end_[i] = end[i];
     held_end_n_ = n;
     line_ ^= 1;
+    start_n_[line_] = 0;
   }
 
   // The line ends with the `n` units at `end` (none at the end of the text).
   void EndLine(const unsigned char* end, size_t n) {
     switch (phase_) {
-      case Phase::kStart: Begin(kListItem); break;  // empty: blank, never joined
+      case Phase::kStart:  // empty: blank, never joined
+      case Phase::kLeading: Begin(kListItem); break;
       case Phase::kHead:
         Begin(Rules::Classify(head_, head_n_, true));
         Body(head_, head_n_);
@@ -687,13 +848,27 @@ class Pass final : public ParagraphPass {
       PutFew(end, n);
     } else {
       Hold(Rules::EndingOf(window_, window_n_), window_ + (window_n_ - unwritten_) * kS, unwritten_,
-           end, n);
+           end, n, indent_columns_, nullptr, 0, window_n_ > 0 ? Unit(window_, window_n_ - 1) : 0);
     }
     phase_ = Phase::kStart;
     own_ = false;
     blank_ = true;
     window_n_ = 0;
     unwritten_ = 0;
+    indent_columns_ = 0;
+    start_n_[line_] = 0;
+  }
+
+  // The line's text starts with `u`, past its indent if any.
+  void StartText(uint32_t u) {
+    blank_ = false;
+    if (OpeningOfUnit(u) == Opening::kRule) {
+      rule_unit_ = u;
+      rule_n_ = 0;
+      phase_ = Phase::kRule;
+    } else {
+      phase_ = Phase::kHead;
+    }
   }
 
   // The first bytes were no byte-order mark after all: they are text.
@@ -767,32 +942,31 @@ class Pass final : public ParagraphPass {
         case Phase::kMark: break;
         case Phase::kStart:
           if (const size_t before = p; PlainLines(s, p, units), p != before) break;
-          switch (OpeningOfUnit(u)) {
-            case Opening::kBlank:
-              Begin(kListItem);
-              phase_ = Phase::kLeading;
-              break;
-            case Opening::kRule:
-              blank_ = false;
-              rule_unit_ = u;
-              rule_n_ = 0;
-              phase_ = Phase::kRule;
-              break;
-            default:
-              blank_ = false;
-              phase_ = Phase::kHead;
-              break;
+          if (IsBlank(u)) {
+            phase_ = Phase::kLeading;
+          } else {
+            StartText(u);
           }
           break;
         case Phase::kLeading: {
           size_t k = p;
           while (k < units && IsBlank(Unit(s, k))) ++k;
-          Body(at, k - p);
-          p = k;
-          if (p < units && !IsLineEnd(Unit(s, p))) {
-            blank_ = false;
-            phase_ = Phase::kBody;
+          for (size_t i = p; i < k; ++i) {
+            indent_columns_ = Rules::ColumnAfter(indent_columns_, Unit(s, i));
           }
+          if (pending_ && indent_.units() + (k - p) > kMaxIndent) {
+            // An indent longer than the pass holds: the line end before it is kept.
+            Decide(false, kNoChar);
+            Put(indent_.data(), indent_.units());
+            indent_.Clear();
+          }
+          if (pending_) {
+            indent_.Append(at, k - p);
+          } else {
+            Put(at, k - p);
+          }
+          p = k;
+          if (p < units && !IsLineEnd(Unit(s, p))) StartText(Unit(s, p));
           break;
         }
         case Phase::kRule:
@@ -863,6 +1037,13 @@ class Pass final : public ParagraphPass {
         }
       }
     }
+    // A line held from this piece keeps the first units of its text past it.
+    if (pending_ && held_text_ != nullptr) {
+      const size_t n = std::min(held_text_n_, kMeasuredUnits);
+      std::memcpy(start_[line_ ^ 1], held_text_, n * kS);
+      start_n_[line_ ^ 1] = n;
+    }
+    held_text_ = nullptr;
   }
 
   const bool dehyphenate_;
@@ -876,6 +1057,12 @@ class Pass final : public ParagraphPass {
   // The current line.
   bool blank_ = true;  // only blanks so far
   bool own_ = false;
+  bool begins_ = true;  // the line end before it was kept
+  size_t indent_columns_ = 0;
+  BlankRun indent_;  // its indent, while the line end before it waits for its start
+  // The first units of its text past its indent, and of the held line's.
+  unsigned char start_[2][kMeasuredUnits * kS];
+  size_t start_n_[2] = {};
   unsigned char head_[kHead * kS];  // its first units while they do not tell its place yet
   size_t head_n_ = 0;
   uint32_t rule_unit_ = 0;
@@ -889,6 +1076,12 @@ class Pass final : public ParagraphPass {
 
   // The line before, while its line end waits for the current line's start.
   bool pending_ = false;
+  size_t held_indent_ = 0;
+  bool held_begins_ = true;
+  uint32_t held_last_ = 0;
+  // Its text in the piece being joined, until the piece's end copies its start to start_.
+  const unsigned char* held_text_ = nullptr;
+  size_t held_text_n_ = 0;
   Ending held_ending_ = Ending::kOther;
   unsigned char held_tail_[kUnwritten * kS];
   size_t held_tail_n_ = 0;

@@ -7,7 +7,9 @@
 // - a line's last 4096 spaces and tabs (kMaxTrailingBlanks) are its end: those go when its line
 //   end is joined; any before them count as text, so a line ending in more keeps all but the
 //   last 4096 of them, and its last character is then a space or tab;
-// - a rule line has at most 4096 of its character (kMaxRuleLength); a longer run is text.
+// - a rule line has at most 4096 of its character (kMaxRuleLength); a longer run is text;
+// - a line indented by more than 4096 blanks (kMaxIndent) is never joined to the line before;
+// - an indented line's width is told by the first 256 units of its text (kMeasuredUnits).
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,11 @@ namespace unwrap {
 
 inline constexpr size_t kMaxTrailingBlanks = 4096;
 inline constexpr size_t kMaxRuleLength = 4096;
+inline constexpr size_t kMaxIndent = 4096;
+inline constexpr size_t kMeasuredUnits = 256;
+// The column that an indented line's text reaches where a wrapper wrapped it: wrappers wrap
+// past it, and indented lines that end before it (code, a table, a short line) stay apart.
+inline constexpr size_t kWrappedColumn = 58;
 
 // The paragraph join's pass (JoinPass): what a later byte may still change is held back, so
 // its Finish may always have bytes to write.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -135,6 +136,69 @@ const std::vector<Case>& Cases() {
        "a " + std::string(4097, '=') + " b\n"},
       {"rule with more than 4096 blanks", "a\n===" + std::string(4097, ' ') + "\nb\n",
        "a ===" + std::string(1, ' ') + " b\n"},
+      {"indented paragraph",
+       "       The proc filesystem is a pseudo-filesystem which provides an\n       interface to "
+       "kernel data structures.\n",
+       "       The proc filesystem is a pseudo-filesystem which provides an interface to kernel "
+       "data structures.\n"},
+      {"hanging indent under a list item",
+       "-   apt-get for retrieval of packages and information about them from\n    authenticated "
+       "sources\n",
+       "-   apt-get for retrieval of packages and information about them from authenticated "
+       "sources\n"},
+      {"hanging indent under a tag",
+       "       -c        If the -c option is present, then commands are read\n                 "
+       "from the first non-option argument.\n",
+       "       -c        If the -c option is present, then commands are read from the first "
+       "non-option argument.\n"},
+      {"deeper indent that hangs from no word",
+       "Install the dependencies in the folder where you cloned the sources:\n    npm install\n",
+       "Install the dependencies in the folder where you cloned the sources:\n    npm install\n"},
+      {"shallower indent",
+       "              do not ignore entries starting with . and list them all\n       -A, "
+       "--almost-all\n",
+       "              do not ignore entries starting with . and list them all\n       -A, "
+       "--almost-all\n"},
+      {"indented short lines", "    const a = require('assert');\n    a.ok(true);\n",
+       "    const a = require('assert');\n    a.ok(true);\n"},
+      {"indented line ending as code",
+       "    assert.strictEqual(err.message, message); assert.strictEqual(a, b);\n    "
+       "assert.ok(x)\n",
+       "    assert.strictEqual(err.message, message); assert.strictEqual(a, b);\n    "
+       "assert.ok(x)\n"},
+      {"indented comment",
+       "    // Calls tracker.verify() and verifies if all tracker.calls() functions have\n    // "
+       "been called exact times.\n",
+       "    // Calls tracker.verify() and verifies if all tracker.calls() functions have\n    // "
+       "been called exact times.\n"},
+      {"indented preprocessor line",
+       "    the configuration header is read before anything else of the sources,\n    #define "
+       "NDEBUG 1\n",
+       "    the configuration header is read before anything else of the sources,\n    #define "
+       "NDEBUG 1\n"},
+      {"indented prompt",
+       "    the build folder holds everything that the build makes, and it goes\n    $ make "
+       "install\n",
+       "    the build folder holds everything that the build makes, and it goes\n    $ make "
+       "install\n"},
+      {"indented list item",
+       "       the lines of an indented paragraph share its indent, and they join;\n       - a "
+       "list item\n",
+       "       the lines of an indented paragraph share its indent, and they join;\n       - a "
+       "list item\n"},
+      {"indented quote",
+       "  a quotation of a mail that is long enough to reach the wrapped column\n  > quoted\n",
+       "  a quotation of a mail that is long enough to reach the wrapped column\n  > quoted\n"},
+      {"tab indent reaches column 8",
+       "\tindented by a tab, this line is long enough to reach the column,\n        and eight "
+       "spaces go on with it\n",
+       "\tindented by a tab, this line is long enough to reach the column, and eight spaces go on "
+       "with it\n"},
+      {"a character is one column", "    Короткая строка по-русски, длинная в байтах\n    вторая\n",
+       "    Короткая строка по-русски, длинная в байтах\n    вторая\n"},
+      {"indented paragraph of Cyrillic",
+       "    Строка на русском языке, которая достаточно длинна для ширины строки\n    вторая\n",
+       "    Строка на русском языке, которая достаточно длинна для ширины строки вторая\n"},
       {"long lines", Repeat("word ", 3000) + "\n" + Repeat("more ", 3000) + "\n",
        Repeat("word ", 3000) + Repeat("more ", 3000) + "\n"},
   };
@@ -238,7 +302,8 @@ TEST(Paragraphs, Utf16Only) {
   }
 }
 
-// Pieces of the rules' neighbourhoods, put together at random.
+// Pieces of the rules' neighbourhoods, put together at random: indents, and a word long enough
+// that a few reach the column of wrapped lines.
 const std::vector<std::string>& ByteTokens() {
   static const std::vector<std::string> tokens = {"a",
                                                   "b",
@@ -284,7 +349,15 @@ const std::vector<std::string>& ByteTokens() {
                                                   "\x80",
                                                   "\xEF\xBB\xBF",
                                                   "\xF0\xA0\x80\x80",
-                                                  std::string(1, '\0')};
+                                                  std::string(1, '\0'),
+                                                  "    ",
+                                                  "        ",
+                                                  " \t",
+                                                  std::string(28, 'w'),
+                                                  "//",
+                                                  "$ ",
+                                                  ";",
+                                                  "{"};
   return tokens;
 }
 
@@ -341,6 +414,39 @@ TEST(Paragraphs, PassMatchesTheOracleOnRandomTextsInRandomPieces) {
     ASSERT_EQ(test::StreamParagraphsInPieces(text, encoding, dehyphenate, random, largest),
               ParagraphOracle(text, encoding, dehyphenate))
         << "round " << round << ": " << testing::PrintToString(text.substr(0, 200));
+  }
+}
+
+// Real texts with indented paragraphs, hanging indents and lists, as a system has them.
+std::vector<std::string> LicenceTexts() {
+  std::vector<std::string> texts;
+  for (const char* name : {"Apache-2.0", "GPL-3", "GFDL-1.3", "MPL-2.0", "Artistic"}) {
+    std::ifstream file(std::string("/usr/share/common-licenses/") + name, std::ios::binary);
+    texts.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  return texts;
+}
+
+TEST(Paragraphs, PassMatchesTheOracleOnRealTextsInRandomPieces) {
+  std::mt19937 random(28);
+  for (const std::string& licence : LicenceTexts()) {
+    ASSERT_GT(licence.size(), 1000u);
+    for (const bool big_endian : {false, true}) {
+      for (const bool dehyphenate : {false, true}) {
+        const std::string utf16 =
+            test::UnitBytes(u"\uFEFF", big_endian) + Utf8ToUtf16(licence, big_endian).value();
+        const Encoding encoding = big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
+        for (const size_t largest : {size_t{17}, size_t{5000}}) {
+          SCOPED_TRACE(licence.substr(0, 40) + (big_endian ? ", BE" : ", LE") +
+                       (dehyphenate ? ", dehyphenate" : "") + ", " + std::to_string(largest));
+          EXPECT_EQ(test::StreamParagraphsInPieces(licence, Encoding::kBytes, dehyphenate, random,
+                                                   largest),
+                    ParagraphOracle(licence, Encoding::kBytes, dehyphenate));
+          EXPECT_EQ(test::StreamParagraphsInPieces(utf16, encoding, dehyphenate, random, largest),
+                    ParagraphOracle(utf16, encoding, dehyphenate));
+        }
+      }
+    }
   }
 }
 

@@ -17,8 +17,8 @@ namespace {
 constexpr Option kOptions[] = {
     {'p', "paragraphs", "", kKeepParagraphs,
      "keep paragraphs: join the lines of each paragraph;\n"
-     "blank, indented, list, quoted, heading and rule lines\n"
-     "keep their line ends",
+     "blank, list, quoted, heading and rule lines\n"
+     "and indented code keep their line ends",
      "Start with \"Keep paragraphs\" chosen.", false},
     {0, "dehyphenate", "", kJoinSplitWords,
      "as --paragraphs, and a word split by a hyphen at a line\n"

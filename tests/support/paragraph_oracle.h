@@ -153,13 +153,90 @@ class Rules {
     return letter && t.size() >= 2 && t[1] == ')' && blank_at(2);
   }
 
-  bool BeginsALine(const Line& line) const {
-    return (!line.text.empty() && IsBlank(line.text[0])) || HasListMarker(line);
+  // The blanks that start the line.
+  size_t IndentOf(const Line& line) const {
+    size_t n = 0;
+    while (n < line.text.size() && IsBlank(line.text[n])) ++n;
+    return n;
   }
 
-  bool Joins(const Line& a, const Line& b) const {
-    const auto joinable = [&](const Line& l) { return !IsBlankLine(l) && !IsOwnLine(l); };
-    return joinable(a) && joinable(b) && !BeginsALine(b);
+  // The line past its indent.
+  Line Rest(const Line& line) const {
+    Line rest = line;
+    rest.text.erase(rest.text.begin(), rest.text.begin() + static_cast<ptrdiff_t>(IndentOf(line)));
+    return rest;
+  }
+
+  // The column that text[0, to) reaches: a tab goes to the next multiple of 8, every other
+  // character takes one.
+  size_t ColumnOf(const Units& text, size_t to) const {
+    size_t column = 0;
+    for (size_t i = 0; i < to; ++i) {
+      const uint32_t u = text[i];
+      const bool more_of_a_character = utf16_ ? u >= 0xDC00 && u <= 0xDFFF : u >= 0x80 && u <= 0xBF;
+      if (u == '\t') {
+        column = column / 8 * 8 + 8;
+      } else if (!more_of_a_character) {
+        ++column;
+      }
+    }
+    return column;
+  }
+
+  // What tells an indented line's width: its text past the indent up to its trailing blanks,
+  // its first kMeasuredUnits units at most.
+  Units Measured(const Line& line) const {
+    const Units text = WithoutItsEnd(line);
+    const size_t indent = std::min(IndentOf(line), text.size());
+    return Units(text.begin(), text.begin() + static_cast<ptrdiff_t>(
+                                                  std::min(text.size(), indent + kMeasuredUnits)));
+  }
+
+  // The column of the line's second word (a list item's text, a tag's definition), or 0 where
+  // it has none before kWrappedColumn.
+  size_t HangOf(const Line& line) const {
+    const Units t = Measured(line);
+    size_t i = IndentOf(line);
+    while (i < t.size() && !IsBlank(t[i])) ++i;
+    const size_t word_end = i;
+    while (i < t.size() && IsBlank(t[i])) ++i;
+    if (i == word_end || i >= t.size()) return 0;
+    const size_t column = ColumnOf(t, i);
+    return column < kWrappedColumn ? column : 0;
+  }
+
+  // Where two lines of indented text may be one wrapped paragraph: the first reaches the column
+  // that wrappers wrap past, and neither line is shaped like code there.
+  bool WrappedPair(const Line& a, const Line& b) const {
+    const Units measured = Measured(a);
+    if (ColumnOf(measured, measured.size()) < kWrappedColumn) return false;
+    const Units text = WithoutItsEnd(a);
+    const std::u32string code_ends = U";{}[(";
+    if (code_ends.find(static_cast<char32_t>(text.back())) != std::u32string::npos) return false;
+    const Units r = Rest(b).text;
+    const auto starts = [&](const char* s) {
+      for (size_t i = 0; s[i] != 0; ++i) {
+        if (i >= r.size() || r[i] != static_cast<unsigned char>(s[i])) return false;
+      }
+      return true;
+    };
+    return !starts("//") && !starts("#") && !starts("$ ");
+  }
+
+  // Whether the end of line a is joined to line b; `a_begins` where a's own line end before it
+  // was kept (or it is the first line).
+  bool Joins(const Line& a, const Line& b, bool a_begins) const {
+    const auto joinable = [&](const Line& l) { return !IsBlankLine(l) && !IsOwnLine(Rest(l)); };
+    if (!joinable(a) || !joinable(b) || HasListMarker(Rest(b))) return false;
+    if (IndentOf(b) > kMaxIndent) return false;
+    const size_t from = ColumnOf(a.text, IndentOf(a));
+    const size_t to = ColumnOf(b.text, IndentOf(b));
+    // Unindented text joins, and so do the lines under an indented first line.
+    if (to == 0) return from == 0 || a_begins;
+    // The lines of an indented paragraph share its indent; a hanging indent reaches a's second
+    // word.
+    if (to != from && (to < from || to != HangOf(a))) return false;
+    return WrappedPair(a, b);
   }
 
   // Line a with its line end joined to line b.
@@ -235,14 +312,19 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
 
   const Rules rules(utf16, dehyphenate);
   Units out(units.begin(), units.begin() + static_cast<ptrdiff_t>(start));
+  bool begins = true;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (i + 1 < lines.size() && rules.Joins(lines[i], lines[i + 1])) {
-      const Units joined = rules.Joined(lines[i], lines[i + 1]);
+    // A joined line goes on without its indent.
+    const Line line = begins ? lines[i] : rules.Rest(lines[i]);
+    const bool joins = i + 1 < lines.size() && rules.Joins(lines[i], lines[i + 1], begins);
+    if (joins) {
+      const Units joined = rules.Joined(line, rules.Rest(lines[i + 1]));
       out.insert(out.end(), joined.begin(), joined.end());
     } else {
-      out.insert(out.end(), lines[i].text.begin(), lines[i].text.end());
-      out.insert(out.end(), lines[i].end.begin(), lines[i].end.end());
+      out.insert(out.end(), line.text.begin(), line.text.end());
+      out.insert(out.end(), line.end.begin(), line.end.end());
     }
+    begins = !joins;
   }
 
   std::string bytes;
