@@ -1,9 +1,11 @@
 #include "ui/clipboard_command.h"
 
 #include <optional>
+#include <stdexcept>
 
 #include "conversion/paragraphs.h"
 #include "conversion/text_join.h"
+#include "toolkit/application.h"
 #include "toolkit/clipboard.h"
 
 namespace unwrap {
@@ -16,6 +18,14 @@ bool UnwrapClipboardText(Mode mode) {
                     : JoinParagraphsOfInput(text->bytes, mode == Mode::kDehyphenate);
   Clipboard()->SetAsText(*text);
   return true;
+}
+
+int JoinClipboardOrSay(Mode mode) {
+  if (UnwrapClipboardText(mode)) return 0;
+  Application->ShowException(std::runtime_error(
+      Clipboard()->HasText() ? "The clipboard's text is not valid text; it is left as it is."
+                             : "The clipboard holds no text."));
+  return 1;
 }
 
 }  // namespace unwrap

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <stdexcept>
 
 #include "runtime/cmdline.h"
 #include "toolkit/application.h"
@@ -15,8 +14,6 @@
 #include "ui/clipboard_command.h"
 
 namespace unwrap {
-
-const bool kUnwrapsTheClipboard = true;
 
 namespace {
 
@@ -28,10 +25,7 @@ int JoinAndServe(Mode mode, int& argc, char** argv, int ready) {
     return 1;
   }
   Application->SetTitle(ApplicationTitle(ExecutableName()));
-  if (!UnwrapClipboardText(mode)) {
-    Application->ShowException(std::runtime_error("The clipboard holds no text."));
-    return 1;
-  }
+  if (const int status = JoinClipboardOrSay(mode); status != 0) return status;
   if (ready >= 0) {
     // Whoever waits on the command's streams (a pipe, a terminal) is done with it now.
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);

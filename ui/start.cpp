@@ -6,7 +6,6 @@
 
 #include "runtime/shown_name.h"
 #include "toolkit/application.h"
-#include "ui/clipboard_command.h"
 #include "ui/handoff.h"
 #include "ui/requests.h"
 
@@ -57,7 +56,6 @@ constexpr Option kOptions[] = {
 
 bool OnThisHost(const Option& option) {
   if (option.sets == kOneWindow) return kTakesOneWindow;
-  if (option.sets == kClipboard || option.sets == kJoinEveryLine) return kUnwrapsTheClipboard;
   if (option.sets == kAskHelp || option.sets == kAskVersion) return kAnswersOnTheConsole;
   return true;
 }

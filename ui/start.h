@@ -23,9 +23,8 @@ enum StartOption : int {
 };
 
 // The options of this host's window program, in the help's order: -p/--paragraphs,
-// --dehyphenate, --every-line and --clipboard where the host unwraps the clipboard from its
-// command line, --one-window where the host takes it, --help and --version where it has a
-// console to answer on.
+// --dehyphenate, --every-line, --clipboard, --one-window where the host takes it, --help and
+// --version where it has a console to answer on.
 std::span<const Option> WindowOptions();
 // Their lines in the help, "--" last.
 std::string WindowOptionsHelp();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -523,6 +524,14 @@ std::wstring ReadClipboard() {
   return text;
 }
 
+// 10 MB of wrapped paragraphs with CR LF line ends.
+std::string TenMegabytesOfProse() {
+  std::string big;
+  while (big.size() < (10u << 20))
+    big += test::WrappedProse(100000, static_cast<unsigned>(big.size()));
+  return big;
+}
+
 // Opens the context menu of Unwrap.exe's window from the keyboard's message and returns its
 // menu window.
 HWND OpenMenuOf(const Started& unwrap, HWND form) {
@@ -537,9 +546,6 @@ TEST(Program, TheMenuUnwrapsTheClipboardOfAnotherProgramExactly) {
   ASSERT_NE(form, nullptr);
   HWND menu = nullptr;
 
-  std::string big;
-  while (big.size() < (10u << 20))
-    big += test::WrappedProse(100000, static_cast<unsigned>(big.size()));
   struct Case {
     const char* name;
     std::wstring text;
@@ -547,7 +553,7 @@ TEST(Program, TheMenuUnwrapsTheClipboardOfAnotherProgramExactly) {
       {"Cyrillic, CR LF",
        Wide("Съешь же ещё этих мягких\r\nфранцузских булок.\r\n\r\nВторой\r\nабзац.\r\n")},
       {"CJK and emoji", Wide("春眠不覚暁 😀 a line\r\nthat goes on 😀\r\n\r\n- 一\r\n- 二\r\n")},
-      {"10 MB", Wide(big)},
+      {"10 MB", Wide(TenMegabytesOfProse())},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -577,6 +583,97 @@ TEST(Program, TheMenuUnwrapsTheClipboardOfAnotherProgramExactly) {
   EXPECT_TRUE(ReadClipboard() == broken);
   ::PostMessageA(form, WM_CLOSE, 0, 0);
   EXPECT_EQ(unwrap.Wait(kPatience), 0);
+}
+
+// `Unwrap.exe --clipboard` joins the text that another program put on the clipboard, in each
+// mode, opens no window, and the joined text stays on the clipboard after it has ended.
+TEST(Program, TheClipboardOptionJoinsTheClipboardsTextAndItStaysAfterTheProgramEnds) {
+  // Each over 1000 bytes, so that the block rule changes it too.
+  const auto repeated = [](const std::string& piece) {
+    std::string text;
+    while (text.size() < 3000) text += piece;
+    return Wide(text);
+  };
+  struct Case {
+    const char* name;
+    std::wstring text;
+  } cases[] = {
+      {"Cyrillic, CR LF",
+       repeated("Съешь же ещё этих мягких\r\nфранцузских булок.\r\n\r\nПере-\r\nнос.\r\n")},
+      {"CJK and emoji", repeated("春眠不覚暁 😀 a line\r\nthat goes on 😀\r\n\r\n- 一\r\n- 二\r\n")},
+      {"10 MB", Wide(TenMegabytesOfProse())},
+  };
+  struct ModeCase {
+    const char* arguments;
+    std::string (*join)(const std::string& utf8);
+  } modes[] = {
+      {"--clipboard", [](const std::string& t) { return JoinParagraphs(t, false); }},
+      {"--dehyphenate --clipboard", [](const std::string& t) { return JoinParagraphs(t, true); }},
+      {"--clipboard --every-line", [](const std::string& t) { return test::ConvertOracle(t); }},
+  };
+  for (const ModeCase& m : modes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(m.arguments) + ", " + c.name);
+      const std::wstring expected = Wide(m.join(test::Utf8(c.text)));
+      ASSERT_NE(expected, c.text);
+      SetClipboard(&c.text);
+      Started unwrap(kUnwrap, m.arguments);
+      ASSERT_TRUE(unwrap.ok());
+      EXPECT_EQ(unwrap.Wait(60000), 0);
+      EXPECT_EQ(test::FindWindowOf(unwrap.process(), "UnwrapForm"), nullptr);
+      const std::wstring now = ReadClipboard();
+      EXPECT_TRUE(now == expected) << test::Utf8(now.substr(0, 100));
+    }
+  }
+}
+
+// Without text, or with text that is not valid UTF-16, the error box says so, the exit status
+// is 1 and the clipboard stays as it was.
+TEST(Program, TheClipboardOptionWithoutTextShowsTheBoxAndChangesNothing) {
+  const std::wstring broken = L"half \xD83D of a pair\r\nand more\r\n";
+  const auto picture = [] {
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    // A 1×1 picture, a device-independent bitmap of 32 bits a pixel.
+    const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + 4);
+    auto* header = static_cast<BITMAPINFOHEADER*>(::GlobalLock(memory));
+    *header = {};
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = 1;
+    header->biHeight = 1;
+    header->biPlanes = 1;
+    header->biBitCount = 32;
+    header->biCompression = BI_RGB;
+    ::GlobalUnlock(memory);
+    ::SetClipboardData(CF_DIB, memory);
+    ::CloseClipboard();
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> set;
+    std::string message;
+    std::wstring text_after;
+  } cases[] = {
+      {"nothing", [] { SetClipboard(nullptr); }, "The clipboard holds no text.", L""},
+      {"a picture", picture, "The clipboard holds no text.", L""},
+      {"not valid UTF-16", [&] { SetClipboard(&broken); },
+       "The clipboard's text is not valid text; it is left as it is.", broken},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set();
+    Started unwrap(kUnwrap, "--clipboard");
+    ASSERT_TRUE(unwrap.ok());
+    const HWND box = unwrap.WaitForWindow("#32770", kPatience);
+    ASSERT_NE(box, nullptr);
+    const test::BoxContent content = test::ReadBox(box);
+    EXPECT_EQ(content.text, c.message);
+    EXPECT_EQ(content.title, "Unwrap");
+    test::Press(box, IDOK);
+    EXPECT_EQ(unwrap.Wait(kPatience), 1);
+    EXPECT_TRUE(ReadClipboard() == c.text_after);
+    EXPECT_EQ(::IsClipboardFormatAvailable(CF_DIB) != FALSE, std::string(c.name) == "a picture");
+  }
 }
 
 TEST(Program, WithoutAnArgumentTheWindowStaysUntilClosed) {
