@@ -59,9 +59,10 @@ entry=$unpacked/usr/share/applications/unwrap.desktop
 desktop-file-validate "$entry" || fail "desktop entry"
 # A MimeType would make it the program that opens text files wherever no default is set.
 ! grep -q '^MimeType=' "$entry" || fail "the desktop entry claims file types"
-# Every right-click entry starts the window in its mode on the selected files.
+# Every right-click entry starts the window in its mode on the selected files, and the
+# launcher's action joins the clipboard.
 for want in \
-  "usr/share/applications/unwrap.desktop|unwrap %F|unwrap --paragraphs %F" \
+  "usr/share/applications/unwrap.desktop|unwrap %F|unwrap --paragraphs %F|unwrap --clipboard" \
   "usr/share/nemo/actions/unwrap.nemo_action|unwrap %F" \
   "usr/share/nemo/actions/unwrap-paragraphs.nemo_action|unwrap --paragraphs %F" \
   "usr/share/kio/servicemenus/unwrap.desktop|unwrap %F|unwrap --paragraphs %F" \

@@ -714,6 +714,11 @@ TEST(Install, PutsTheLauncherAndTheIconInPlace) {
   EXPECT_EQ(desktop.find("\nMimeType="), std::string::npos);
   EXPECT_NE(desktop.find("\nExec=unwrap --paragraphs %F\n"), std::string::npos);
   EXPECT_NE(desktop.find("\nIcon=unwrap\n"), std::string::npos);
+  // The launcher's action joins the clipboard, with no window.
+  EXPECT_NE(desktop.find("\nActions=paragraphs;clipboard;\n"), std::string::npos);
+  EXPECT_NE(desktop.find("\n[Desktop Action clipboard]\nName=Unwrap clipboard text\n"),
+            std::string::npos);
+  EXPECT_NE(desktop.find("\nExec=unwrap --clipboard\n"), std::string::npos);
 }
 
 }  // namespace
