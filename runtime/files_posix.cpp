@@ -5,15 +5,14 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <utility>
-#include <vector>
 
+#include "runtime/acl_posix.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 
@@ -127,56 +126,13 @@ File::Identity File::Host::InputIdentity(uint64_t volume, uint64_t number, unsig
 
 namespace {
 
-constexpr char kAccessAcl[] = "system.posix_acl_access";
-
-// An access ACL's entry, as the system stores it after a 4-byte version: all little-endian.
-struct AclEntry {
-  uint16_t tag;
-  uint16_t bits;
-  uint32_t id;
-};
-enum AclTag : uint16_t {
-  kNamedUser = 0x02,
-  kOwningGroup = 0x04,
-  kNamedGroup = 0x08,
-  kMask = 0x10,
-  kOthers = 0x20,
-};
-
-// The entries of the ACL that `get` reads into a buffer, returning its length, as getxattr
-// does: none for a file without one; nullopt for one that cannot be read.
-template <class Get>
-std::optional<std::vector<AclEntry>> AclOf(Get get) {
-  std::vector<unsigned char> bytes(4 + 8 * 16);
-  ssize_t size = get(bytes.data(), bytes.size());
-  if (size < 0 && errno == ERANGE) {
-    // Larger than most: asked for its size, and once more.
-    const ssize_t needed = get(nullptr, 0);
-    if (needed <= 0) return std::nullopt;
-    bytes.resize(static_cast<size_t>(needed));
-    size = get(bytes.data(), bytes.size());
-    if (size < 0) return std::nullopt;
-  }
-  std::vector<AclEntry> entries;
-  const auto at = [&](ssize_t i, int n) {
-    uint32_t value = 0;
-    for (int b = n - 1; b >= 0; --b) value = value << 8 | bytes[static_cast<size_t>(i + b)];
-    return value;
-  };
-  for (ssize_t i = 4; i + 8 <= size; i += 8) {
-    entries.push_back(
-        {static_cast<uint16_t>(at(i, 2)), static_cast<uint16_t>(at(i + 2, 2)), at(i + 4, 4)});
-  }
-  return entries;
-}
-
 // A file's `mode` as its access ACL `acl` grants it. With an ACL, the mode's group bits are its
 // mask, the most that any named user or group gets; the owning group gets only what its own
 // entry allows within that. One that cannot be read grants the group nothing.
-unsigned WithOwningGroupsBits(unsigned mode, const std::optional<std::vector<AclEntry>>& acl) {
+unsigned WithOwningGroupsBits(unsigned mode, const std::optional<Acl>& acl) {
   if (!acl) return mode & ~070u;
-  for (const AclEntry& e : *acl) {
-    if (e.tag == kOwningGroup) return (mode & ~070u) | (mode & (e.bits & 07u) << 3);
+  for (const Acl::Entry& e : acl->entries) {
+    if (e.tag == ACL_GROUP_OBJ) return (mode & ~070u) | (mode & (e.bits & 07u) << 3);
   }
   return mode;
 }
@@ -185,30 +141,26 @@ unsigned WithOwningGroupsBits(unsigned mode, const std::optional<std::vector<Acl
 // `elsewhere` for the users and groups that its ACL names; never opens it further. False when
 // the system refuses, or the ACL cannot be read.
 bool Narrow(int fd, const struct stat& st, mode_t allowed, mode_t elsewhere) {
-  auto acl =
-      AclOf([&](void* bytes, size_t size) { return ::fgetxattr(fd, kAccessAcl, bytes, size); });
+  std::optional<Acl> acl = ReadAcl(fd);
   if (!acl) return false;
-  const bool names = std::any_of(acl->begin(), acl->end(), [](const AclEntry& e) {
-    return e.tag == kNamedUser || e.tag == kNamedGroup;
+  const bool names = std::any_of(acl->entries.begin(), acl->entries.end(), [](const Acl::Entry& e) {
+    return e.tag == ACL_USER || e.tag == ACL_GROUP;
   });
   if (!names) {
     const mode_t wider = st.st_mode & 077 & ~allowed;
     return wider == 0 || ::fchmod(fd, st.st_mode & 07777 & ~wider) == 0;
   }
   bool changed = false;
-  std::string bytes = {2, 0, 0, 0};  // the format's version
-  for (AclEntry& e : *acl) {
-    const unsigned keep = e.tag == kNamedUser || e.tag == kNamedGroup ? elsewhere >> 3
-                          : e.tag == kOwningGroup || e.tag == kMask   ? allowed >> 3
-                          : e.tag == kOthers                          ? allowed
-                                                                      : 07u;
-    const auto bits = static_cast<uint16_t>(e.bits & (keep & 07u));
+  for (Acl::Entry& e : acl->entries) {
+    const unsigned keep = e.tag == ACL_USER || e.tag == ACL_GROUP       ? elsewhere >> 3
+                          : e.tag == ACL_GROUP_OBJ || e.tag == ACL_MASK ? allowed >> 3
+                          : e.tag == ACL_OTHER                          ? allowed
+                                                                        : 07u;
+    const unsigned bits = e.bits & (keep & 07u);
     changed = changed || bits != e.bits;
-    for (const auto& [value, n] : {std::pair<uint32_t, int>{e.tag, 2}, {bits, 2}, {e.id, 4}}) {
-      for (int b = 0; b < n; ++b) bytes += static_cast<char>(value >> (8 * b) & 0xff);
-    }
+    e.bits = bits;
   }
-  return !changed || ::fsetxattr(fd, kAccessAcl, bytes.data(), bytes.size(), 0) == 0;
+  return !changed || WriteAcl(fd, *acl);
 }
 
 }  // namespace
@@ -217,10 +169,7 @@ File File::CreateOutput(const std::string& path, const std::string& input, Exist
   struct stat st;
   Identity seen;
   if (::stat(input.c_str(), &st) == 0) {
-    const unsigned mode =
-        WithOwningGroupsBits(st.st_mode, AclOf([&](void* acl, size_t size) {
-                               return ::getxattr(input.c_str(), kAccessAcl, acl, size);
-                             }));
+    const unsigned mode = WithOwningGroupsBits(st.st_mode, ReadAcl(-1, input.c_str()));
     seen = Host::InputIdentity(st.st_dev, st.st_ino, mode, st.st_gid);
   }
   return Host::CreateOutputAgainst(path, seen, existing);
@@ -231,9 +180,7 @@ File File::CreateOutput(const std::string& path, const File& input, Existing exi
   Identity seen;
   const int fd = static_cast<int>(input.handle_);
   if (::fstat(fd, &st) == 0) {
-    const unsigned mode = WithOwningGroupsBits(st.st_mode, AclOf([&](void* acl, size_t size) {
-                                                 return ::fgetxattr(fd, kAccessAcl, acl, size);
-                                               }));
+    const unsigned mode = WithOwningGroupsBits(st.st_mode, ReadAcl(fd));
     seen = Host::InputIdentity(st.st_dev, st.st_ino, mode, st.st_gid);
   }
   return Host::CreateOutputAgainst(path, seen, existing);

@@ -6,9 +6,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
-#include <vector>
 
+#include "runtime/acl_posix.h"
 #include "runtime/errors.h"
 #include "runtime/in_place.h"
 #include "runtime/paths.h"
@@ -16,6 +17,7 @@
 namespace unwrap {
 namespace {
 
+// libacl removes only a folder's default ACL: an access ACL goes as the attribute it is kept in.
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 
 template <class Call>
@@ -27,21 +29,6 @@ auto Retried(Call call) {
 
 bool Same(const struct stat& a, uint64_t volume, uint64_t number) {
   return static_cast<uint64_t>(a.st_dev) == volume && static_cast<uint64_t>(a.st_ino) == number;
-}
-
-// The access ACL of `fd`, as the system stores it; empty for a file without one.
-std::vector<char> AclOf(int fd) {
-  for (;;) {
-    const ssize_t size = ::fgetxattr(fd, kAccessAcl, nullptr, 0);
-    if (size <= 0) return {};
-    std::vector<char> acl(static_cast<size_t>(size));
-    const ssize_t got = ::fgetxattr(fd, kAccessAcl, acl.data(), acl.size());
-    if (got >= 0) {
-      acl.resize(static_cast<size_t>(got));
-      return acl;
-    }
-    if (errno != ERANGE) return {};
-  }
 }
 
 }  // namespace
@@ -117,15 +104,17 @@ void InPlace::Commit(File& out, bool keep_date) {
   // The input's ACL as it is, or none where it has none (a folder's default ACL gave the
   // temporary one); where the group is another, the mode alone.
   const int in_fd = ::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  std::vector<char> acl;
+  std::optional<Acl> acl;
   if (in_fd >= 0) {
-    acl = AclOf(in_fd);
+    // Read again while it grows as it is read.
+    do acl = ReadAcl(in_fd);
+    while (!acl && errno == ERANGE);
     ::close(in_fd);
   }
-  if (acl.empty() || !group_kept) {
+  if (!acl || acl->entries.empty() || !group_kept) {
     if (::fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
       throw SystemError(errno, target_);
-  } else if (::fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0) != 0) {
+  } else if (!WriteAcl(fd, *acl)) {
     throw SystemError(errno, target_);
   }
   if (::fchmod(fd, mode) != 0) throw SystemError(errno, target_);

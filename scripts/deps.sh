@@ -1,8 +1,9 @@
 # The Debian packages each part of the build needs, and the one function that installs the
 # missing ones. Sourced by run.sh, test.sh and the packaging scripts.
 
-# Compilers and CMake: all that unwrap-cli needs.
-DEPS_CORE="cmake ninja-build g++"
+# Compilers and CMake, and libacl for the access ACLs of an input and its output: all that
+# unwrap-cli needs.
+DEPS_CORE="cmake ninja-build g++ libacl1-dev"
 # The window program on Qt 6 Widgets, and XCB for the X11 clipboard's bytes.
 DEPS_QT="qt6-base-dev libgl-dev libxcb1-dev qt6-tools-dev qt6-l10n-tools"
 # The test suites; strace injects system call failures into them, inotifywait watches what a
