@@ -35,9 +35,9 @@ constexpr size_t kHead = 16;
 // The last units of a line's text kept to tell how it ends (EndingOf): a hyphen, the letter
 // before it (four bytes in UTF-8), and room to spare.
 constexpr size_t kWindow = 8;
-// Of those, the last ones not yet written, which a joined line end may drop: a soft hyphen
-// (two bytes in UTF-8) or a hyphen.
-constexpr size_t kUnwritten = 2;
+// Of those, the last ones not yet written, which a joined line end may drop: a hyphen, a soft
+// hyphen (two bytes in UTF-8) or a typesetter's hyphen (three).
+constexpr size_t kUnwritten = 3;
 
 constexpr bool IsSpaceOrTab(uint32_t u) { return u == kSpace || u == kTab; }
 constexpr bool IsBlank(uint32_t u) { return IsSpaceOrTab(u) || u == kVt || u == kFf; }
@@ -232,7 +232,7 @@ constexpr LineStart RunAlone(uint32_t u, size_t n) {
 }
 
 // How the text of a line ends, as far as a joined line end cares.
-enum class Ending { kOther, kSoftHyphen, kHyphen, kHyphenAfterLetter, kCjk };
+enum class Ending { kOther, kSoftHyphen, kTypesetHyphen, kHyphen, kHyphenAfterLetter, kCjk };
 
 // What a joined line end does with the last units of the line before it.
 struct Joint {
@@ -335,8 +335,12 @@ struct LineRules {
     if (last < 0x80 && last != '-') return Ending::kOther;
     if constexpr (Units::kUtf8) {
       if (n >= 2 && last == 0xAD && Unit(w, n - 2) == 0xC2) return Ending::kSoftHyphen;
+      if (n >= 3 && last == 0x90 && Unit(w, n - 2) == 0x80 && Unit(w, n - 3) == 0xE2) {
+        return Ending::kTypesetHyphen;
+      }
     } else {
       if (last == 0xAD) return Ending::kSoftHyphen;
+      if (last == 0x2010) return Ending::kTypesetHyphen;
     }
     if (last == '-') {
       if (n < 2 || IsBlank(Unit(w, n - 2))) return Ending::kOther;
@@ -411,11 +415,23 @@ struct LineRules {
     return i > word_end && i < n && column < kWrappedColumn ? column : 0;
   }
 
+  // How many of the last units of a line that ends as `ending` a joined end may drop.
+  UNWRAP_INLINE static size_t Droppable(Ending ending) {
+    switch (ending) {
+      case Ending::kSoftHyphen: return Units::kUtf8 ? 2 : 1;
+      case Ending::kTypesetHyphen: return Units::kUtf8 ? 3 : 1;
+      case Ending::kHyphenAfterLetter: return 1;
+      default: return 0;
+    }
+  }
+
   // What joining the end of a line that ends as `ending` does, the next line's text starting
   // with `next`.
   UNWRAP_INLINE static Joint JointOf(Ending ending, bool dehyphenate, char32_t next) {
     switch (ending) {
-      case Ending::kSoftHyphen: return {Units::kUtf8 ? 2u : 1u, false};
+      case Ending::kSoftHyphen: return {Droppable(ending), false};
+      // U+2010, which typesetters put where they break a word, stays without --dehyphenate.
+      case Ending::kTypesetHyphen: return {dehyphenate ? Droppable(ending) : 0, false};
       case Ending::kHyphenAfterLetter: return {dehyphenate && IsLowercase(next) ? 1u : 0u, false};
       case Ending::kHyphen: return {0, false};
       case Ending::kCjk: return {0, !IsCjk(next)};
@@ -774,13 +790,14 @@ class Pass final : public ParagraphPass {
       size_t indent;
       if (!PlainStart(s, p, first_text, q, units, start, indent)) return;
       const size_t from = DecideAt(p, first_text, start, indent);
-      const size_t length = text - from;
-      const size_t keep = std::min(kUnwritten, length);
-      Put(s + from * kS, length - keep);
       const size_t seen = std::min(kWindow, text - first_text);
+      const Ending ending = Rules::EndingOf(s + (text - seen) * kS, seen);
+      // Only what a joined end may drop waits unwritten.
+      const size_t keep = Rules::Droppable(ending);
+      Put(s + from * kS, text - from - keep);
       if (q > text) blanks_[line_].Append(s + text * kS, q - text);
-      Hold(Rules::EndingOf(s + (text - seen) * kS, seen), s + (text - keep) * kS, keep, s + q * kS,
-           end, indent, s + first_text * kS, text - first_text, Unit(s, text - 1));
+      Hold(ending, s + (text - keep) * kS, keep, s + q * kS, end, indent, s + first_text * kS,
+           text - first_text, Unit(s, text - 1));
       p = q + end;
     }
   }

@@ -49,6 +49,10 @@ const std::vector<Case>& Cases() {
       {"heading", "# Head\ntext\nmore\n", "# Head\ntext more\n"},
       {"trailing blanks go with a joined end", "a \t \nb\n", "a b\n"},
       {"soft hyphen", "hyphen\xC2\xAD\nation\n", "hyphenation\n"},
+      {"typesetter's hyphen stays", "de\u2010\nfault\n", "de\u2010fault\n"},
+      {"dehyphenate: typesetter's hyphen", "de\u2010\nfault\n", "default\n", true},
+      {"dehyphenate: typesetter's hyphen before a capital", "core\u2010\nUtils\n", "coreUtils\n",
+       true},
       {"soft hyphen before blanks", "hyphen\xC2\xAD  \nation\n", "hyphenation\n"},
       {"hyphen stays", "well-\nknown\n", "well-known\n"},
       {"hyphen between digits", "10-\n20\n", "10-20\n"},
@@ -222,8 +226,9 @@ TEST_P(ParagraphCases, OracleAndPassGiveTheRule) {
   EXPECT_EQ(StreamParagraphs(c.in, Encoding::kBytes, c.dehyphenate), c.out);
   // One byte at a time splits every line end, marker and character.
   EXPECT_EQ(StreamParagraphs(c.in, Encoding::kBytes, c.dehyphenate, [] { return 1; }), c.out);
-  // --dehyphenate changes nothing but a hyphen after a letter.
-  if (!c.dehyphenate && c.in.find('-') == std::string::npos) {
+  // --dehyphenate changes nothing but a hyphen after a letter and a typesetter's hyphen.
+  if (!c.dehyphenate && c.in.find('-') == std::string::npos &&
+      c.in.find("\u2010") == std::string::npos) {
     EXPECT_EQ(StreamParagraphs(c.in, Encoding::kBytes, true), c.out);
   }
 }
@@ -338,6 +343,7 @@ const std::vector<std::string>& ByteTokens() {
                                                   "\xC2\xAD",
                                                   "\xC2",
                                                   "\xE2\x80\xA2",
+                                                  "\xE2\x80\x90",
                                                   "\xE2\x80\x94",
                                                   "中",
                                                   "한",
@@ -381,10 +387,10 @@ std::string RandomBytes(std::mt19937& random, size_t tokens) {
 }
 
 std::string RandomUtf16(std::mt19937& random, size_t units, bool big_endian) {
-  const char16_t alphabet[] = {u'a',  u'b',   u'-',   u'-',   u' ',   u'\t',  u'\v',  u'\f', u'\r',
-                               u'\n', u'\n',  u'>',   u'=',   u'#',   u'*',   u'+',   u'1',  u')',
-                               u'.',  u'(',   u'A',   0xAD,   0x2022, 0x4E2D, 0xD55C, 0xDF,  0x44F,
-                               0x42F, 0xD800, 0xDC00, 0xFEFF, 0x0D00, 0x0A00};
+  const char16_t alphabet[] = {u'a',  u'b',  u'-',   u'-',   u' ',   u'\t',  u'\v',  u'\f',  u'\r',
+                               u'\n', u'\n', u'>',   u'=',   u'#',   u'*',   u'+',   u'1',   u')',
+                               u'.',  u'(',  u'A',   0xAD,   0x2010, 0x2022, 0x4E2D, 0xD55C, 0xDF,
+                               0x44F, 0x42F, 0xD800, 0xDC00, 0xFEFF, 0x0D00, 0x0A00};
   std::uniform_int_distribution<size_t> pick(0, std::size(alphabet) - 1);
   std::u16string text;
   if (random() % 4 != 0) text += u'\uFEFF';

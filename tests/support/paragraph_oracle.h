@@ -247,9 +247,14 @@ class Rules {
     const char32_t next = FirstChar(b.text, &length);
     const bool soft_hyphen = utf16_ ? n >= 1 && text[n - 1] == 0xAD
                                     : n >= 2 && text[n - 2] == 0xC2 && text[n - 1] == 0xAD;
+    const bool typeset_hyphen =
+        utf16_ ? n >= 1 && text[n - 1] == 0x2010
+               : n >= 3 && text[n - 3] == 0xE2 && text[n - 2] == 0x80 && text[n - 1] == 0x90;
     if (soft_hyphen) {
       text.pop_back();
       if (!utf16_) text.pop_back();
+    } else if (typeset_hyphen) {
+      if (dehyphenate_) text.resize(n - (utf16_ ? 1 : 3));
     } else if (n >= 2 && text[n - 1] == '-' && !IsBlank(text[n - 2])) {
       if (dehyphenate_ && IsLetter(LastChar(text, n - 1)) && IsLowercase(next)) text.pop_back();
     } else if (!(IsCjk(LastChar(text, n)) && IsCjk(next))) {
