@@ -5,6 +5,29 @@
 
 #include "toolkit/qt/impl.h"
 
+namespace {
+
+// The filter's types as Qt names them, "Name (patterns)", each pattern as this host's wildcard:
+// Windows' *.* is every file, where on POSIX it would leave out names without a dot.
+QStringList NameFilters(const std::string& filter) {
+  const QStringList parts = toolkit_qt::FromCaption(filter).split('|');
+  QStringList types;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString name = parts[i].trimmed();
+    // The patterns that the name shows are those that it filters by.
+    if (const qsizetype open = name.lastIndexOf(" ("); open > 0 && name.endsWith(')'))
+      name.truncate(open);
+    QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
+    for (QString& pattern : patterns) {
+      if (pattern == "*.*") pattern = "*";
+    }
+    types << name + " (" + patterns.join(' ') + ")";
+  }
+  return types;
+}
+
+}  // namespace
+
 TOpenDialog::TOpenDialog(TForm* Owner, TOpenOptions options)
     : TComponent(Owner), form_(Owner), options_(options), impl_(std::make_unique<Impl>()) {}
 
@@ -18,6 +41,7 @@ bool TOpenDialog::Execute() {
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setSizeGripEnabled((options_ & ofEnableSizing) != 0);
+  if (const QStringList types = NameFilters(Filter); !types.isEmpty()) dialog.setNameFilters(types);
 
   const QString dir =
       QFileInfo(FromPath(initial_dir_.empty() ? "." : initial_dir_)).absoluteFilePath();

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "runtime/win32/names.h"
 #include "toolkit/win32/impl.h"
 // After windows.h, which it needs.
@@ -29,7 +31,13 @@ bool TOpenDialog::Execute() {
   ofn.lpstrFile = file.data();
   ofn.nMaxFile = kFileNameBuffer;
   ofn.lpstrInitialDir = initial_dir.empty() ? nullptr : initial_dir.c_str();
-  // No filter, no title; nothing here demands that the file or its folder exist.
+  // The system's form of the filter: each part ended by a NUL, and the whole by another.
+  std::wstring filter = toolkit_win32::Widen(Filter);
+  std::replace(filter.begin(), filter.end(), L'|', L'\0');
+  if (!filter.empty()) filter.append(2, L'\0');
+  ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
+  ofn.nFilterIndex = 1;
+  // No title; nothing here demands that the file or its folder exist.
   ofn.Flags = OFN_EXPLORER;
   if (options_ & ofHideReadOnly) ofn.Flags |= OFN_HIDEREADONLY;
   if (options_ & ofEnableSizing) ofn.Flags |= OFN_ENABLESIZING;

@@ -76,6 +76,7 @@ TForm1::TForm1(TComponent* Owner)
     item->OnClick = [this](TObject* Sender) { ModeClick(Sender); };
   }
   UnwrapClipboard1->OnClick = [this](TObject* Sender) { UnwrapClipboard1Click(Sender); };
+  OpenDialog1->Filter = Text(kTextFilesText) + "|*.txt|" + Text(kAllFilesText) + "|*.*";
 }
 
 void TForm1::FormCreate(TObject*) {

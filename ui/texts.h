@@ -13,3 +13,5 @@ inline constexpr TText kJoinEveryLineText = {2, "Join every line"};
 inline constexpr TText kKeepParagraphsText = {3, "Keep paragraphs"};
 inline constexpr TText kJoinSplitWordsText = {4, "Keep paragraphs, join split words"};
 inline constexpr TText kUnwrapClipboardText = {5, "Unwrap clipboard text"};
+inline constexpr TText kTextFilesText = {6, "Text files (*.txt)"};
+inline constexpr TText kAllFilesText = {7, "All files (*.*)"};

@@ -23,5 +23,13 @@
         <source>Unwrap clipboard text</source>
         <translation>Склеить текст в буфере обмена</translation>
     </message>
+    <message>
+        <source>Text files (*.txt)</source>
+        <translation>Текстовые файлы (*.txt)</translation>
+    </message>
+    <message>
+        <source>All files (*.*)</source>
+        <translation>Все файлы (*.*)</translation>
+    </message>
 </context>
 </TS>

@@ -459,6 +459,26 @@ TEST(Button, ConfirmRunsAndCancelKeepsTheName) {
   EXPECT_EQ(Form1->OpenDialog1->FileName(), dir / "a.txt");
 }
 
+// The types in the user's language; Windows' "every file" as this host's, which also takes a
+// name without a dot.
+TEST(Button, TheDialogOffersTextFilesFirstThenAllFilesInEnglishAndRussian) {
+  StartedWindow w({"unwrap"});
+  Form1->Show();
+  QStringList types, chosen;
+  ModalDriver driver;
+  driver.Then<QFileDialog>([&](QFileDialog* d) {
+    types = d->nameFilters();
+    chosen << d->selectedNameFilter();
+    d->reject();
+  });
+  Button()->click();
+  ASSERT_TRUE(driver.Done());
+  const QStringList expected = IsRussian() ? QStringList{"Текстовые файлы (*.txt)", "Все файлы (*)"}
+                                           : QStringList{"Text files (*.txt)", "All files (*)"};
+  EXPECT_EQ(types.join(" | ").toStdString(), expected.join(" | ").toStdString());
+  EXPECT_EQ(chosen.join(" | ").toStdString(), expected.value(0).toStdString());
+}
+
 TEST(Button, EnterKeypadEnterAndSpacePressItTabKeepsItsFocus) {
   StartedWindow w({"unwrap"});
   Form1->Show();

@@ -14,6 +14,8 @@ inline const std::pair<TText, std::string> kRussianTexts[] = {
     {kKeepParagraphsText, "Сохранять абзацы"},
     {kJoinSplitWordsText, "Сохранять абзацы, склеивать перенесённые слова"},
     {kUnwrapClipboardText, "Склеить текст в буфере обмена"},
+    {kTextFilesText, "Текстовые файлы (*.txt)"},
+    {kAllFilesText, "Все файлы (*.*)"},
 };
 
 }  // namespace unwrap::test

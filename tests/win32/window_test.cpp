@@ -37,6 +37,8 @@ using test::Press;
 
 // The file-name field of the explorer-style open dialog.
 constexpr int kFileNameCombo = 0x47C;
+// The dialog's list of file types (cmb1).
+constexpr int kFileTypeCombo = 0x470;
 
 std::string Lowered(std::string s) {
   ::CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
@@ -554,6 +556,32 @@ TEST_F(Window, FailedRunShowsTheErrorBoxAndTheWindowGoesOn) {
   EXPECT_EQ(box_owner, Form());
   EXPECT_TRUE(::IsWindowVisible(Form()));
   EXPECT_EQ(test::ReadBytes(dir.path() + "\\_held.txt"), "");
+}
+
+TEST_F(Window, OpenDialogOffersTextFilesFirstThenAllFilesInEnglishAndRussian) {
+  std::vector<std::string> types;
+  LRESULT chosen = -1;
+  {
+    test::DialogDriver driver([&](HWND dialog) {
+      const HWND combo = ::GetDlgItem(dialog, kFileTypeCombo);
+      const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
+      for (LRESULT i = 0; i < count; ++i) {
+        wchar_t type[256] = {};
+        ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(type));
+        types.push_back(test::Utf8(type));
+      }
+      chosen = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
+      Press(dialog, IDCANCEL);
+      return false;
+    });
+    ClickFileButton();
+    EXPECT_FALSE(driver.timed_out());
+  }
+  const std::vector<std::string> expected =
+      IsRussian() ? std::vector<std::string>{"Текстовые файлы (*.txt)", "Все файлы (*.*)"}
+                  : std::vector<std::string>{"Text files (*.txt)", "All files (*.*)"};
+  EXPECT_EQ(types, expected);
+  EXPECT_EQ(chosen, 0);
 }
 
 TEST_F(Window, OpenDialogStartsInTheLastRunsFolderAndRemembersTheLastChoice) {
