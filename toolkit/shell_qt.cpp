@@ -69,14 +69,26 @@ struct DropFinisher {
 
 }  // namespace
 
-void FormWidget::dragEnterEvent(QDragEnterEvent* event) {
-  if (!LocalPaths(event->mimeData()).empty()) event->acceptProposedAction();
+namespace {
+
+// Local files that may be copied: the window reads them and never takes them away, so the drop
+// is a copy (the copy cursor), whatever the source proposed. A move would tell a file manager
+// to delete the files once they are dropped.
+bool TakesAsCopy(QDropEvent* event) {
+  if ((event->possibleActions() & Qt::CopyAction) == 0) return false;
+  if (LocalPaths(event->mimeData()).empty()) return false;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
 }
 
+}  // namespace
+
+void FormWidget::dragEnterEvent(QDragEnterEvent* event) { TakesAsCopy(event); }
+
 void FormWidget::dropEvent(QDropEvent* event) {
+  if (!TakesAsCopy(event)) return;
   std::vector<std::string> paths = LocalPaths(event->mimeData());
-  if (paths.empty()) return;
-  event->acceptProposedAction();
   std::shared_ptr<HDROP__> drop(new HDROP__{std::move(paths)}, DropFinisher());
   // Queued on this window: a set still waiting when the window goes is freed with it.
   QMetaObject::invokeMethod(

@@ -352,6 +352,51 @@ TEST(Drop, OneFileConvertsAsBefore) {
   EXPECT_EQ(Form1->ProgressBar1->Max(), static_cast<int64_t>(Text(2).size()));
 }
 
+// The window takes local files, and only as a copy: a move would have the source delete them.
+TEST(Drop, FilesAreTakenAsACopyAndAnythingElseIsRefused) {
+  TempDir dir;
+  WriteBytes(dir / "a.txt", Text(2));
+  StartedWindow w({"unwrap"});
+  Form1->Show();
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir / "a.txt"))});
+  QMimeData text;
+  text.setText("a.txt");
+  struct Case {
+    const char* name;
+    const QMimeData* data;
+    Qt::DropActions possible;
+    Qt::DropAction proposed;
+    bool taken;
+  } cases[] = {
+      {"files, copy proposed", &files, Qt::CopyAction | Qt::MoveAction, Qt::CopyAction, true},
+      {"files, move proposed", &files, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, true},
+      {"files that may only move", &files, Qt::MoveAction, Qt::MoveAction, false},
+      {"text", &text, Qt::CopyAction | Qt::MoveAction, Qt::CopyAction, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "_a.txt");
+    const QPoint at = w.widget()->rect().center();
+    QDragEnterEvent enter(at, c.possible, c.data, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(c.proposed);
+    enter.ignore();
+    QApplication::sendEvent(w.widget(), &enter);
+    EXPECT_EQ(enter.isAccepted(), c.taken);
+    QDropEvent drop(QPointF(at), c.possible, c.data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(c.proposed);
+    drop.ignore();
+    QApplication::sendEvent(w.widget(), &drop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drop.isAccepted(), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+      EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    }
+    EXPECT_EQ(Exists(dir / "_a.txt"), c.taken);
+  }
+}
+
 TEST(Drop, NamesAreTheBytesOfTheUriList) {
   TempDir dir;
   // "Привет.txt" in CP1251, which is no UTF-8; then names that need escaping in a URI.
