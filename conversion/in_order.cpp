@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "conversion/encoding.h"
 #include "conversion/join.h"
 #include "conversion/pipeline.h"
 #include "conversion/servicing.h"
@@ -10,6 +11,10 @@
 #include "runtime/files.h"
 
 namespace unwrap {
+
+// The first input holds the bytes that tell the encoding: a read of a pipe ends no sooner than
+// a block in.
+static_assert(kEncodingWindow <= kBlockSize);
 
 void JoinInOrder(File& in, File& out, RunHost& host, const JoinKind& kind, int64_t size,
                  size_t want, bool overlap) {

@@ -57,7 +57,7 @@ std::string JoinParagraphs(std::string_view text, bool dehyphenate);
 // The same on 16-bit code units in the processor's byte order, as a clipboard holds them.
 std::u16string JoinParagraphs(std::u16string_view text, bool dehyphenate);
 // The paragraph join of a whole input held in memory, as a run on a file of these bytes joins
-// it: in UTF-16 after a byte-order mark (EncodingOf), in bytes otherwise.
+// it: in UTF-16 where its first bytes say so (EncodingOf), in bytes otherwise.
 std::string JoinParagraphsOfInput(std::string_view input, bool dehyphenate);
 
 }  // namespace unwrap

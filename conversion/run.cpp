@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "conversion/chunks.h"
+#include "conversion/encoding.h"
 #include "conversion/in_order.h"
 #include "conversion/join.h"
 #include "conversion/text_join.h"
@@ -27,7 +28,7 @@ void JoinOnPlan(File& in, File& out, RunHost& host, const JoinKind& join, const 
     case Strategy::kReaderAndWriter: return JoinInOrder(in, out, host, join, size, bytes, true);
     case Strategy::kThreadsAtOffsets: {
       // The threads read their pieces side by side, so the encoding is looked up first.
-      unsigned char first[2];
+      unsigned char first[kEncodingWindow];
       const size_t got = in.ReadAt(
           first, size >= 0 ? std::min(sizeof first, static_cast<size_t>(size)) : sizeof first, 0);
       return JoinInPieces(in, out, host, *join.For(EncodingOf(first, got)), size, bytes,

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/manual.h"
+#include "tests/support/modes.h"
 #include "tests/support/oracle.h"
+#include "tests/support/paragraph_oracle.h"
 #include "tests/support/program.h"
 #include "tests/support/text.h"
 
@@ -172,6 +175,41 @@ TEST(Cli, Utf16FromAFileAndFromAPipeWhoseFirstReadIsOneByte) {
                                 (dir / "u.txt") + "') | '" UNWRAP_CLI "' > '" + (dir / "out") + "'";
     ASSERT_EQ(test::RunProgram({"/bin/sh", "-c", command}).status, 0);
     EXPECT_EQ(test::ReadBytes(dir / "out"), test::ConvertOracle(text));
+  }
+}
+
+// Real files of bytes that are not UTF-16 (a program, UTF-8 text, Latin-1 text with a few NULs)
+// keep the byte rules, and UTF-16 without a byte-order mark joins in units, in every mode, from
+// a file and from a pipe whose first read is one byte.
+TEST(Cli, TheFirstBlockTellsBytesFromUnmarkedUtf16InAFileAndAPipe) {
+  test::TempDir dir;
+  std::string latin1 = test::WrappedProse(5000, 3) + "caf\xE9 cr\xE8me\r\n";
+  for (const size_t at : {17, 1234, 3001}) latin1[at] = '\0';
+  const std::string prose = test::WrappedProse(5000, 9);
+  const test::Encoded cases[] = {
+      {test::ReadBytes("/bin/ls").substr(0, 4000), Encoding::kBytes},
+      {test::ReadBytes(UNWRAP_SOURCE_DIR "/README.md"), Encoding::kBytes},
+      {latin1, Encoding::kBytes},
+      {test::WidenedToUtf16(prose, false).substr(2), Encoding::kUtf16Le},
+      {test::WidenedToUtf16(prose, true).substr(2), Encoding::kUtf16Be},
+  };
+  for (const Mode mode : test::kModes) {
+    for (const auto& [input, encoding] : cases) {
+      SCOPED_TRACE(testing::Message() << testing::PrintToString(input.substr(0, 4)) << ", "
+                                      << test::ModeTestName(mode));
+      const std::string expected = test::ConvertOracle(input, mode, encoding);
+      test::WriteBytes(dir / "in.txt", input);
+      const std::vector<std::string> args =
+          test::WithModeOption({UNWRAP_CLI, dir / "in.txt"}, mode);
+      ASSERT_EQ(test::RunProgram(args).status, 0);
+      EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "_in.txt"), expected));
+      const std::string option = test::ModeOption(mode);
+      const std::string command = "(head -c 1 '" + (dir / "in.txt") + "'; sleep 0.2; tail -c +2 '" +
+                                  (dir / "in.txt") + "') | '" UNWRAP_CLI "' " + option + " > '" +
+                                  (dir / "out") + "'";
+      ASSERT_EQ(test::RunProgram({"/bin/sh", "-c", command}).status, 0);
+      EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "out"), expected));
+    }
   }
 }
 

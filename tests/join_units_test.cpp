@@ -206,11 +206,13 @@ TEST(UnitJoinPaths, OfferThePlainPathFirst) {
   EXPECT_EQ(BlockPassOf(Encoding::kBytes), &JoinBlock);
 }
 
-TEST(EncodingOf, TakesUtf16OnlyAfterItsByteOrderMark) {
+TEST(EncodingOf, TakesUtf16AfterItsMarkOrWhereItsFirstBlocksZeroBytesSaySo) {
   struct Case {
     std::string first;
     Encoding encoding;
   };
+  const std::string le = test::UnitBytes(u"Line one\r\nline two\n", false);
+  const std::string be = test::UnitBytes(u"Line one\r\nline two\n", true);
   const Case cases[] = {
       {"\xFF\xFE", Encoding::kUtf16Le},
       {"\xFE\xFF"
@@ -222,6 +224,31 @@ TEST(EncodingOf, TakesUtf16OnlyAfterItsByteOrderMark) {
       {"a\xFF\xFE", Encoding::kBytes},
       {"\xFE\xFE", Encoding::kBytes},
       {"\xFF\xFF", Encoding::kBytes},
+      // Without a mark: the zero high bytes of one order, a line end among them.
+      {le, Encoding::kUtf16Le},
+      {be, Encoding::kUtf16Be},
+      {test::UnitBytes(u"\n", false), Encoding::kUtf16Le},
+      {test::UnitBytes(u"\u041C\u0438\u0440\r", true), Encoding::kUtf16Be},
+      // The counts looked at are those of the first 1000 bytes alone.
+      {le + std::string(1000 - le.size(), 'x') + "\0\0", Encoding::kUtf16Le},
+      {std::string(1000, 'x') + le, Encoding::kBytes},
+      // An odd count, no line end unit, a U+0000 unit, zeros at both places: bytes.
+      {le + "x", Encoding::kBytes},
+      {test::UnitBytes(u"no line end", false), Encoding::kBytes},
+      {le + std::string(2, '\0'), Encoding::kBytes},
+      {test::UnitBytes(u"\u0100\u0100a\n", false), Encoding::kBytes},
+      // One unit in 32 with a zero high byte is the least; one zero in nine at the low place
+      // the most.
+      {test::UnitBytes(std::u16string(31, u'\u4E2D') + u"\n", false), Encoding::kUtf16Le},
+      {test::UnitBytes(std::u16string(32, u'\u4E2D') + u"\n", false), Encoding::kBytes},
+      {test::UnitBytes(u"\u4E00abcdefg\n", true), Encoding::kUtf16Be},
+      {test::UnitBytes(u"\u4E00abcdef\n", true), Encoding::kBytes},
+      // UTF-8 and byte text with NULs.
+      {"Stra\xC3\x9F"
+       "e\r\n",
+       Encoding::kBytes},
+      {"a\n\0b", Encoding::kBytes},
+      {std::string("\n\0", 2), Encoding::kUtf16Le},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EncodingOf(reinterpret_cast<const unsigned char*>(c.first.data()), c.first.size()),

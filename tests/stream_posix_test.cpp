@@ -41,7 +41,8 @@ constexpr Strategy kInOrder[] = {Strategy::kOneThread, Strategy::kReaderAndWrite
 class StreamFromPipe : public testing::TestWithParam<Strategy> {};
 
 // `input` through a pipe into a run on `strategy` in `mode`, compared with the rule.
-void JoinsFromAPipe(const std::string& input, Strategy strategy, Mode mode = Mode::kJoinEveryLine) {
+void JoinsFromAPipe(const std::string& input, Encoding encoding, Strategy strategy,
+                    Mode mode = Mode::kJoinEveryLine) {
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
   std::thread writer([&] {
@@ -69,18 +70,19 @@ void JoinsFromAPipe(const std::string& input, Strategy strategy, Mode mode = Mod
     JoinStream(in, out, host, mode, {strategy});
   }
   writer.join();
-  EXPECT_TRUE(test::SameBytes(test::ReadBytes(dir / "out"), test::ConvertOracle(input, mode)));
+  EXPECT_TRUE(
+      test::SameBytes(test::ReadBytes(dir / "out"), test::ConvertOracle(input, mode, encoding)));
 }
 
 TEST_P(StreamFromPipe, InputEndsOnlyAtItsEnd) {
   // The writer hands the bytes over in pieces that end inside blocks, pausing now and then, so
   // the reads meet a pipe that holds less than they ask for; the first piece is one byte, half
-  // the byte-order mark of a UTF-16 text.
+  // the byte-order mark of a UTF-16 text, or half its first unit, which the run reads on past
+  // to tell its encoding.
   const std::string prose = test::WrappedProse(3 * kReadSize + 777, 5);
-  for (const std::string& input :
-       {prose, test::WidenedToUtf16(prose, false), test::WidenedToUtf16(prose, true)}) {
+  for (const auto& [input, encoding] : test::InEveryEncoding(prose)) {
     SCOPED_TRACE(testing::PrintToString(input.substr(0, 2)));
-    JoinsFromAPipe(input, GetParam());
+    JoinsFromAPipe(input, encoding, GetParam());
   }
 }
 
@@ -91,11 +93,10 @@ TEST_P(StreamFromPipe, ParagraphsWhateverTheReadsMeet) {
   const std::string paragraph =
       test::WithoutEmptyLines(test::WrappedProse(3 * kReadSize, 8, 70, "\n"), "\n");
   for (const std::string& text : {lines, paragraph}) {
-    for (const std::string& input :
-         {text, test::WidenedToUtf16(text, false), test::WidenedToUtf16(text, true)}) {
+    for (const auto& [input, encoding] : test::InEveryEncoding(text)) {
       for (const Mode mode : {Mode::kParagraphs, Mode::kDehyphenate}) {
         SCOPED_TRACE(testing::PrintToString(input.substr(0, 12)));
-        JoinsFromAPipe(input, GetParam(), mode);
+        JoinsFromAPipe(input, encoding, GetParam(), mode);
       }
     }
   }

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Every, Stream, testing::ValuesIn(kStrategies), test::St
 
 // Each mode on each strategy, at every read size: the mode's bytes, the same steps of the bar and
 // the same servicing of the window. The texts hold what each join keeps or joins, as bytes and
-// as UTF-16 of either order.
+// as UTF-16 of either order, with and without its byte-order mark.
 class StreamInEveryMode : public testing::TestWithParam<std::tuple<Strategy, Mode>> {};
 
 TEST_P(StreamInEveryMode, EveryReadSizeGivesTheModesBytesAndTheSameSteps) {
@@ -88,9 +88,8 @@ TEST_P(StreamInEveryMode, EveryReadSizeGivesTheModesBytesAndTheSameSteps) {
                       size_t{7000}, size_t{7001}, 2 * kReadSize, 2 * kReadSize + 1999}) {
     const std::string text =
         mode == Mode::kJoinEveryLine ? test::Prose(size) : test::ParagraphProse(size);
-    for (const std::string& input :
-         {text, test::WidenedToUtf16(text, false), test::WidenedToUtf16(text, true)}) {
-      const std::string expected = test::ConvertOracle(input, mode);
+    for (const auto& [input, encoding] : test::InEveryEncoding(text)) {
+      const std::string expected = test::ConvertOracle(input, mode, encoding);
       test::WriteBytes(dir / "book.txt", input);
       for (int blocks_per_read : {1, 2, 3, 7, kBlocksPerRead}) {
         SCOPED_TRACE(testing::Message() << input.size() << " bytes starting "
@@ -150,12 +149,13 @@ std::vector<std::pair<std::string, std::string>> SeamTexts() {
 TEST(ParagraphsAtOffsets, EveryPieceAndThreadCountGivesTheRulesBytesAndSteps) {
   test::TempDir dir;
   for (const auto& [name, text] : SeamTexts()) {
-    for (const std::string& input :
-         {text, test::WidenedToUtf16(text, false), test::WidenedToUtf16(text, true),
-          test::WidenedToUtf16(text, false) + "z"}) {
+    std::vector<test::Encoded> inputs = test::InEveryEncoding(text);
+    inputs.push_back({test::WidenedToUtf16(text, false) + "z", Encoding::kUtf16Le});
+    inputs.push_back({test::WidenedToUtf16(text, true).substr(2) + "z", Encoding::kUtf16Be});
+    for (const auto& [input, encoding] : inputs) {
       test::WriteBytes(dir / "book.txt", input);
       for (const Mode mode : {Mode::kParagraphs, Mode::kDehyphenate}) {
-        const std::string expected = test::ConvertOracle(input, mode);
+        const std::string expected = test::ConvertOracle(input, mode, encoding);
         for (int blocks : {1, 2, 3, 7}) {
           for (int threads : {1, 2, 4}) {
             SCOPED_TRACE(testing::Message()

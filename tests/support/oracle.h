@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "conversion/encoding.h"
+
 namespace unwrap::test {
 
 // The joined bytes of one full block of 1000 bytes.
@@ -49,19 +51,23 @@ inline std::string JoinUnitsOracle(const std::string& block, bool big_endian) {
   return out;
 }
 
-// A whole file's joined copy: every full block joined, as UTF-16 units after a UTF-16 byte-order
-// mark and as bytes otherwise, the final short block as it is.
-inline std::string ConvertOracle(const std::string& input) {
+// A whole file's joined copy: every full block joined, as UTF-16 units in `encoding` and as
+// bytes otherwise, the final short block as it is.
+inline std::string ConvertOracle(const std::string& input, Encoding encoding) {
   std::string out;
   size_t pos = 0;
-  const bool utf16 = input.size() >= 2 && ((input[0] == '\xFF' && input[1] == '\xFE') ||
-                                           (input[0] == '\xFE' && input[1] == '\xFF'));
-  const bool big_endian = utf16 && input[0] == '\xFE';
   for (; pos + 1000 <= input.size(); pos += 1000) {
     const std::string block = input.substr(pos, 1000);
-    out += utf16 ? JoinUnitsOracle(block, big_endian) : JoinOracle(block);
+    out += encoding == Encoding::kBytes ? JoinOracle(block)
+                                        : JoinUnitsOracle(block, encoding == Encoding::kUtf16Be);
   }
   return out + input.substr(pos);
+}
+
+// The same in the encoding that a run tells from the input's first bytes.
+inline std::string ConvertOracle(const std::string& input) {
+  return ConvertOracle(
+      input, EncodingOf(reinterpret_cast<const unsigned char*>(input.data()), input.size()));
 }
 
 }  // namespace unwrap::test

@@ -347,12 +347,16 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
   return bytes + odd_byte;
 }
 
-// A whole file's joined copy in `mode`, its encoding told by its first bytes as a run tells it.
-inline std::string ConvertOracle(const std::string& input, Mode mode) {
-  if (mode == Mode::kJoinEveryLine) return ConvertOracle(input);
-  const Encoding encoding =
-      EncodingOf(reinterpret_cast<const unsigned char*>(input.data()), input.size());
+// A whole file's joined copy in `mode`, read in `encoding`.
+inline std::string ConvertOracle(const std::string& input, Mode mode, Encoding encoding) {
+  if (mode == Mode::kJoinEveryLine) return ConvertOracle(input, encoding);
   return ParagraphOracle(input, encoding, mode == Mode::kDehyphenate);
+}
+
+// The same in the encoding that a run tells from the input's first bytes.
+inline std::string ConvertOracle(const std::string& input, Mode mode) {
+  return ConvertOracle(
+      input, mode, EncodingOf(reinterpret_cast<const unsigned char*>(input.data()), input.size()));
 }
 
 }  // namespace unwrap::test

@@ -5,6 +5,9 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
+
+#include "conversion/encoding.h"
 
 namespace unwrap::test {
 
@@ -114,6 +117,27 @@ inline std::string WidenedToUtf16(const std::string& text, bool big_endian) {
   std::u16string units = u"\uFEFF";
   for (const char c : text) units.push_back(static_cast<unsigned char>(c));
   return UnitBytes(units, big_endian);
+}
+
+// `text` as a run meets it, with the encoding the run reads it in.
+struct Encoded {
+  std::string bytes;
+  Encoding encoding;
+};
+
+// `text` in every encoding: as bytes; widened to UTF-16 of either order after its byte-order
+// mark; and, where a CR or LF comes in its first 500 bytes and no NUL, the same without the
+// mark, which the zero high bytes of its units tell.
+inline std::vector<Encoded> InEveryEncoding(const std::string& text) {
+  std::vector<Encoded> all = {{text, Encoding::kBytes},
+                              {WidenedToUtf16(text, false), Encoding::kUtf16Le},
+                              {WidenedToUtf16(text, true), Encoding::kUtf16Be}};
+  const std::string start = text.substr(0, 500);
+  if (start.find_first_of("\r\n") != std::string::npos && start.find('\0') == std::string::npos) {
+    all.push_back({WidenedToUtf16(text, false).substr(2), Encoding::kUtf16Le});
+    all.push_back({WidenedToUtf16(text, true).substr(2), Encoding::kUtf16Be});
+  }
+  return all;
 }
 
 // Wrapped text with every kind of line that paragraph mode keeps or joins, `size` bytes of it:
