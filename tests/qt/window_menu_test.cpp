@@ -15,6 +15,7 @@
 #include "tests/qt/window_driver.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
+#include "tests/support/paragraph_oracle.h"
 #include "tests/support/text.h"
 
 namespace unwrap::test {
@@ -105,6 +106,11 @@ TEST(Menu, EachChoiceThenADropConvertsInThatMode) {
     WriteBytes(dir / name, text);
     DropFiles(w.widget(), {dir / name});
     EXPECT_TRUE(ReadBytes(dir / ("_" + name)) == Expected(c.mode, text));
+    // The same text as UTF-16 without a byte-order mark, which the window's run tells as well.
+    const std::string units = WidenedToUtf16(text, true).substr(2);
+    WriteBytes(dir / ("u" + name), units);
+    DropFiles(w.widget(), {dir / ("u" + name)});
+    EXPECT_TRUE(ReadBytes(dir / ("_u" + name)) == ConvertOracle(units, c.mode, Encoding::kUtf16Be));
   }
 }
 
