@@ -18,8 +18,8 @@ inline constexpr size_t kEncodingWindow = 1000;
 // Whether the `n` bytes at `first` (an even count) read as UTF-16 text without a byte-order mark
 // whose high bytes come `high` (0 or 1) in each unit: the high byte is zero in at least one unit
 // of 32 (spaces, line ends, digits, Latin-1 letters), the low byte in at most one zero byte of
-// nine, no unit is U+0000 and one is CR or LF. Bytes of UTF-8 hold no zero; binary and a byte
-// text with a few NULs hold them at both places, or in pairs.
+// four (CJK has U+4E00 and U+3000), no unit is U+0000 and one is CR or LF. Bytes of UTF-8 hold
+// no zero; binary and a byte text with a few NULs hold them at both places, or in pairs.
 constexpr bool ReadsAsUnits(const unsigned char* first, size_t n, size_t high) {
   size_t high_zeros = 0, low_zeros = 0;
   bool line_end = false;
@@ -32,7 +32,7 @@ constexpr bool ReadsAsUnits(const unsigned char* first, size_t n, size_t high) {
     }
     if (lo == 0) ++low_zeros;
   }
-  return line_end && 32 * high_zeros >= n / 2 && 8 * low_zeros <= high_zeros;
+  return line_end && 32 * high_zeros >= n / 2 && 3 * low_zeros <= high_zeros;
 }
 
 // The encoding of an input whose first `size` bytes are at `first`: UTF-16 where they start

@@ -237,12 +237,12 @@ TEST(EncodingOf, TakesUtf16AfterItsMarkOrWhereItsFirstBlocksZeroBytesSaySo) {
       {test::UnitBytes(u"no line end", false), Encoding::kBytes},
       {le + std::string(2, '\0'), Encoding::kBytes},
       {test::UnitBytes(u"\u0100\u0100a\n", false), Encoding::kBytes},
-      // One unit in 32 with a zero high byte is the least; one zero in nine at the low place
+      // One unit in 32 with a zero high byte is the least; one zero in four at the low place
       // the most.
       {test::UnitBytes(std::u16string(31, u'\u4E2D') + u"\n", false), Encoding::kUtf16Le},
       {test::UnitBytes(std::u16string(32, u'\u4E2D') + u"\n", false), Encoding::kBytes},
-      {test::UnitBytes(u"\u4E00abcdefg\n", true), Encoding::kUtf16Be},
-      {test::UnitBytes(u"\u4E00abcdef\n", true), Encoding::kBytes},
+      {test::UnitBytes(u"\u4E00ab\n", true), Encoding::kUtf16Be},
+      {test::UnitBytes(u"\u4E00a\n", true), Encoding::kBytes},
       // UTF-8 and byte text with NULs.
       {"Stra\xC3\x9F"
        "e\r\n",

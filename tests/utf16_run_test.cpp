@@ -79,7 +79,7 @@ TEST_P(Utf16Run, TheMarkOrTheFirstBlocksZeroBytesTellTheEncoding) {
       {test::UnitBytes(std::u16string(500, u'a'), false) + unmarked, Encoding::kBytes},
       // A U+0000 unit, zero bytes at both places of a unit, an odd count: bytes.
       {test::UnitBytes(u"a\r\n" + std::u16string(1, u'\0'), true) + unmarked_be, Encoding::kBytes},
-      {test::UnitBytes(std::u16string(50, u'a') + std::u16string(70, u'\u0100') + u"\n", false) +
+      {test::UnitBytes(std::u16string(50, u'a') + std::u16string(200, u'\u0100') + u"\n", false) +
            unmarked,
        Encoding::kBytes},
       {unmarked.substr(0, 999), Encoding::kBytes},
