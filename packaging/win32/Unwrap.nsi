@@ -2,7 +2,8 @@
 ; rights, in English or Russian as the user's language is. scripts/package-win32.sh passes
 ; VERSION, SOURCE (the portable folder), ICON, SIDE (the picture of the first and last
 ; pages), SIZE_KB and OUTFILE. "/PATH=1" on the command line chooses "Add unwrap-cli to my
-; PATH", which is off otherwise, also in a silent install.
+; PATH", which is off otherwise, also in a silent install; "/CLIPBOARDKEY=1" chooses "Unwrap the
+; clipboard with Ctrl+Alt+U" in the same way.
 Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
@@ -37,9 +38,11 @@ ${UnStrLoc}
 ; user's own files of the same names stay.
 !define RECORD "Uninstall.ini"
 !define RECORD_MARK "Unwrap's installer"
+; The Start menu shortcut that unwraps the clipboard: Explorer starts it with its key.
+!define CLIPBOARD_LINK "$SMPROGRAMS\Unwrap the clipboard.lnk"
 
 ; What an install makes, each named once: the files of its folder; the shortcuts, each with the
-; arguments that come before the files that Explorer hands it; and the verbs of the right-click
+; arguments that come before the files that Explorer hands it and its key; and the verbs of the right-click
 ; menu, each with its caption and its arguments before the file. MACRO is inserted for each.
 !macro FOR_EACH_FILE MACRO
   !insertmacro ${MACRO} Unwrap.exe
@@ -49,9 +52,9 @@ ${UnStrLoc}
   !insertmacro ${MACRO} Uninstall.exe
 !macroend
 !macro FOR_EACH_SHORTCUT MACRO
-  !insertmacro ${MACRO} "$SMPROGRAMS\Unwrap.lnk" ""
-  !insertmacro ${MACRO} "$SENDTO\Unwrap.lnk" ""
-  !insertmacro ${MACRO} "$SENDTO\Unwrap (keep paragraphs).lnk" "--paragraphs"
+  !insertmacro ${MACRO} "$SMPROGRAMS\Unwrap.lnk" "" ""
+  !insertmacro ${MACRO} "$SENDTO\Unwrap.lnk" "" ""
+  !insertmacro ${MACRO} "$SENDTO\Unwrap (keep paragraphs).lnk" "--paragraphs" ""
 !macroend
 !macro FOR_EACH_VERB MACRO
   !insertmacro ${MACRO} Unwrap "$(VerbUnwrap)" ""
@@ -110,6 +113,10 @@ LangString MainDescription ${LANG_RUSSIAN} "Unwrap.exe и unwrap-cli.exe, ярл
 LangString PathSection ${LANG_ENGLISH} "Add unwrap-cli to my PATH"
 LangString PathSection ${LANG_RUSSIAN} "Добавить unwrap-cli в мой PATH"
 LangString PathDescription ${LANG_ENGLISH} "A new command prompt finds unwrap-cli.exe by its name: your PATH gets the folder as one entry, which the uninstaller removes again."
+LangString ClipboardSection ${LANG_ENGLISH} "Unwrap the clipboard with Ctrl+Alt+U"
+LangString ClipboardSection ${LANG_RUSSIAN} "Склеивать буфер обмена по Ctrl+Alt+U"
+LangString ClipboardDescription ${LANG_ENGLISH} "A Start menu shortcut $\"Unwrap the clipboard$\" with the key Ctrl+Alt+U joins the text on the clipboard. Where a program holds the key, it keeps it."
+LangString ClipboardDescription ${LANG_RUSSIAN} "Ярлык «Unwrap the clipboard» в меню «Пуск» с клавишами Ctrl+Alt+U склеивает текст в буфере обмена. Если клавиши заняты другой программой, они остаются за ней."
 LangString PathDescription ${LANG_RUSSIAN} "Новая командная строка найдёт unwrap-cli.exe по имени: в ваш PATH добавляется одна запись с папкой, которую удаление уберёт."
 LangString LicenceTitle ${LANG_ENGLISH} "Licence"
 LangString LicenceTitle ${LANG_RUSSIAN} "Лицензия"
@@ -272,8 +279,9 @@ FunctionEnd
 !macroend
 
 ; A shortcut of that name that no Unwrap install made, here or at the place the system knows,
-; stays the user's. Explorer hands the chosen files to it after ARGS.
-!macro SHORTCUT LINK ARGS
+; stays the user's. Explorer hands the chosen files to it after ARGS; KEY, when not empty, starts
+; it from anywhere.
+!macro SHORTCUT LINK ARGS KEY
   !insertmacro READ_STAMPS "" "${LINK}" "${LINK}"
   ReadRegStr $2 HKCU "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $2 != ""
@@ -282,7 +290,7 @@ FunctionEnd
   ${If} $1 == ""
   ${OrIf} $1 == $0
   ${OrIf} $1 == $2
-    CreateShortCut "${LINK}" "$INSTDIR\Unwrap.exe" "${ARGS}"
+    CreateShortCut "${LINK}" "$INSTDIR\Unwrap.exe" "${ARGS}" "" "" "" "${KEY}"
     !insertmacro RECORD "${LINK}" "${LINK}"
   ${Else}
     DetailPrint "$(LeftAsItWas) ${LINK}"
@@ -462,6 +470,13 @@ Section /o "$(PathSection)" SectionPath
   Call AddToPath
 SectionEnd
 
+; Off unless chosen: on keyboard layouts with AltGr, Ctrl+Alt+U is AltGr+U, which may type a
+; character that the key would then take away.
+Section /o "$(ClipboardSection)" SectionClipboard
+  SetShellVarContext current
+  !insertmacro SHORTCUT "${CLIPBOARD_LINK}" "--clipboard" "CONTROL|ALT|U"
+SectionEnd
+
 ; $0 := 1 when the PATH component is chosen for a folder that no PATH entry can name: Windows
 ; splits the value at every ";", even inside quotes, which only the command prompt would take
 ; off again. (A folder with "%" is refused for the whole install.)
@@ -475,7 +490,7 @@ Function PathRefused
   ${EndIf}
 FunctionEnd
 
-; The list holds two lines: the room under them goes to the description, which then shows in
+; The list holds three lines: the room under them goes to the description, which then shows in
 ; full in every language, instead of its first two lines.
 Function ComponentsShow
   System::Call '*(i, i, i, i) p .r9'
@@ -485,7 +500,7 @@ Function ComponentsShow
   System::Call '*$9(i .r1, i .r2, i .r3, i .r4)'
   ; TVM_GETITEMHEIGHT; the frame takes 2 pixels on each side.
   SendMessage $mui.ComponentsPage.Components 0x111C 0 0 $5
-  IntOp $5 $5 * 2
+  IntOp $5 $5 * 3
   IntOp $5 $5 + 6
   IntOp $6 $4 - $2
   IntOp $6 $6 - $5
@@ -528,6 +543,7 @@ FunctionEnd
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionMain} "$(MainDescription)"
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionPath} "$(PathDescription)"
+  !insertmacro MUI_DESCRIPTION_TEXT ${SectionClipboard} "$(ClipboardDescription)"
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Function .onInit
@@ -537,6 +553,12 @@ Function .onInit
   ${IfNot} ${Errors}
   ${AndIf} $1 == 1
     !insertmacro SelectSection ${SectionPath}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $0 "/CLIPBOARDKEY=" $1
+  ${IfNot} ${Errors}
+  ${AndIf} $1 == 1
+    !insertmacro SelectSection ${SectionClipboard}
   ${EndIf}
 FunctionEnd
 
@@ -628,7 +650,7 @@ FunctionEnd
 !macro REMOVE_FILE NAME
   !insertmacro REMOVE_IF_RECORDED "${NAME}" "$INSTDIR\${NAME}"
 !macroend
-!macro REMOVE_SHORTCUT LINK ARGS
+!macro REMOVE_SHORTCUT LINK ARGS KEY
   !insertmacro REMOVE_IF_RECORDED "${LINK}" "${LINK}"
 !macroend
 !macro REMOVE_VERB KEY CAPTION ARGS
@@ -640,6 +662,8 @@ Section "Uninstall"
   Call un.RemoveFromPath
   !insertmacro FOR_EACH_FILE REMOVE_FILE
   !insertmacro FOR_EACH_SHORTCUT REMOVE_SHORTCUT
+  ; Made only where chosen; removed where the record holds it.
+  !insertmacro REMOVE_SHORTCUT "${CLIPBOARD_LINK}" "" ""
   Delete "$INSTDIR\${RECORD}"
   ; Only when empty: whatever the user put there stays; so does the folder of other programs.
   RMDir "$INSTDIR"

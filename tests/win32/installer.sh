@@ -52,6 +52,7 @@ send_to_win="$home_win\\AppData\\Roaming\\Microsoft\\Windows\\SendTo\\Unwrap.lnk
 send_to_paragraphs="$(dirname "$send_to")/Unwrap (keep paragraphs).lnk"
 send_to_paragraphs_win="$home_win\\AppData\\Roaming\\Microsoft\\Windows\\SendTo\\Unwrap (keep paragraphs).lnk"
 start_menu="$home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Unwrap.lnk"
+clipboard_link="$(dirname "$start_menu")/Unwrap the clipboard.lnk"
 
 # What the installer must leave as it was: another program's value for .txt files, and its
 # right-click entries on them and on every text file.
@@ -104,6 +105,8 @@ for link in "$send_to" "$start_menu"; do
   strings -e l "$link" | grep -qiF "$installed_win\\Unwrap.exe" ||
     strings "$link" | grep -qiF "$installed_win\\Unwrap.exe" || fail "$link leads elsewhere"
 done
+
+[ -e "$clipboard_link" ] && fail "an install without /CLIPBOARDKEY=1 made $clipboard_link"
 
 query() { win reg query "$1" /v "$2" 2>/dev/null | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"; }
 # The user's PATH as "TYPE VALUE", or "none".
@@ -224,6 +227,29 @@ if ! diff <(cat "$prefix.before") <(snapshot) >"$prefix.left"; then
 fi
 rm -rf "$prefix.zip"
 [ $status = 0 ] && echo "installer.sh: installed, converted through Send to and the verbs, uninstalled: nothing left"
+
+# With /CLIPBOARDKEY=1 the Start menu gets a shortcut that starts Unwrap.exe --clipboard with
+# the key Ctrl+Alt+U: the link's hot key, at offset 0x40 of its header, is 'U' (0x55) with
+# HOTKEYF_CONTROL | HOTKEYF_ALT (0x06). The uninstaller removes it.
+wine "$setup" /S /CLIPBOARDKEY=1 </dev/null >/dev/null 2>&1 || fail "the install with /CLIPBOARDKEY=1 exited with $?"
+wineserver -w
+if [ -f "$clipboard_link" ]; then
+  expect "the clipboard shortcut's key" "$(od -An -tx1 -j64 -N2 "$clipboard_link" | tr -d ' \n')" 5506
+  strings -e l "$clipboard_link" | grep -q -- --clipboard ||
+    fail "the clipboard shortcut does not start Unwrap.exe --clipboard"
+  strings -e l "$clipboard_link" | grep -qiF "$installed_win\\Unwrap.exe" ||
+    strings "$clipboard_link" | grep -qiF "$installed_win\\Unwrap.exe" ||
+    fail "the clipboard shortcut leads elsewhere"
+else
+  fail "no shortcut $clipboard_link after /CLIPBOARDKEY=1"
+fi
+wine "$installed_win\Uninstall.exe" /S "_?=$installed_win" </dev/null >/dev/null 2>&1 ||
+  fail "the uninstaller exited with $?"
+wineserver -w
+[ -e "$clipboard_link" ] && fail "the uninstaller left $clipboard_link"
+rm -rf "$installed"
+rmdir "$(dirname "$installed")" 2>/dev/null || true
+[ $status = 0 ] && echo "installer.sh: /CLIPBOARDKEY=1 made the clipboard's shortcut with Ctrl+Alt+U; the uninstaller removed it"
 
 # The installer with ARGS, then /D=FOLDER as a user types it: last, unquoted even with blanks,
 # which a batch file passes on as it stands and wine's own command line would quote.
