@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package, build/packages/unwrap_VERSION_ARCH.deb, with Debian's build flags.
+# Builds the two Debian packages of one build, build/packages/unwrap-cli_VERSION_ARCH.deb (the
+# command) and build/packages/unwrap_VERSION_ARCH.deb (the window program), with Debian's build
+# flags, and prints their names, unwrap-cli's first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -24,6 +26,6 @@ cmake --build --preset deb -j "${UNWRAP_JOBS:-6}" >/dev/null
 
 (cd build/deb && cpack -G DEB >/dev/null)
 mkdir -p build/packages
-rm -f build/packages/unwrap_*.deb
-cp build/deb/packages/unwrap_*.deb build/packages/
-ls build/packages/unwrap_*.deb
+rm -f build/packages/unwrap_*.deb build/packages/unwrap-cli_*.deb
+cp build/deb/packages/unwrap-cli_*.deb build/deb/packages/unwrap_*.deb build/packages/
+ls build/packages/unwrap-cli_*.deb build/packages/unwrap_*.deb

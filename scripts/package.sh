@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds every package of the project into build/packages/: the Debian package, and the
+# Builds every package of the project into build/packages/: the two Debian packages, and the
 # Windows ones when their script is there. Installs what the builds need.
 set -euo pipefail
 cd "$(dirname "$0")/.."

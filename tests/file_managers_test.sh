@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The Debian package's right-click entries in the file managers of Debian 12, as a user meets
-# them: in a clean Debian 12 with the package, PCManFM-Qt, Nemo, Caja (with caja-actions) and
-# Dolphin, each file manager is opened under Xvfb on a folder that holds a text file, the file is
-# right-clicked (a screenshot of the menu goes to build/file-managers-test/), and each entry is
-# chosen from the menu by keyboard; the file it writes must be what unwrap-cli writes in that
-# entry's mode. The file's name has a space and a quote, which the file managers must pass on as
-# one argument. The package is the one tests/package_test.sh built (built here when there is
-# none). Needs root; the file managers are installed into the clean system only.
+# them: in a clean Debian 12 with the packages unwrap and unwrap-cli, PCManFM-Qt, Nemo, Caja
+# (with caja-actions) and Dolphin, each file manager is opened under Xvfb on a folder that holds a
+# text file, the file is right-clicked (a screenshot of the menu goes to
+# build/file-managers-test/), and each entry is chosen from the menu by keyboard; the file it
+# writes must be what unwrap-cli writes in that entry's mode. The file's name has a space and a
+# quote, which the file managers must pass on as one argument. The packages are those
+# tests/package_test.sh built (built here when there are none). Needs root; the file managers are
+# installed into the clean system only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root_dir=$PWD
@@ -15,11 +16,13 @@ fail() { echo "file managers test: $*" >&2; exit 1; }
 . tests/support/machine.sh
 out=$root_dir/build/file-managers-test
 machine=$out/root
-deb=$(ls build/packages/unwrap_*_amd64.deb 2>/dev/null || true)
-[ -n "$deb" ] || deb=$(scripts/package-deb.sh)
+debs=$(ls build/packages/unwrap-cli_*_amd64.deb build/packages/unwrap_*_amd64.deb 2>/dev/null ||
+  true)
+[ "$(echo "$debs" | grep -c .)" = 2 ] || debs=$(scripts/package-deb.sh)
 trap 'rm -rf "$machine"' EXIT
 new_machine "$machine" || fail "no clean Debian 12"
-cp "$deb" "$machine/tmp/unwrap.deb"
+mkdir "$machine/tmp/debs"
+cp $debs "$machine/tmp/debs/"
 # Two paragraphs of wrapped lines, each past a block of 1000 bytes, so that the default join and
 # paragraph mode write different files.
 for paragraph in 1 2; do
@@ -65,9 +68,9 @@ inside=$(cat <<'IN'
 set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends /tmp/unwrap.deb pcmanfm-qt nemo caja \
+apt-get install -y -qq --no-install-recommends /tmp/debs/*.deb pcmanfm-qt nemo caja \
   caja-actions dolphin xvfb xauth xdotool imagemagick >/dev/null
-echo "the package and the file managers installed in $SECONDS s"
+echo "the packages and the file managers installed in $SECONDS s"
 useradd -m tester
 mkdir -m 777 /tmp/shots
 runuser -u tester -- bash -c '

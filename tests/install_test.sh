@@ -88,7 +88,9 @@ bash -c "$build_line" > /tmp/with.log 2>&1 || { tail -n 20 /tmp/with.log; echo "
 want="/usr/local/bin/unwrap
 /usr/local/bin/unwrap-cli
 /usr/local/share/applications/unwrap.desktop
-/usr/local/share/doc/unwrap/changelog.gz
+/usr/local/share/doc/unwrap-cli/changelog.Debian.gz
+/usr/local/share/doc/unwrap-cli/copyright
+/usr/local/share/doc/unwrap/changelog.Debian.gz
 /usr/local/share/doc/unwrap/copyright
 /usr/local/share/file-manager/actions/unwrap-paragraphs.desktop
 /usr/local/share/file-manager/actions/unwrap.desktop
