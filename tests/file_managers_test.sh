@@ -80,10 +80,12 @@ mkdir ~/texts && cp /tmp/notes.txt ~/texts/"$name"
 cd ~/texts
 unwrap-cli - < "$name" > /tmp/shots/lines.txt
 unwrap-cli -p - < "$name" > /tmp/shots/paragraphs.txt
-Xvfb :5 -screen 0 800x600x24 -nolisten tcp 2>/dev/null &
+# Xvfb takes a free display number itself and says which once it is ready: the chroot shares
+# the abstract sockets of X servers with the machine, where another test may hold any number.
+exec 4< <(exec Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp 2>/dev/null)
 xvfb=$!
-export DISPLAY=:5 LANG=C.UTF-8
-for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+read -r display <&4 || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=:$display LANG=C.UTF-8
 # file manager | where its folder view shows the file | the keys that reach "Unwrap" in the
 # right-click menu, from none chosen | those that reach "Unwrap, keeping paragraphs". Each
 # orders its own items; Caja puts those of file-manager actions into a submenu.
