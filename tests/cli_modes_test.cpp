@@ -31,6 +31,7 @@ mode_t ModeOf(const std::string& path) {
 // One way of making an output of `input`: the command and where it writes.
 struct FrontEnd {
   const char* name;
+  const char* test_name;
   std::vector<std::string> (*argv)(const std::string& input, const std::string& output);
   bool input_on_standard_input;
   bool writes_beside;  // `output` is the input's `_NAME`
@@ -38,60 +39,74 @@ struct FrontEnd {
 };
 
 const FrontEnd kFrontEnds[] = {
-    {"beside",
+    {"beside", "Beside",
      [](const std::string& in, const std::string&) -> std::vector<std::string> {
        return {UNWRAP_CLI, "--quiet", in};
      },
      false, true, false},
-    {"-n",
+    {"-n", "NoClobber",
      [](const std::string& in, const std::string&) -> std::vector<std::string> {
        return {UNWRAP_CLI, "--quiet", "-n", in};
      },
      false, true, true},
-    {"-o",
+    {"-o", "Output",
      [](const std::string& in, const std::string& out) -> std::vector<std::string> {
        return {UNWRAP_CLI, "--quiet", "-o", out, in};
      },
      false, false, false},
-    {"-o, standard input from the file",
+    {"-o, standard input from the file", "OutputOfStandardInput",
      [](const std::string&, const std::string& out) -> std::vector<std::string> {
        return {UNWRAP_CLI, "--quiet", "-o", out};
      },
      true, false, false},
 };
 
-TEST(CliOutputModes, AnOutputIsOpenToNobodyWhomTheInputKeepsOut) {
-  for (const FrontEnd& front : kFrontEnds) {
-    for (const Mode mode : test::kModes) {
-      for (const test::OutputModeCase& c : test::OutputModeCases()) {
-        if (c.existing && front.makes_only_new) continue;
-        SCOPED_TRACE(std::string(front.name) + ", " + test::ModeTestName(mode) + ", " +
-                     testing::PrintToString(c));
-        test::TempDir dir;
-        const std::string input = dir / "mail.txt";
-        const std::string output = front.writes_beside ? dir / "_mail.txt" : dir / "out.txt";
-        test::WriteBytes(input, kText);
-        ASSERT_EQ(::chmod(input.c_str(), c.input), 0);
-        if (c.existing) {
-          test::WriteBytes(output, "what stood there before");
-          ASSERT_EQ(::chmod(output.c_str(), *c.existing), 0);
-        }
-        test::ProgramOptions options;
-        options.umask = c.umask;
-        if (front.input_on_standard_input) options.stdin_path = input;
-        const test::SeenWhileHeld seen = test::RunHeld(
-            test::WithModeOption(front.argv(input, output), mode), options, UNWRAP_HOLD, output);
-        ASSERT_TRUE(seen.held) << seen.run.err;
-        EXPECT_EQ(seen.mode, c.expected) << std::oct << seen.mode;
-        EXPECT_EQ(seen.size, 0);
-        EXPECT_EQ(seen.run.status, 0) << seen.run.err;
-        EXPECT_EQ(ModeOf(output), c.expected) << std::oct << ModeOf(output);
-        EXPECT_EQ(ModeOf(input), c.input);
-        EXPECT_EQ(test::ReadBytes(input), kText);
-      }
+// One test for each front end in each mode, each over the table of input modes: a run of the
+// program is slow under a sanitizer, and the whole table in one test would outlast its time.
+class EveryFrontEnd : public testing::TestWithParam<std::tuple<const FrontEnd*, Mode>> {};
+
+TEST_P(EveryFrontEnd, AnOutputIsOpenToNobodyWhomTheInputKeepsOut) {
+  const auto& [front, mode] = GetParam();
+  for (const test::OutputModeCase& c : test::OutputModeCases()) {
+    if (c.existing && front->makes_only_new) continue;
+    SCOPED_TRACE(testing::PrintToString(c));
+    test::TempDir dir;
+    const std::string input = dir / "mail.txt";
+    const std::string output = front->writes_beside ? dir / "_mail.txt" : dir / "out.txt";
+    test::WriteBytes(input, kText);
+    ASSERT_EQ(::chmod(input.c_str(), c.input), 0);
+    if (c.existing) {
+      test::WriteBytes(output, "what stood there before");
+      ASSERT_EQ(::chmod(output.c_str(), *c.existing), 0);
     }
+    test::ProgramOptions options;
+    options.umask = c.umask;
+    if (front->input_on_standard_input) options.stdin_path = input;
+    const test::SeenWhileHeld seen = test::RunHeld(
+        test::WithModeOption(front->argv(input, output), mode), options, UNWRAP_HOLD, output);
+    ASSERT_TRUE(seen.held) << seen.run.err;
+    EXPECT_EQ(seen.mode, c.expected) << std::oct << seen.mode;
+    EXPECT_EQ(seen.size, 0);
+    EXPECT_EQ(seen.run.status, 0) << seen.run.err;
+    EXPECT_EQ(ModeOf(output), c.expected) << std::oct << ModeOf(output);
+    EXPECT_EQ(ModeOf(input), c.input);
+    EXPECT_EQ(test::ReadBytes(input), kText);
   }
 }
+
+std::vector<const FrontEnd*> FrontEnds() {
+  std::vector<const FrontEnd*> fronts;
+  for (const FrontEnd& front : kFrontEnds) fronts.push_back(&front);
+  return fronts;
+}
+
+INSTANTIATE_TEST_SUITE_P(CliOutputModes, EveryFrontEnd,
+                         testing::Combine(testing::ValuesIn(FrontEnds()),
+                                          testing::ValuesIn(test::kModes)),
+                         [](const testing::TestParamInfo<EveryFrontEnd::ParamType>& info) {
+                           return std::string(std::get<0>(info.param)->test_name) + "_" +
+                                  test::ModeTestName(std::get<1>(info.param));
+                         });
 
 // What comes through a pipe says nothing of who may read it: its output is made as any new file
 // is, and one that stood there keeps its bits. Standard output and a device are never changed.
