@@ -177,12 +177,10 @@ TEST_P(CliInPlaceFaults, ConvertOrLeaveTheFileWhole) {
   const auto& [c, mode] = GetParam();
   test::PreparedFault fault(c);
   if (!fault.skip().empty()) GTEST_SKIP() << fault.skip();
-  test::ProgramOptions options;
-  options.without_file_mode_bypass = c.needs.without_file_mode_bypass;
-  if (c.needs.few_descriptors) options.descriptors = 4;
   const test::Scene before = test::SceneOf(fault.input());
-  const test::ProgramRun run = test::RunProgram(
-      test::WithModeOption({UNWRAP_CLI, "-i", "--", fault.input()}, mode), options);
+  const test::ProgramRun run =
+      test::RunProgram(test::WithModeOption({UNWRAP_CLI, "-i", "--", fault.input()}, mode),
+                       test::ProgramOptionsFor(c.needs));
   const test::Scene after = test::SceneOf(fault.input());
   EXPECT_EQ(after.folder, before.folder);
   // The _NAME is never written. One that is the input's file, by a link either way, shows the

@@ -50,14 +50,11 @@ TEST_P(CliFaults, ReportsEachFileAndGoesOn) {
   const auto& [c, mode] = GetParam();
   test::PreparedFault fault(c);
   if (!fault.skip().empty()) GTEST_SKIP() << fault.skip();
-  test::ProgramOptions options;
-  options.without_file_mode_bypass = c.needs.without_file_mode_bypass;
-  // The standard streams and the output take all there are; a second run that still gets as
-  // far as the first shows that the first left nothing open.
-  if (c.needs.few_descriptors) options.descriptors = 4;
+  // With few descriptors, a second run that still gets as far as the first shows that the
+  // first left nothing open.
   const test::ProgramRun run = test::RunProgram(
       test::WithModeOption({UNWRAP_CLI, "--quiet", "--", fault.input(), fault.input()}, mode),
-      options);
+      test::ProgramOptionsFor(c.needs));
   EXPECT_EQ(run.status, 1);
   // The output is named where it could not be made.
   const std::string named = c.Named(fault.input());

@@ -592,9 +592,8 @@ TEST_P(NoDisplayFaults, SaysWhyAndExitsWithOne) {
     GTEST_SKIP() << "without a spare descriptor the program's libraries cannot even be loaded; "
                     "the run's own failure is met in-process and by unwrap-cli";
   }
-  ProgramOptions options;
+  ProgramOptions options = ProgramOptionsFor(c.needs);
   options.without_display = true;
-  options.without_file_mode_bypass = c.needs.without_file_mode_bypass;
   const ProgramRun run = RunProgram(WithModeOption({UNWRAP_PROGRAM, fault.input()}, mode), options);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,

@@ -76,6 +76,9 @@ struct FaultCase {
   OutputLeft cli_output() const { return names_no_file ? OutputLeft::kNothing : output; }
 };
 const std::vector<FaultCase>& FaultCases();
+// The options of a program's run that meets the fault as it needs: without root's power over
+// file modes, or with no descriptor left for the input beside the standard streams and the output.
+ProgramOptions ProgramOptionsFor(const FaultCase::Needs& needs);
 inline void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 // Notes whether a file was opened or modified while the watch lasted.

@@ -668,4 +668,11 @@ int ExitStatus(pid_t pid) {
   return WEXITSTATUS(status);
 }
 
+ProgramOptions ProgramOptionsFor(const FaultCase::Needs& needs) {
+  ProgramOptions options;
+  options.without_file_mode_bypass = needs.without_file_mode_bypass;
+  if (needs.few_descriptors) options.descriptors = 4;
+  return options;
+}
+
 }  // namespace unwrap::test
