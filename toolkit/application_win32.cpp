@@ -33,6 +33,15 @@ std::wstring Widen(const std::string& utf8) {
   return wide;
 }
 
+std::string Utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), n, nullptr, nullptr);
+  return utf8;
+}
+
 void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH background) {
   WNDCLASSEXW cls = {};
   cls.cbSize = sizeof cls;
@@ -61,7 +70,8 @@ bool TApplication::Initialize(int& argc, char** argv) {
   argc_ = argc;
   argv_ = argv;
   impl_->instance = ::GetModuleHandleW(nullptr);
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  INITCOMMONCONTROLSEX controls = {sizeof controls,
+                                   ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   ::InitCommonControlsEx(&controls);
   // The program's own icon when it has one, else the system's.
   impl_->icon = ::LoadIconW(impl_->instance, L"MAINICON");

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "toolkit/resources.h"
+#include "toolkit/win32/impl.h"
 
 namespace {
 
@@ -34,10 +35,5 @@ std::wstring TableString(unsigned id, LANGID language) {
 std::string LoadStr(unsigned id, const char* english) {
   const std::wstring text = TableString(id, TableLanguage());
   if (text.empty()) return english;
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n,
-                        nullptr, nullptr);
-  return utf8;
+  return toolkit_win32::Utf8(text);
 }

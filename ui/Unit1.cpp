@@ -1,12 +1,15 @@
 #include "ui/Unit1.h"
 
 #include <exception>
+#include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "runtime/cmdline.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/paths.h"
 #include "toolkit/application.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/copy_data.h"
@@ -27,7 +30,7 @@ namespace {
 const TFormProps kForm1Props = {
     .caption = kForm1Caption,
     .client_width = 335,
-    .client_height = 83,
+    .client_height = 96,
     .border_style = bsDialog,
     .position = poDesktopCenter,
     .color = clBtnFace,
@@ -47,9 +50,41 @@ const TControlProps kProgressBar1Props = {.left = 8,
                                           .anchors = akLeft | akTop | akRight,
                                           .tab_order = 1,
                                           .caption = ""};
+// One line of the form's font under the button, as wide as the bar.
+const TControlProps kLabel1Props = {.left = 8,
+                                    .top = 78,
+                                    .width = 313,
+                                    .height = 13,
+                                    .anchors = akLeft | akTop | akRight,
+                                    .tab_order = 2,
+                                    .caption = ""};
 constexpr unsigned kTimer1Interval = 1000;
 
 std::string Text(const TText& text) { return LoadStr(text.id, text.english); }
+
+// `text` with each of "%1" to "%9" replaced by the argument of that number.
+std::string Filled(std::string text, std::initializer_list<std::string> arguments) {
+  char mark[] = "%1";
+  for (const std::string& argument : arguments) {
+    if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, argument);
+    ++mark[1];
+  }
+  return text;
+}
+
+// A folder as a tool tip shows it: without the separator at its end, unless it is a root.
+std::string ShownFolder(std::string folder) {
+  if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\') &&
+      folder[folder.size() - 2] != ':')
+    folder.pop_back();
+  return folder;
+}
+
+// The error of one of several files: its box names the file first.
+class NamedFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 }  // namespace
 
@@ -59,6 +94,7 @@ TForm1::TForm1(TComponent* Owner)
       ProgressBar1(new TProgressBar(this, kProgressBar1Props)),
       OpenDialog1(new TOpenDialog(this, ofHideReadOnly | ofEnableSizing)),
       Timer1(new TTimer(this, false, kTimer1Interval)),
+      Label1(new TLabel(this, kLabel1Props)),
       PopupMenu1(new TPopupMenu(this)),
       JoinEveryLine1(new TMenuItem(PopupMenu1, Text(kJoinEveryLineText), true)),
       KeepParagraphs1(new TMenuItem(PopupMenu1, Text(kKeepParagraphsText), true)),
@@ -77,6 +113,7 @@ TForm1::TForm1(TComponent* Owner)
   }
   UnwrapClipboard1->OnClick = [this](TObject* Sender) { UnwrapClipboard1Click(Sender); };
   OpenDialog1->Filter = Text(kTextFilesText) + "|*.txt|" + Text(kAllFilesText) + "|*.*";
+  ShowStatus();
 }
 
 void TForm1::FormCreate(TObject*) {
@@ -87,6 +124,7 @@ void TForm1::FormCreate(TObject*) {
   const unwrap::StartRequest start =
       unwrap::ParseStart(unwrap::CommandLineArguments(Application->argc(), Application->argv()));
   mode_ = start.mode;
+  ShowStatus();
   if (start.files.empty()) {
     Application->ExitCode = 0;
     return;
@@ -98,17 +136,18 @@ void TForm1::FormCreate(TObject*) {
   }
   // All of them wait in the queue before the first starts, so a drop during the runs comes
   // after the last of them.
-  QueueStart(start.files, mode_);
+  QueueStart(start.files, mode_, start.files.size() > 1);
   RunQueue();
   Application->ExitCode = 0;
 }
 
-void TForm1::QueueStart(const std::vector<unwrap::CommandLineArgument>& files, unwrap::Mode mode) {
+void TForm1::QueueStart(const std::vector<unwrap::CommandLineArgument>& files, unwrap::Mode mode,
+                        bool named) {
   for (const unwrap::CommandLineArgument& file : files) {
     if (file.error != 0) {
-      queued_.push_back({.mode = mode, .refused = file.error});
+      queued_.push_back({.mode = mode, .path = file.text, .refused = file.error, .named = named});
     } else if (unwrap::FileExists(file.text)) {
-      queued_.push_back({.mode = mode, .path = file.text});
+      queued_.push_back({.mode = mode, .path = file.text, .named = named});
     }
   }
 }
@@ -124,7 +163,8 @@ void TForm1::WMCopyData(TWMCopyData& Message) {
   if (!gathering_ || Application->Terminated()) return;
   const std::optional<unwrap::StartRequest> handed = unwrap::HandedOff(Message);
   if (!handed) return;
-  QueueStart(handed->files, handed->mode);
+  // A window that gathers starts has been given several files.
+  QueueStart(handed->files, handed->mode, true);
   // The start that handed them over ends now, not after their runs.
   Message.Result = 1;
   ReplyMessage(Message.Result);
@@ -149,16 +189,22 @@ void TForm1::Button1Click(TObject*) {
 void TForm1::WMDropFiles(TWMDropFiles& Message) {
   // Every file of the set, in its order, each with its own turn in the queue.
   const unsigned count = DragQueryFileA(Message.Drop, 0xFFFFFFFF, nullptr, 0);
+  const bool named = count > 1;
   for (unsigned i = 0; i < count; ++i) {
-    if (!DroppedNameIsExact(Message.Drop, i)) {
-      queued_.push_back({.mode = mode_, .refused = unwrap::kInvalidFilename});
-      continue;
-    }
     // Asked for its length first, the path is taken whole, however long the system lets it be.
     std::string path(DragQueryFileA(Message.Drop, i, nullptr, 0), '\0');
     path.resize(
         DragQueryFileA(Message.Drop, i, path.data(), static_cast<unsigned>(path.size() + 1)));
-    if (unwrap::FileExists(path)) queued_.push_back({.mode = mode_, .path = std::move(path)});
+    if (!DroppedNameIsExact(Message.Drop, i)) {
+      // The name as the code page comes closest to it, to be shown, never opened.
+      queued_.push_back({.mode = mode_,
+                         .path = std::move(path),
+                         .refused = unwrap::kInvalidFilename,
+                         .named = named});
+      continue;
+    }
+    if (unwrap::FileExists(path))
+      queued_.push_back({.mode = mode_, .path = std::move(path), .named = named});
   }
   RunQueue();
 }
@@ -195,12 +241,27 @@ void TForm1::RunQueue() {
       if (!OpenDialog1->Execute()) continue;
       q.path = OpenDialog1->FileName();
     }
+    output_.clear();
     try {
       if (q.refused != 0) throw unwrap::IoError(q.refused);
       unwrap::JoinFile(q.path, *this, q.mode);
-    } catch (const std::exception&) {
+      outcome_ = Filled(Text(kWroteText), {CaptionOfPath(unwrap::ExtractFileName(output_))});
+      outcome_folder_ = CaptionOfPath(ShownFolder(unwrap::ExtractFilePath(output_)));
+      ShowStatus();
+    } catch (const std::exception& e) {
+      // The file that the error is about: the input, unless its output could not be made.
+      std::string about = q.path;
+      if (const auto* io = dynamic_cast<const unwrap::IoError*>(&e);
+          io != nullptr && q.refused == 0)
+        about = unwrap::NamedInError(*io, !output_.empty(), q.path, unwrap::OutputPath(q.path));
+      const std::string name = unwrap::ExtractFileName(about);
+      outcome_ = Filled(Text(kFailedText),
+                        {CaptionOfPath(name), CaptionOfPath(unwrap::MessageText(e.what()))});
+      outcome_folder_ = CaptionOfPath(ShownFolder(unwrap::ExtractFilePath(about)));
+      ShowStatus();
       show_failure();
-      failure = std::current_exception();
+      failure = q.named ? std::make_exception_ptr(NamedFailure(name + ": " + e.what()))
+                        : std::current_exception();
     }
   }
   running_ = false;
@@ -226,6 +287,15 @@ void TForm1::ModeClick(TObject* Sender) {
   if (Sender == JoinEveryLine1) mode_ = unwrap::Mode::kJoinEveryLine;
   if (Sender == KeepParagraphs1) mode_ = unwrap::Mode::kParagraphs;
   if (Sender == JoinSplitWords1) mode_ = unwrap::Mode::kDehyphenate;
+  ShowStatus();
+}
+
+void TForm1::ShowStatus() {
+  const TText& mode = mode_ == unwrap::Mode::kParagraphs    ? kKeepParagraphsText
+                      : mode_ == unwrap::Mode::kDehyphenate ? kJoinSplitWordsText
+                                                            : kJoinEveryLineText;
+  Label1->SetCaption(outcome_.empty() ? Text(mode) : Text(mode) + " \u2014 " + outcome_);
+  Label1->SetHint(outcome_folder_);
 }
 
 void TForm1::UnwrapClipboard1Click(TObject*) {
@@ -244,3 +314,5 @@ int64_t TForm1::ProgressPosition() { return ProgressBar1->Position(); }
 void TForm1::SetProgressPosition(int64_t position) { ProgressBar1->SetPosition(position); }
 
 void TForm1::ProcessMessages() { Application->ProcessMessages(); }
+
+void TForm1::OutputOpened(const std::string& path, bool) { output_ = path; }

@@ -9,6 +9,7 @@
 #include "runtime/cmdline.h"
 #include "toolkit/button.h"
 #include "toolkit/form.h"
+#include "toolkit/label.h"
 #include "toolkit/menus.h"
 #include "toolkit/open_dialog.h"
 #include "toolkit/progress_bar.h"
@@ -22,6 +23,8 @@ class TForm1 : public TForm, private unwrap::RunHost {
   TProgressBar* ProgressBar1;
   TOpenDialog* OpenDialog1;
   TTimer* Timer1;
+  // The status line under the bar: the mode, then what the last run wrote or where it failed.
+  TLabel* Label1;
   // The context menu: the mode of this window's conversions, and the clipboard's text.
   TPopupMenu* PopupMenu1;
   TMenuItem* JoinEveryLine1;
@@ -55,19 +58,26 @@ class TForm1 : public TForm, private unwrap::RunHost {
   int64_t ProgressPosition() override;
   void SetProgressPosition(int64_t position) override;
   void ProcessMessages() override;
+  void OutputOpened(const std::string& path, bool named_by_its_path) override;
+
+  // The status line for the mode and the last run's outcome.
+  void ShowStatus();
 
   // What waits for the run under way: a file to convert, a name that cannot be one (its error
-  // is shown in its turn), or the open dialog of a click.
+  // is shown in its turn, and `path` is only its name as shown), or the open dialog of a click.
+  // `named`: one of several files given, so that its error box names it.
   struct Queued {
     unwrap::Mode mode;
     bool dialog = false;
     std::string path = {};
     int refused = 0;
+    bool named = false;
   };
 
   // Queues the files of a start in `mode`: names that cannot be files to be refused in their
-  // turn, the others if they name a file.
-  void QueueStart(const std::vector<unwrap::CommandLineArgument>& files, unwrap::Mode mode);
+  // turn, the others if they name a file; `named` as in Queued.
+  void QueueStart(const std::vector<unwrap::CommandLineArgument>& files, unwrap::Mode mode,
+                  bool named);
 
   // Unless a run is under way, runs what is queued and whatever queues meanwhile, in order.
   // Every failure but the last is shown on the way; the last leaves as the error of this call,
@@ -81,6 +91,12 @@ class TForm1 : public TForm, private unwrap::RunHost {
   bool closes_ = false;
   // Later starts hand their files to this window.
   bool gathering_ = false;
+  // The run's output once it has made it, else empty: an error names the input then.
+  std::string output_;
+  // The last run's outcome as the status line says it, and the folder of its file; empty before
+  // the first run.
+  std::string outcome_;
+  std::string outcome_folder_;
 };
 
 extern TForm1* Form1;

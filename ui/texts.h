@@ -15,3 +15,6 @@ inline constexpr TText kJoinSplitWordsText = {4, "Keep paragraphs, join split wo
 inline constexpr TText kUnwrapClipboardText = {5, "Unwrap clipboard text"};
 inline constexpr TText kTextFilesText = {6, "Text files (*.txt)"};
 inline constexpr TText kAllFilesText = {7, "All files (*.*)"};
+// The status line after a run: the output's name; the file's name and the error.
+inline constexpr TText kWroteText = {20, "Wrote %1"};
+inline constexpr TText kFailedText = {21, "Failed on %1: %2"};

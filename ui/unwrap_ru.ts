@@ -31,5 +31,13 @@
         <source>All files (*.*)</source>
         <translation>Все файлы (*.*)</translation>
     </message>
+    <message>
+        <source>Wrote %1</source>
+        <translation>Записан файл %1</translation>
+    </message>
+    <message>
+        <source>Failed on %1: %2</source>
+        <translation>Ошибка в файле %1: %2</translation>
+    </message>
 </context>
 </TS>

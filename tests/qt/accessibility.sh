@@ -41,15 +41,18 @@ expect() {
   fi
 }
 
-# A window named by its caption ("frame" is AT-SPI's top-level window); the bar named too.
+# A window named by its caption ("frame" is AT-SPI's top-level window); the bar named too, and
+# the status line a label that says the mode.
 expect C.UTF-8 "application: unwrap
   frame: unwrap.example.org
     push button: Файл
-    progress bar: Conversion progress"
+    progress bar: Conversion progress
+    label: Join every line"
 expect ru_RU.UTF-8 "application: unwrap
   frame: unwrap.example.org
     push button: Файл
-    progress bar: Ход преобразования"
+    progress bar: Ход преобразования
+    label: Сохранять абзацы" -p
 # A mistyped option: the error box alone, which names it, and no window.
 expect C.UTF-8 "application: unwrap
   alert: unwrap
@@ -58,4 +61,4 @@ expect C.UTF-8 "application: unwrap
 Try 'unwrap --help' for more information.
     panel: 
       push button: OK" --paragrpahs book.txt
-echo "the window and its bar are named, in English and in Russian; a usage error's box names it"
+echo "the window, its bar and its status line are named, in English and in Russian; a usage error's box names it"

@@ -69,9 +69,9 @@ std::function<void(QFileDialog*)> Confirm(const std::string& name) {
 TEST(Window, SettingsReadBackFromTheWidgets) {
   StartedWindow w({"unwrap"});
   QWidget* form = w.widget();
-  EXPECT_EQ(form->size(), QSize(335, 83));
-  EXPECT_EQ(form->minimumSize(), QSize(335, 83));
-  EXPECT_EQ(form->maximumSize(), QSize(335, 83));
+  EXPECT_EQ(form->size(), QSize(335, 96));
+  EXPECT_EQ(form->minimumSize(), QSize(335, 96));
+  EXPECT_EQ(form->maximumSize(), QSize(335, 96));
   const Qt::WindowFlags flags = form->windowFlags();
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
@@ -89,6 +89,7 @@ TEST(Window, SettingsReadBackFromTheWidgets) {
   EXPECT_EQ(Button()->geometry(), QRect(128, 48, 75, 25));
   EXPECT_EQ(Button()->text().toStdString(), "Файл");
   EXPECT_EQ(Bar()->geometry(), QRect(8, 16, 313, 25));
+  EXPECT_EQ(Form1->Label1->impl()->label()->geometry(), QRect(8, 78, 313, 13));
   EXPECT_EQ(Bar()->minimum(), 0);
   EXPECT_EQ(Bar()->maximum(), 100);
   EXPECT_EQ(Bar()->value(), 0);
@@ -105,9 +106,10 @@ TEST(Window, SettingsReadBackFromTheWidgets) {
   EXPECT_EQ(form->frameGeometry().center().y() / 2, area.center().y() / 2);
 
   // Anchored left and right, both controls stretch with the window; their tops stay.
-  form->setFixedSize(435, 103);
+  form->setFixedSize(435, 116);
   EXPECT_EQ(Button()->geometry(), QRect(128, 48, 175, 25));
   EXPECT_EQ(Bar()->geometry(), QRect(8, 16, 413, 25));
+  EXPECT_EQ(Form1->Label1->impl()->label()->geometry(), QRect(8, 78, 413, 13));
 }
 
 TEST(Window, IsAWindowToAssistiveTechnologyAndItsBarHasAName) {
@@ -210,7 +212,8 @@ TEST(FormCreate, OneFailureAmongThreeShowsOneBoxAndKeepsTheWindowOpen) {
   StartedWindow w({"unwrap", dir / "a.txt", dir / "full.txt", dir / "c.txt"});
   ASSERT_TRUE(driver.Done());
   EXPECT_EQ(boxes, 1);
-  EXPECT_EQ(seen.text, "Disk full.");
+  // One of several files: the box names it.
+  EXPECT_EQ(seen.text, "full.txt: Disk full.");
   // The last failure is shown once the runs after it have ended.
   EXPECT_TRUE(c_done_at_box);
   EXPECT_EQ(ReadBytes(dir / "_a.txt"), ConvertOracle(Text(2)));
@@ -238,8 +241,9 @@ TEST(FormCreate, EachFailureShowsItsBoxInOrder) {
   StartedWindow w({"unwrap", dir / "one.txt", dir / "ok.txt", dir / "two.txt"});
   ASSERT_TRUE(driver.Done());
   EXPECT_EQ(texts,
-            (std::vector<std::string>{
-                "Disk full.", "The output file would overwrite the input file.", "Disk full."}));
+            (std::vector<std::string>{"one.txt: Disk full.",
+                                      "ok.txt: The output file would overwrite the input file.",
+                                      "two.txt: Disk full."}));
   EXPECT_FALSE(Form1->Timer1->Enabled());
 }
 

@@ -16,6 +16,8 @@ inline const std::pair<TText, std::string> kRussianTexts[] = {
     {kUnwrapClipboardText, "Склеить текст в буфере обмена"},
     {kTextFilesText, "Текстовые файлы (*.txt)"},
     {kAllFilesText, "Все файлы (*.*)"},
+    {kWroteText, "Записан файл %1"},
+    {kFailedText, "Ошибка в файле %1: %2"},
 };
 
 }  // namespace unwrap::test

@@ -393,7 +393,8 @@ TEST(Program, OneFailureAmongThreeShowsOneBoxAndKeepsTheWindowOpen) {
   ASSERT_TRUE(unwrap.ok());
   const HWND box = unwrap.WaitForWindow("#32770", kPatience);
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(test::ReadBox(box).text, "I/O error 32.");
+  // One of three given: the box names it.
+  EXPECT_EQ(test::ReadBox(box).text, "held.txt: I/O error 32.");
   // The box of the last failure comes once the runs after it have ended.
   EXPECT_EQ(test::ReadBytes(dir.path() + "\\_c.txt"), test::ConvertOracle(text));
   test::Press(box, IDOK);

@@ -10,6 +10,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cwchar>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "tests/support/windows_win32.h"
 #include "toolkit/application.h"
 #include "toolkit/resources.h"
+#include "toolkit/win32/impl.h"
 #include "ui/Unit1.h"
 
 namespace unwrap {
@@ -172,7 +174,7 @@ TEST_F(Window, BuiltAsItsDescriptionSays) {
   RECT client;
   ASSERT_TRUE(::GetClientRect(Form(), &client));
   EXPECT_EQ(client.right, 335);
-  EXPECT_EQ(client.bottom, 83);
+  EXPECT_EQ(client.bottom, 96);
   char caption[256];
   ::GetWindowTextA(Form(), caption, sizeof caption);
   EXPECT_STREQ(caption, kForm1Caption);
@@ -210,11 +212,12 @@ TEST_F(Window, BuiltAsItsDescriptionSays) {
     ::DeleteObject(info.hbmMask);
   }
 
-  // The button comes first in tab order, then the bar.
+  // The button comes first in tab order, then the bar, then the status line.
   const HWND button = ::GetWindow(Form(), GW_CHILD);
   const HWND bar = ::GetWindow(button, GW_HWNDNEXT);
   EXPECT_EQ(button, Child(L"BUTTON"));
   EXPECT_EQ(bar, Child(PROGRESS_CLASSW));
+  EXPECT_EQ(::GetWindow(bar, GW_HWNDNEXT), Child(L"STATIC"));
   wchar_t text[16];
   ::GetWindowTextW(button, text, 16);
   EXPECT_EQ(std::wstring(text), L"\u0424\u0430\u0439\u043B");
@@ -226,6 +229,7 @@ TEST_F(Window, BuiltAsItsDescriptionSays) {
   };
   EXPECT_EQ(bounds(button), (std::vector<LONG>{128, 48, 75, 25}));
   EXPECT_EQ(bounds(bar), (std::vector<LONG>{8, 16, 313, 25}));
+  EXPECT_EQ(bounds(Child(L"STATIC")), (std::vector<LONG>{8, 78, 313, 13}));
   PBRANGE range;
   ::SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
   EXPECT_EQ(range.iLow, 0);
@@ -249,13 +253,13 @@ TEST_F(Window, BuiltAsItsDescriptionSays) {
 struct Layout {
   int dpi;
   LONG width, height;
-  std::vector<LONG> button, bar;
+  std::vector<LONG> button, bar, status;
   LONG font_height;
 };
 const Layout kLayouts[] = {
-    {96, 335, 83, {128, 48, 75, 25}, {8, 16, 313, 25}, -11},
-    {144, 503, 125, {192, 72, 113, 38}, {12, 24, 470, 38}, -16},
-    {192, 670, 166, {256, 96, 150, 50}, {16, 32, 626, 50}, -21},
+    {96, 335, 96, {128, 48, 75, 25}, {8, 16, 313, 25}, {8, 78, 313, 13}, -11},
+    {144, 503, 144, {192, 72, 113, 38}, {12, 24, 470, 38}, {12, 117, 470, 20}, -16},
+    {192, 670, 192, {256, 96, 150, 50}, {16, 32, 626, 50}, {16, 156, 626, 26}, -21},
 };
 
 class Dpi : public Window {
@@ -277,6 +281,10 @@ class Dpi : public Window {
     const HWND button = Child(L"BUTTON");
     EXPECT_EQ(Bounds(button), layout.button);
     EXPECT_EQ(Bounds(Child(PROGRESS_CLASSW)), layout.bar);
+    // The status line is one line of the form's font.
+    const HWND status = Child(L"STATIC");
+    EXPECT_EQ(Bounds(status), layout.status);
+    EXPECT_EQ(::SendMessageW(status, WM_GETFONT, 0, 0), ::SendMessageW(button, WM_GETFONT, 0, 0));
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0));
     LOGFONTW logfont;
     ::GetObjectW(font, sizeof logfont, &logfont);
@@ -296,6 +304,7 @@ class Dpi : public Window {
     EXPECT_GT(extent.cx, 0);
     EXPECT_LE(extent.cx + 2 * edge, inside.right) << extent.cx;
     EXPECT_LE(extent.cy + 2 * edge, inside.bottom) << extent.cy;
+    EXPECT_LE(extent.cy, layout.status[3]) << extent.cy;
   }
 };
 
@@ -556,6 +565,121 @@ TEST_F(Window, FailedRunShowsTheErrorBoxAndTheWindowGoesOn) {
   EXPECT_EQ(box_owner, Form());
   EXPECT_TRUE(::IsWindowVisible(Form()));
   EXPECT_EQ(test::ReadBytes(dir.path() + "\\_held.txt"), "");
+}
+
+// The status line as it shows, as the system's accessibility names it, and its tool tip.
+struct StatusSeen {
+  std::string text, name, tip;
+};
+StatusSeen SeenStatus(const TForm1& form) {
+  StatusSeen seen;
+  const HWND label = form.Label1->impl()->window;
+  wchar_t text[512] = {};
+  ::GetWindowTextW(label, text, 512);
+  seen.text = test::Utf8(text);
+  ::CoInitialize(nullptr);
+  IAccessible* accessible = nullptr;
+  if (::AccessibleObjectFromWindow(label, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                   reinterpret_cast<void**>(&accessible)) == S_OK) {
+    VARIANT self;
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    if (accessible->get_accName(self, &name) == S_OK && name != nullptr)
+      seen.name = test::Utf8(name);
+    ::SysFreeString(name);
+    accessible->Release();
+  }
+  ::CoUninitialize();
+  wchar_t tip[512] = {};
+  TTTOOLINFOW tool = {};
+  tool.cbSize = offsetof(TTTOOLINFOW, lpReserved);
+  tool.hwnd = form.Handle();
+  tool.uId = reinterpret_cast<UINT_PTR>(label);
+  tool.lpszText = tip;
+  ::SendMessageW(form.Label1->impl()->tip, TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&tool));
+  seen.tip = test::Utf8(tip);
+  return seen;
+}
+
+// Drops `paths` and answers every box that comes; returns their texts.
+std::vector<std::string> DropAndAnswer(const std::function<void()>& drop) {
+  std::vector<std::string> texts;
+  test::DialogDriver driver(
+      [&](HWND dialog) {
+        texts.push_back(test::ReadBox(dialog).text);
+        Press(dialog, IDOK);
+        return true;
+      },
+      3000);
+  drop();
+  return texts;
+}
+
+// The line says the mode as the menu names it, then what the last run did; its tool tip is the
+// folder of that run's file, and the system's accessibility reads it as its name.
+TEST_F(Window, TheStatusLineSaysTheModeAndTheLastRunInEnglishAndRussian) {
+  test::TempDir dir;
+  test::WriteBytes(dir.path() + "\\book.txt", test::Prose(2500));
+  test::WriteBytes(dir.path() + "\\held.txt", test::Prose(2500));
+  test::WriteBytes(dir.path() + "\\made.txt", test::Prose(2500));
+  ASSERT_TRUE(::CreateDirectoryA((dir.path() + "\\_made.txt").c_str(), nullptr));
+  const HANDLE other = test::HeldWithoutWriteSharing(dir.path() + "\\held.txt");
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  const std::string dash = " \u2014 ";
+  const std::string paragraphs = IsRussian() ? "Сохранять абзацы" : "Keep paragraphs";
+  const std::string failed = IsRussian() ? "Ошибка в файле " : "Failed on ";
+
+  StatusSeen seen = SeenStatus(*form_);
+  EXPECT_EQ(seen.text, IsRussian() ? "Склеивать все строки" : "Join every line");
+  EXPECT_EQ(seen.name, seen.text);
+  EXPECT_EQ(seen.tip, "");
+  form_->ModeClick(form_->KeepParagraphs1);
+  EXPECT_EQ(SeenStatus(*form_).text, paragraphs);
+
+  Drop({dir.path() + "\\book.txt"});
+  seen = SeenStatus(*form_);
+  EXPECT_EQ(seen.text,
+            paragraphs + dash + (IsRussian() ? "Записан файл " : "Wrote ") + "_book.txt");
+  EXPECT_EQ(seen.name, seen.text);
+  EXPECT_EQ(seen.tip, dir.path());
+
+  EXPECT_EQ(DropAndAnswer([&] { Drop({dir.path() + "\\held.txt"}); }),
+            std::vector<std::string>{"I/O error 32."});
+  seen = SeenStatus(*form_);
+  EXPECT_EQ(seen.text, paragraphs + dash + failed + "held.txt: I/O error 32.");
+  EXPECT_EQ(seen.name, seen.text);
+  EXPECT_EQ(seen.tip, dir.path());
+  // Where the output cannot be made, the line names the output.
+  const std::vector<std::string> boxes = DropAndAnswer([&] { Drop({dir.path() + "\\made.txt"}); });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(SeenStatus(*form_).text, paragraphs + dash + failed + "_made.txt: " + boxes[0]);
+  ::CloseHandle(other);
+}
+
+// One file keeps the box as it was; where several were given, each box names its file.
+TEST_F(Window, TheErrorBoxNamesTheFileOnlyWhereSeveralWereGiven) {
+  test::TempDir dir;
+  const std::string book = dir.path() + "\\book.txt", held = dir.path() + "\\held.txt";
+  test::WriteBytes(book, test::Prose(2500));
+  test::WriteBytes(held, test::Prose(2500));
+  const HANDLE other = test::HeldWithoutWriteSharing(held);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  struct Case {
+    std::vector<std::string> dropped;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {{held}, {"I/O error 32."}},
+      {{book, held}, {"held.txt: I/O error 32."}},
+      {{held, book, held}, {"held.txt: I/O error 32.", "held.txt: I/O error 32."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dropped.size());
+    EXPECT_EQ(DropAndAnswer([&] { Drop(c.dropped); }), c.boxes);
+  }
+  ::CloseHandle(other);
+  EXPECT_EQ(test::ReadBytes(held), test::Prose(2500));
 }
 
 TEST_F(Window, OpenDialogOffersTextFilesFirstThenAllFilesInEnglishAndRussian) {
@@ -872,7 +996,8 @@ TEST_F(Window, NamesOfADropThatTheCodePageCannotHoldAreRefusedInTheirTurn) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(test::ReadWide(root + L"\\_" + names[1]), test::ConvertOracle(text));
   } else {
-    EXPECT_EQ(boxes, std::vector<std::string>{"Invalid filename."});
+    // One of three dropped: the box names it as the code page comes closest to it.
+    EXPECT_EQ(boxes, std::vector<std::string>{"???.txt: Invalid filename."});
     EXPECT_TRUE(others_done_at_box);
     EXPECT_EQ(test::ReadWide(root + L"\\_" + names[1]), "(missing)");
   }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
@@ -18,6 +19,7 @@
 #include "toolkit/button.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
+#include "toolkit/label.h"
 #include "toolkit/menus.h"
 #include "toolkit/open_dialog.h"
 #include "toolkit/progress_bar.h"
@@ -89,6 +91,12 @@ class TButton::Impl {
  public:
   QPushButton* button() const { return button_; }
   QPointer<QPushButton> button_;
+};
+
+class TLabel::Impl {
+ public:
+  QLabel* label() const { return label_; }
+  QPointer<QLabel> label_;
 };
 
 class TProgressBar::Impl {

@@ -4,12 +4,14 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/application.h"
 #include "toolkit/button.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
+#include "toolkit/label.h"
 #include "toolkit/menus.h"
 #include "toolkit/open_dialog.h"
 #include "toolkit/progress_bar.h"
@@ -20,6 +22,8 @@ namespace toolkit_win32 {
 // Captions of a form's description are UTF-8, the encoding of the sources; paths, the title and
 // messages are in the system's ANSI code page and go to the A calls as they are.
 std::wstring Widen(const std::string& utf8);
+// And back: the system's UTF-16 as UTF-8.
+std::string Utf8(std::wstring_view wide);
 
 // Registers a window class of this module once; its windows find their object through
 // GWLP_USERDATA.
@@ -74,6 +78,13 @@ class TForm::Impl {
 class TButton::Impl {
  public:
   HWND window = nullptr;
+};
+
+class TLabel::Impl {
+ public:
+  HWND window = nullptr;
+  // The tool tip's own window, which shows the hint over the label.
+  HWND tip = nullptr;
 };
 
 class TProgressBar::Impl {
