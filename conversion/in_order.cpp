@@ -1,7 +1,11 @@
 #include "conversion/in_order.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "conversion/encoding.h"
 #include "conversion/join.h"
@@ -9,6 +13,7 @@
 #include "conversion/servicing.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/monitor.h"
 
 namespace unwrap {
 
@@ -16,14 +21,135 @@ namespace unwrap {
 // a block in.
 static_assert(kEncodingWindow <= kBlockSize);
 
+namespace {
+
+// Feeds the `n` bytes at `in`, which lie at `at` in the input, to `pass` into `out` from
+// `written` on, and notes where the joined bytes stood at the end of each block that ends
+// among them, the blocks counted on from `blocks`; `before_block` runs before each such block.
+template <class BeforeBlock>
+void FeedBlocks(JoinPass& pass, const unsigned char* in, size_t n, int64_t at, unsigned char* out,
+                size_t& written, size_t* ends, size_t& blocks, BeforeBlock before_block) {
+  while (n > 0) {
+    const int64_t block_end = (at / kBlockSize + 1) * kBlockSize;
+    const size_t take = std::min(n, static_cast<size_t>(block_end - at));
+    const bool whole = at + static_cast<int64_t>(take) == block_end;
+    if (whole) before_block(blocks);
+    written += pass.Feed(in, take, out + written);
+    in += take;
+    n -= take;
+    at += static_cast<int64_t>(take);
+    if (whole) ends[blocks++] = written;
+  }
+}
+
+// A thread of the run's that joins a later part of a read, from a cut on, with a pass of its
+// own, while the run's own thread joins the part before the first cut: the paragraph pass is
+// slower than a pipe, and a read's parts side by side take a fraction of the time.
+class LaterPart {
+ public:
+  explicit LaterPart(size_t most_blocks) : ends_(most_blocks) {}
+  ~LaterPart() {
+    {
+      const std::lock_guard lock(monitor_);
+      stopping_ = true;
+    }
+    monitor_.NotifyAll();
+    if (thread_.joinable()) thread_.join();
+  }
+  LaterPart(const LaterPart&) = delete;
+  LaterPart& operator=(const LaterPart&) = delete;
+
+  // Starts joining the `n` bytes at `in`, which lie at `at` in the input, with `pass`, into
+  // `out`, and finishing the pass after them where `finish` (they end at a cut); the pass
+  // stays here until Wait gives it back, so that it outlives the thread's use of it whatever
+  // ends the run. False when the system cannot start the thread: the caller then joins it.
+  bool Give(std::unique_ptr<JoinPass>& pass, const unsigned char* in, size_t n, int64_t at,
+            unsigned char* out, bool finish) {
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread(&LaterPart::Loop, this);
+      } catch (const std::system_error&) {
+        return false;
+      }
+    }
+    {
+      const std::lock_guard lock(monitor_);
+      pass_ = std::move(pass);
+      in_ = in;
+      n_ = n;
+      at_ = at;
+      out_ = out;
+      finish_ = finish;
+      written_ = 0;
+      blocks_ = 0;
+      given_ = true;
+    }
+    monitor_.NotifyAll();
+    return true;
+  }
+
+  // Waits for the part given last: its pass, its joined bytes, and where they stood after each
+  // of its `blocks` whole blocks.
+  size_t Wait(std::unique_ptr<JoinPass>& pass, const size_t*& ends, size_t& blocks) {
+    std::unique_lock lock(monitor_);
+    monitor_.Wait(lock, [this] { return !given_; });
+    pass = std::move(pass_);
+    ends = ends_.data();
+    blocks = blocks_;
+    return written_;
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock lock(monitor_);
+    for (;;) {
+      monitor_.Wait(lock, [this] { return stopping_ || given_; });
+      if (stopping_) return;
+      lock.unlock();
+      // Only the caller reads these while a part is given, and only after Wait.
+      FeedBlocks(*pass_, in_, n_, at_, out_, written_, ends_.data(), blocks_, [](size_t) {});
+      if (finish_) written_ += pass_->Finish(out_ + written_);
+      lock.lock();
+      given_ = false;
+      monitor_.NotifyAll();
+    }
+  }
+
+  Monitor monitor_;
+  std::thread thread_;
+  bool stopping_ = false;
+  bool given_ = false;
+  std::unique_ptr<JoinPass> pass_;
+  const unsigned char* in_ = nullptr;
+  size_t n_ = 0;
+  int64_t at_ = 0;
+  unsigned char* out_ = nullptr;
+  bool finish_ = false;
+  size_t written_ = 0;
+  std::vector<size_t> ends_;
+  size_t blocks_ = 0;
+};
+
+// A read shorter than this joins on the caller's thread alone: a hand-over costs more than
+// sharing its join saves.
+constexpr size_t kLeastSplitRead = 64 * kBlockSize;
+
+}  // namespace
+
 void JoinInOrder(File& in, File& out, RunHost& host, const JoinKind& kind, int64_t size,
-                 size_t want, bool overlap) {
+                 size_t want, bool overlap, int join_threads) {
   Pipeline pipeline(in, out, size, want, kBlockSize, overlap, overlap && in.IsPipe());
   Servicing servicing(host);
   int64_t written = 0;
   int64_t fed = 0;  // the input's bytes fed to the join
   std::unique_ptr<TextJoin> join;
   std::unique_ptr<JoinPass> pass;
+  // The threads beside the caller's that join the later parts of a read, made as they are first
+  // needed. Parts are worth it only for a join that costs more than the reads and writes.
+  const size_t parts = kind.Cost() == JoinCost::kHeavy && want >= kLeastSplitRead
+                           ? static_cast<size_t>(std::clamp(join_threads, 1, kMostReadJoinThreads))
+                           : 1;
+  std::vector<std::unique_ptr<LaterPart>> later;
   try {
     bool last;
     do {
@@ -40,22 +166,62 @@ void JoinInOrder(File& in, File& out, RunHost& host, const JoinKind& kind, int64
       size_t n = 0;
       size_t blocks = 0;
       batch.first_block_at = -1;
-      for (size_t at = 0; at < got;) {
-        const int64_t block_end = (fed / kBlockSize + 1) * kBlockSize;
-        const size_t take = std::min(got - at, static_cast<size_t>(block_end - fed));
-        const bool whole = fed + static_cast<int64_t>(take) == block_end;
-        if (whole) {
-          if (blocks > 0) servicing.BeforeNextBlock();
-          host.SetProgressPosition(host.ProgressPosition() + kBlockSize);
+      const auto before_block = [&](size_t block) {
+        if (block > 0) servicing.BeforeNextBlock();
+        host.SetProgressPosition(host.ProgressPosition() + kBlockSize);
+        if (block == 0) batch.first_block_at = host.ProgressPosition();
+      };
+      // Each later part of a large read starts at the first cut at or past its share of the
+      // read and goes to a thread of its own. A part's joined bytes never outnumber its input,
+      // so they fit after the room that the part before may take (its input, and for the first
+      // part what the pass held back), and move down after it. A cut is looked for on a unit of
+      // a UTF-16 text, that is at an even offset.
+      size_t cuts[kMostReadJoinThreads];
+      bool threaded[kMostReadJoinThreads];
+      size_t given = 0;
+      if (parts > 1 && got >= kLeastSplitRead && fed % 2 == 0) {
+        for (size_t k = 1; k < parts; ++k) {
+          size_t from = std::max(got / parts * k, join->LookBack());
+          if (given > 0) from = std::max(from, cuts[given - 1] + 1);
+          if (from >= got) break;
+          const size_t cut = join->FindCut(input, from, got, got, fed);
+          if (cut == TextJoin::kNoCut) break;
+          cuts[given++] = cut;
         }
-        n += pass->Feed(input + at, take, joined + n);
-        at += take;
-        fed += static_cast<int64_t>(take);
-        if (whole) {
-          if (blocks == 0) batch.first_block_at = host.ProgressPosition();
-          batch.ends[blocks++] = n;
+        cuts[given] = got;
+        for (size_t k = 0; k < given; ++k) {
+          if (later.size() == k) later.push_back(std::make_unique<LaterPart>(batch.ends.size()));
+          std::unique_ptr<JoinPass> part = join->Start(false);
+          // A part without a thread is the caller's, after the parts before it.
+          threaded[k] = later[k]->Give(part, input + cuts[k], cuts[k + 1] - cuts[k],
+                                       fed + static_cast<int64_t>(cuts[k]),
+                                       joined + cuts[k] + JoinPass::kSlack, k + 1 < given);
         }
       }
+      const size_t first = given > 0 ? cuts[0] : got;
+      FeedBlocks(*pass, input, first, fed, joined, n, batch.ends.data(), blocks, before_block);
+      // The pass before a cut holds nothing there; the last part's pass goes on.
+      if (given > 0) n += pass->Finish(joined + n);
+      for (size_t k = 0; k < given; ++k) {
+        if (!threaded[k]) {
+          pass = join->Start(false);
+          FeedBlocks(*pass, input + cuts[k], cuts[k + 1] - cuts[k],
+                     fed + static_cast<int64_t>(cuts[k]), joined, n, batch.ends.data(), blocks,
+                     before_block);
+          if (k + 1 < given) n += pass->Finish(joined + n);
+          continue;
+        }
+        const size_t* ends;
+        size_t part_blocks;
+        const size_t part_n = later[k]->Wait(pass, ends, part_blocks);
+        std::memmove(joined + n, joined + cuts[k] + JoinPass::kSlack, part_n);
+        for (size_t b = 0; b < part_blocks; ++b) {
+          before_block(blocks);
+          batch.ends[blocks++] = n + ends[b];
+        }
+        n += part_n;
+      }
+      fed += static_cast<int64_t>(got);
       // The per-block rhythm also serviced the window before the read that found the end.
       if (last && blocks > 0) servicing.BeforeNextBlock();
       if (last) n += pass->Finish(joined + n);

@@ -17,8 +17,9 @@ class File;
 // first `size` bytes of `in` (-1: all that come) in reads of `want` bytes. The first read, whole
 // unless the input is shorter, tells the encoding. Each read is fed to the join a block of the
 // input at a time, so that the bar moves, the window is serviced and a failed write finds its
-// block at the input's block edges whatever the reads meet.
+// block at the input's block edges whatever the reads meet. With `join_threads` above 1, a heavy
+// join takes a large read's part from its first cut past the middle on a thread of its own.
 void JoinInOrder(File& in, File& out, RunHost& host, const JoinKind& kind, int64_t size,
-                 size_t want, bool overlap);
+                 size_t want, bool overlap, int join_threads);
 
 }  // namespace unwrap

@@ -26,5 +26,9 @@ inline constexpr size_t kPieceSize = size_t{kBlocksPerPiece} * 1000;
 // rule's speed), which more threads share: four on pieces of 1 MB.
 inline constexpr int kHeavyJoinBlocksPerPiece = 1000;
 inline constexpr int kHeavyJoinPieceThreads = 4;
+// A heavy join in order (a pipe) splits each large read at cuts into parts joined side by side,
+// each on a thread of its own: the paragraph pass alone is slower than a pipe.
+inline constexpr int kHeavyJoinReadThreads = 3;
+inline constexpr int kMostReadJoinThreads = 4;
 
 }  // namespace unwrap

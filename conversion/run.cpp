@@ -24,8 +24,9 @@ void JoinOnPlan(File& in, File& out, RunHost& host, const JoinKind& join, const 
                 int64_t size) {
   const size_t bytes = static_cast<size_t>(plan.blocks_per_read) * kBlockSize;
   switch (plan.strategy) {
-    case Strategy::kOneThread: return JoinInOrder(in, out, host, join, size, bytes, false);
-    case Strategy::kReaderAndWriter: return JoinInOrder(in, out, host, join, size, bytes, true);
+    case Strategy::kOneThread: return JoinInOrder(in, out, host, join, size, bytes, false, 1);
+    case Strategy::kReaderAndWriter:
+      return JoinInOrder(in, out, host, join, size, bytes, true, plan.threads);
     case Strategy::kThreadsAtOffsets: {
       // The threads read their pieces side by side, so the encoding is looked up first.
       unsigned char first[kEncodingWindow];

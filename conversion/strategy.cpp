@@ -17,8 +17,12 @@ namespace {
 
 // The reads or pieces of `strategy` for `facts`, and its threads.
 RunPlan NumbersOf(Strategy strategy, const RunFacts& facts) {
-  if (strategy != Strategy::kThreadsAtOffsets) return {strategy, kBlocksPerRead, 1};
   const bool heavy = facts.join == JoinCost::kHeavy;
+  if (strategy == Strategy::kReaderAndWriter) {
+    return {strategy, kBlocksPerRead,
+            heavy ? std::clamp(facts.processors, 1, kHeavyJoinReadThreads) : 1};
+  }
+  if (strategy != Strategy::kThreadsAtOffsets) return {strategy, kBlocksPerRead, 1};
   const int threads = heavy ? kHeavyJoinPieceThreads : kPieceThreads;
   return {strategy, heavy ? kHeavyJoinBlocksPerPiece : kBlocksPerPiece,
           std::max(1, std::min(facts.processors, threads))};

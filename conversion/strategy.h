@@ -42,7 +42,9 @@ struct RunPlan {
   // The blocks read at a time: 1 to kBlocksPerRead in order, 1 to kMostBlocksPerPiece at
   // offsets; 0 leaves them to the choice.
   int blocks_per_read = 0;
-  // The threads of a run at offsets, 1 to kMostThreads; 0 leaves them to the choice.
+  // The threads of a run at offsets, 1 to kMostThreads; of a reader and a writer, the threads
+  // that join each large read side by side, 1 to kMostReadJoinThreads; 0 leaves them to the
+  // choice.
   int threads = 0;
 };
 
@@ -59,7 +61,8 @@ struct RunPlan {
 //   the writer on the other side, and a failed write must end the run meanwhile.
 // And its numbers: reads of kBlocksPerRead blocks in order; at offsets pieces of
 // kBlocksPerPiece blocks on kPieceThreads threads for a light join, kHeavyJoinBlocksPerPiece on
-// kHeavyJoinPieceThreads for a heavy one, never more threads than the processors.
+// kHeavyJoinPieceThreads for a heavy one, never more threads than the processors; on a reader
+// and a writer, each read of a heavy join on kHeavyJoinReadThreads, no more than the processors.
 // Room set aside for the output is only a speed-up: the choice never asks for it.
 RunPlan ChooseStrategy(const RunFacts& facts);
 

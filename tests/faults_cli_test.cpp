@@ -542,6 +542,27 @@ TEST_F(CliInjectedFaults, ARunWhoseThreadsCannotStartConvertsOnItsOwnThread) {
   }
 }
 
+TEST_F(CliInjectedFaults, AParagraphRunWhoseLaterThreadsCannotStartJoinsAllTheSame) {
+  // A file of a few reads goes on a reader and a writer, and its reads are joined in parts on
+  // threads of their own: from the Nth new thread on the system refuses them, so that some
+  // parts get a thread and the others are the caller's.
+  const std::string text = test::ParagraphProse(3 * kReadSize + 1234);
+  for (const Mode mode : {Mode::kParagraphs, Mode::kDehyphenate}) {
+    for (int refused_from = 1; refused_from <= 6; ++refused_from) {
+      SCOPED_TRACE(testing::Message() << test::ModeTestName(mode) << ", threads refused from the "
+                                      << refused_from << "th on");
+      const std::string when = ":when=" + std::to_string(refused_from) + "+";
+      const test::ProgramRun run =
+          Run(text, {"clone3:error=EAGAIN" + when, "clone:error=EAGAIN" + when}, mode,
+              /*whole_process=*/true);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "");
+      EXPECT_TRUE(test::ReadBytes(output()) == test::ConvertOracle(text, mode));
+      EXPECT_EQ(test::ReadBytes(path()), text);
+    }
+  }
+}
+
 // How many system calls of the set `traced` (as strace's -e trace= names them) unwrap-cli makes
 // on `files` that start as one of `calls` does, arguments and all; -1 when the run failed.
 // `main_thread_only` counts those of the thread that runs small files alone.

@@ -205,6 +205,10 @@ const FullDiskCase kFullDiskCases[] = {
     // Several reads, made side by side on a disk: the 1301st block is stored in part.
     {"LimitMidFile", Filling::kSizeLimit, test::BlocksJoiningTo(4 * kBlocksPerRead + 40, 1000),
      1300 * 1000 + 500, 1300 * 1000 + 500, 1301000, 1301000},
+    // Several reads, each with an empty line in every block: in paragraphs the 901st block,
+    // past the middle of the second read, is stored in part; in blocks the 1759th.
+    {"LimitInTheLaterPartOfARead", Filling::kSizeLimit,
+     test::BlocksJoiningTo(4 * kBlocksPerRead + 40, 512), 900500, 900500, 1759000, 901000},
     // 24 blocks fit; the 25th write stores 576 of its 1000 bytes.
     {"DiskMidBlock", Filling::kSmallDisk, test::BlocksJoiningTo(40, 1000), kDiskSize,
      kDiskSize - 40960, 25000, 25000},

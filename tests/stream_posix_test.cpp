@@ -336,6 +336,21 @@ TEST(Strategy, EachIsTakenWhereTheFilesCallForIt) {
     File writer = File::Adopt(ends[1], "pipe");
     File out = File::CreateOutput(dir / "out", dir / "in");
     expect("a pipe", FactsOf(in, out, usual, false), Strategy::kReaderAndWriter);
+    // A heavy join of a pipe joins each read on as many threads as kHeavyJoinReadThreads, never
+    // more than the processors.
+    struct Threads {
+      JoinCost join;
+      int processors, threads;
+    };
+    for (const Threads& c : {Threads{JoinCost::kHeavy, 4, kHeavyJoinReadThreads},
+                             Threads{JoinCost::kHeavy, 2, 2},
+                             Threads{JoinCost::kHeavy, 1, 1}, Threads{JoinCost::kLight, 4, 1}}) {
+      RunFacts facts = FactsOf(in, out, usual, false);
+      facts.join = c.join;
+      facts.processors = c.processors;
+      EXPECT_EQ(ChooseStrategy(facts).threads, c.threads) << c.processors;
+      EXPECT_EQ(Completed({Strategy::kReaderAndWriter}, facts).threads, c.threads);
+    }
   }
   {
     File in = File::OpenInput("/dev/null");

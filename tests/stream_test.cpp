@@ -173,5 +173,51 @@ TEST(ParagraphsAtOffsets, EveryPieceAndThreadCountGivesTheRulesBytesAndSteps) {
   }
 }
 
+// A heavy join in order may join a large read in parts side by side, each later one from the
+// first cut at or past its share of the read, on a thread of its own: empty lines of each kind
+// fall a few bytes before and after every multiple of 500 bytes (the middle of every read of
+// whole blocks), or nowhere for longer than half a read; each read size and thread count gives
+// the rule's bytes and steps, serviced block by block.
+TEST(ParagraphsInOrder, ReadsJoinedInPartsGiveTheRulesBytesAndSteps) {
+  std::string text;
+  const char* const empties[] = {"\r\n\r\n", "\n\n", "\r\r", "\r\n\n", "\r\r\n"};
+  const char* const starts[] = {"- item", "# Heading", "> quoted", "  indented", "plain"};
+  for (size_t k = 1; text.size() < 300000; ++k) {
+    const size_t at = k * 500 - 5 + k % 11;
+    std::string prose = test::WrappedProse(at - text.size(), static_cast<unsigned>(k));
+    prose.resize(at - text.size(), 'x');
+    text += prose + empties[k % std::size(empties)] + starts[k % std::size(starts)] + "\r\n";
+    // A stretch longer than half of most reads without an empty line.
+    if (k == 200) {
+      text += test::WithoutEmptyLines(test::WrappedProse(110000, 3, 70), "\r\n");
+      k = text.size() / 500 + 1;
+    }
+  }
+  test::TempDir dir;
+  std::vector<test::Encoded> inputs = test::InEveryEncoding(text);
+  inputs.push_back({test::WidenedToUtf16(text, false) + "z", Encoding::kUtf16Le});
+  for (const auto& [input, encoding] : inputs) {
+    test::WriteBytes(dir / "book.txt", input);
+    for (const Mode mode : {Mode::kParagraphs, Mode::kDehyphenate}) {
+      const std::string expected = test::ConvertOracle(input, mode, encoding);
+      for (int blocks : {64, 65, 100, kBlocksPerRead}) {
+        for (int threads : {1, 2, 3, 4}) {
+          SCOPED_TRACE(testing::Message()
+                       << input.size() << " bytes starting "
+                       << testing::PrintToString(input.substr(0, 2)) << ", " << blocks
+                       << " blocks per read, " << threads << " threads");
+          RecordingHost log;
+          JoinFile(dir / "book.txt", log, mode, {Strategy::kReaderAndWriter, blocks, threads});
+          EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "_book.txt"), expected));
+          EXPECT_EQ(log.positions, StepsOver(input.size()));
+          std::vector<int64_t> serviced_at;
+          for (size_t done = 0; done <= input.size(); done += 1000) serviced_at.push_back(done);
+          EXPECT_EQ(log.serviced_at, serviced_at);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace unwrap
