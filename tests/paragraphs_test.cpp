@@ -247,12 +247,7 @@ std::optional<std::string> Utf8ToUtf16(const std::string& utf8, bool big_endian)
       if (c != kNoChar) break;
     }
     if (c == kNoChar) return std::nullopt;
-    if (c >= 0x10000) {
-      units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      units += static_cast<char16_t>(c);
-    }
+    test::AppendUtf16(units, c);
     i += n;
   }
   return test::UnitBytes(units, big_endian);

@@ -99,6 +99,16 @@ inline std::string BlocksJoiningTo(size_t blocks, size_t joined) {
   return text;
 }
 
+// The character `c` put after `units` in UTF-16: one unit, or a surrogate pair past U+FFFF.
+inline void AppendUtf16(std::u16string& units, char32_t c) {
+  if (c >= 0x10000) {
+    units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+    units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+  } else {
+    units += static_cast<char16_t>(c);
+  }
+}
+
 // UTF-16 `units` as bytes in the given order, without a byte-order mark.
 inline std::string UnitBytes(const std::u16string& units, bool big_endian) {
   std::string bytes;
