@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -168,6 +169,7 @@ enum class Opening : uint8_t {
   kMarker,   // + ( or a digit: a list marker or text
   kLetter,   // an ASCII letter: a list marker when ")" follows, or text
   kWide,     // past ASCII: a marker character or text
+  kTable,    // |: a row or rule line of a table
 };
 
 constexpr Opening OpeningOf(uint32_t u) {
@@ -176,6 +178,7 @@ constexpr Opening OpeningOf(uint32_t u) {
   if (IsLineEnd(u)) return Opening::kLineEnd;
   if (IsRuleUnit(u)) return Opening::kRule;
   if (u == '>') return Opening::kQuote;
+  if (u == '|') return Opening::kTable;
   if (u == '+' || u == '(' || IsDigit(u)) return Opening::kMarker;
   if (IsAsciiLetter(u)) return Opening::kLetter;
   return Opening::kText;
@@ -240,6 +243,41 @@ struct Joint {
   bool space;      // put between the two lines
 };
 
+// A blank after these ends a sentence, where typesetters and fmt put one more.
+constexpr bool EndsASentence(uint32_t u) {
+  return u == '.' || u == '!' || u == '?' || u == ')' || u == '"' || u == '\'';
+}
+
+// The runs of blanks between the words of a line's text, fed in order: whether it sets its
+// words in columns. Justified text pads its gaps evenly (they differ by one at most, past a
+// sentence end by any), so a line whose gaps differ by two or more is aligned columns. The
+// gap after the first word is not looked at: a list marker, a tag or an option is padded.
+class Gaps {
+ public:
+  static constexpr size_t kTabWidth = 8;
+
+  UNWRAP_INLINE void Blank(uint32_t u) { run_ += u == kTab ? kTabWidth : 1; }
+  UNWRAP_INLINE void Word(uint32_t u) {
+    if (run_ != 0) {
+      if (gaps_ && !EndsASentence(before_)) {
+        narrowest_ = std::min(narrowest_, run_);
+        widest_ = std::max(widest_, run_);
+      }
+      gaps_ = true;
+      run_ = 0;
+    }
+    before_ = u;
+  }
+  bool Columns() const { return widest_ != 0 && widest_ >= narrowest_ + 2; }
+
+ private:
+  size_t run_ = 0;
+  uint32_t before_ = 0;
+  bool gaps_ = false;  // the first gap has passed
+  size_t narrowest_ = SIZE_MAX;
+  size_t widest_ = 0;
+};
+
 template <class Units>
 struct LineRules {
   static constexpr size_t kS = Units::kSize;
@@ -280,7 +318,7 @@ struct LineRules {
     };
     const uint32_t u0 = at(0);
     const Opening opening = OpeningOfUnit(u0);
-    if (opening == Opening::kQuote) return kOwnLine;
+    if (opening == Opening::kQuote || opening == Opening::kTable) return kOwnLine;
     if (u0 == '+') return blank_after(1, u0);
     if (opening == Opening::kMarker) {
       const size_t first_digit = u0 == '(' ? 1 : 0;
@@ -413,6 +451,79 @@ struct LineRules {
       column = ColumnAfter(column, Unit(s, i++));
     }
     return i > word_end && i < n && column < kWrappedColumn ? column : 0;
+  }
+
+  // Feeds the `n` units of a line's text at `s` to `gaps`.
+  static void FeedGaps(Gaps& gaps, const unsigned char* s, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t u = Unit(s, i);
+      if (IsSpaceOrTab(u)) {
+        gaps.Blank(u);
+      } else {
+        gaps.Word(u);
+      }
+    }
+  }
+
+  // Whether the `n` units at `s` hold three spaces in a row or a tab: where they do not, every
+  // gap is one or two wide, and no two differ by two (Gaps).
+  UNWRAP_INLINE static bool HasWideGap(const unsigned char* s, size_t n) {
+#if defined(__SSE2__)
+    // 16 bytes at a time: 16 units, or 8 of two bytes, each `bits` bits of a mask.
+    constexpr size_t kUnits = 16 / kS;
+    constexpr uint32_t bits = kS;
+    if (n >= kUnits) {
+      const auto splat = [](uint32_t u) {
+        if constexpr (kS == 1) return _mm_set1_epi8(static_cast<char>(u));
+        unsigned char bytes[2];
+        Units::Store(bytes, u);
+        return _mm_set1_epi16(static_cast<short>(bytes[0] | bytes[1] << 8));
+      };
+      const __m128i space = splat(kSpace);
+      const __m128i tab = splat(kTab);
+      const auto mask = [](__m128i a, __m128i b) {
+        if constexpr (kS == 1)
+          return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(a, b)));
+      };
+      // Above the bits of the 16 bytes at unit i, those of the two units before them.
+      const auto wide_at = [&](size_t i, uint32_t before) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * kS));
+        const uint32_t spaces = mask(a, space) << 2 * bits | before;
+        return std::pair((spaces & spaces >> bits & spaces >> 2 * bits) != 0 || mask(a, tab) != 0,
+                         spaces >> 16);
+      };
+      uint32_t before = 0;
+      size_t i = 0;
+      for (; i + kUnits <= n; i += kUnits) {
+        const auto [wide, last] = wide_at(i, before);
+        if (wide) return true;
+        before = last;
+      }
+      if (i == n) return false;
+      // The last 16 bytes once more, over some already seen, with the two units before them.
+      const size_t last = n - kUnits;
+      const uint32_t one = (1u << bits) - 1;
+      before = (Unit(s, last - 1) == kSpace ? one << bits : 0) |
+               (last >= 2 && Unit(s, last - 2) == kSpace ? one : 0);
+      return wide_at(last, before).first;
+    }
+#endif
+    for (size_t i = 0, run = 0; i < n; ++i) {
+      const uint32_t u = Unit(s, i);
+      if (u == kTab) return true;
+      run = u == kSpace ? run + 1 : 0;
+      if (run == 3) return true;
+    }
+    return false;
+  }
+
+  // Whether the `n` units of a line's text at `s` set its words in columns (Gaps).
+  UNWRAP_INLINE static bool InColumns(const unsigned char* s, size_t n) {
+    if (!HasWideGap(s, n)) return false;
+    Gaps gaps;
+    FeedGaps(gaps, s, n);
+    return gaps.Columns();
   }
 
   // How many of the last units of a line that ends as `ending` a joined end may drop.
@@ -677,17 +788,28 @@ class Pass final : public ParagraphPass {
   // Unindented text joins, and so do the lines under an indented first line; the lines of an
   // indented paragraph share its indent, or hang from the held line's second word, and join
   // where the held line reaches the width that wrappers wrap past and neither looks like code.
+  // An indented held line whose words stand in columns (a table, as man pages and rendered
+  // markdown indent them) keeps its end.
   UNWRAP_INLINE bool JoinsHeld(const LineStart& start, size_t indent) const {
     if (start.begins || start.own) return false;
-    if (indent == 0) return held_indent_ == 0 || held_begins_;
-    return IndentedJoin(start, indent);
+    if (indent == 0 && held_indent_ == 0) return true;
+    const bool joins = indent == 0 ? held_begins_ : IndentedJoin(start, indent);
+    return joins && !Rules::InColumns(HeldText(), HeldMeasured());
+  }
+
+  // The first units of the held line's text past its indent, at most kMeasuredUnits: in the
+  // piece being joined, or copied to start_.
+  UNWRAP_INLINE const unsigned char* HeldText() const {
+    return held_text_ != nullptr ? held_text_ : start_[line_ ^ 1];
+  }
+  UNWRAP_INLINE size_t HeldMeasured() const {
+    return held_text_ != nullptr ? std::min(held_text_n_, kMeasuredUnits) : start_n_[line_ ^ 1];
   }
 
   bool IndentedJoin(const LineStart& start, size_t indent) const {
     if (start.code || EndsLikeCode(held_last_)) return false;
-    const bool lazy = held_text_ != nullptr;
-    const unsigned char* const text = lazy ? held_text_ : start_[line_ ^ 1];
-    const size_t n = lazy ? std::min(held_text_n_, kMeasuredUnits) : start_n_[line_ ^ 1];
+    const unsigned char* const text = HeldText();
+    const size_t n = HeldMeasured();
     if (indent != held_indent_ &&
         (indent < held_indent_ || indent != Rules::HangOf(text, n, held_indent_))) {
       return false;

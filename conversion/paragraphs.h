@@ -1,6 +1,7 @@
 // The paragraph join: one pass over a whole text, fed in pieces of any size, that joins the line
 // ends inside paragraphs and keeps blank lines, indented lines, list items, quoted lines, rule
-// lines and headings on lines of their own.
+// lines, headings and table rows on lines of their own, and an indented line in columns keeps
+// its end.
 //
 // Its state between pieces is small and bounded: no line or paragraph is held. Where a rule looks
 // ahead or back it keeps at most this much, and past it:
@@ -9,7 +10,8 @@
 //   last 4096 of them, and its last character is then a space or tab;
 // - a rule line has at most 4096 of its character (kMaxRuleLength); a longer run is text;
 // - a line indented by more than 4096 blanks (kMaxIndent) is never joined to the line before;
-// - an indented line's width is told by the first 256 units of its text (kMeasuredUnits).
+// - an indented line's width, and whether its words stand in columns, are told by the first 256
+//   units of its text (kMeasuredUnits).
 #pragma once
 
 #include <cstddef>

@@ -203,6 +203,33 @@ const std::vector<Case>& Cases() {
       {"indented paragraph of Cyrillic",
        "    Строка на русском языке, которая достаточно длинна для ширины строки\n    вторая\n",
        "    Строка на русском языке, которая достаточно длинна для ширины строки вторая\n"},
+      {"aligned columns",
+       "       324   212   D4     \u00D4     LATIN CAPITAL LETTER O WITH CIRCUMFLEX\n       325   "
+       "213   "
+       "D5     \u00D5     LATIN CAPITAL LETTER O WITH TILDE\n       326   214   D6     \u00D6\n",
+       "       324   212   D4     \u00D4     LATIN CAPITAL LETTER O WITH CIRCUMFLEX\n       325   "
+       "213   "
+       "D5     \u00D5     LATIN CAPITAL LETTER O WITH TILDE\n       326   214   D6     \u00D6\n"},
+      {"aligned columns of tabs",
+       "    name\tsize\tkind\t\tnote\n    alpha\t1\tfile\tok\n    and a line of text that is long "
+       "enough to join the next\n    one\n",
+       "    name\tsize\tkind\t\tnote\n    alpha\t1\tfile\tok\n    and a line of text that is long "
+       "enough to join the next one\n"},
+      {"an unindented line in columns joins", "alpha   1   x\nbeta    22  y\n",
+       "alpha   1   x beta    22  y\n"},
+      {"justified lines join",
+       "       This  is  free  software: you are free to change and redistribute\n       it.  "
+       "There "
+       "is NO WARRANTY, to the extent permitted by law.\n",
+       "       This  is  free  software: you are free to change and redistribute it.  There is NO "
+       "WARRANTY, to the extent permitted by law.\n"},
+      {"a sentence end pads as it likes",
+       "the first non-option argument command_string.   If there are\narguments after it\n",
+       "the first non-option argument command_string.   If there are arguments after it\n"},
+      {"the gap after a tag pads as it likes", "-c        If the -c  option is\npresent\n",
+       "-c        If the -c  option is present\n"},
+      {"table rows", "a\n| a | b |\n|---|---|\n| 1 | 2 |\nb\n",
+       "a\n| a | b |\n|---|---|\n| 1 | 2 |\nb\n"},
       {"long lines", Repeat("word ", 3000) + "\n" + Repeat("more ", 3000) + "\n",
        Repeat("word ", 3000) + Repeat("more ", 3000) + "\n"},
   };
@@ -358,7 +385,10 @@ const std::vector<std::string>& ByteTokens() {
                                                   "//",
                                                   "$ ",
                                                   ";",
-                                                  "{"};
+                                                  "{",
+                                                  "  ",
+                                                  "   ",
+                                                  "|"};
   return tokens;
 }
 
@@ -382,10 +412,10 @@ std::string RandomBytes(std::mt19937& random, size_t tokens) {
 }
 
 std::string RandomUtf16(std::mt19937& random, size_t units, bool big_endian) {
-  const char16_t alphabet[] = {u'a',  u'b',  u'-',   u'-',   u' ',   u'\t',  u'\v',  u'\f',  u'\r',
-                               u'\n', u'\n', u'>',   u'=',   u'#',   u'*',   u'+',   u'1',   u')',
-                               u'.',  u'(',  u'A',   0xAD,   0x2010, 0x2022, 0x4E2D, 0xD55C, 0xDF,
-                               0x44F, 0x42F, 0xD800, 0xDC00, 0xFEFF, 0x0D00, 0x0A00};
+  const char16_t alphabet[] = {u'a',  u'b',  u'-',  u'-',   u' ',   u'\t',  u'\v',  u'\f',  u'\r',
+                               u'\n', u'\n', u'>',  u'=',   u'#',   u'*',   u'+',   u'1',   u')',
+                               u'.',  u'(',  u'A',  u'|',   0xAD,   0x2010, 0x2022, 0x4E2D, 0xD55C,
+                               0xDF,  0x44F, 0x42F, 0xD800, 0xDC00, 0xFEFF, 0x0D00, 0x0A00};
   std::uniform_int_distribution<size_t> pick(0, std::size(alphabet) - 1);
   std::u16string text;
   if (random() % 4 != 0) text += u'\uFEFF';

@@ -16,7 +16,7 @@ namespace {
 constexpr Option kOptions[] = {
     {'p', "paragraphs", "", kKeepParagraphs,
      "keep paragraphs: join the lines of each paragraph;\n"
-     "blank, list, quoted, heading and rule lines\n"
+     "blank, list, quoted, heading, rule and table lines\n"
      "and indented code keep their line ends",
      "Start with \"Keep paragraphs\" chosen.", false},
     {0, "dehyphenate", "", kJoinSplitWords,

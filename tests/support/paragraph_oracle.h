@@ -2,6 +2,7 @@
 // the reference that the stream pass must match byte for byte.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -121,7 +122,43 @@ class Rules {
 
   bool IsOwnLine(const Line& line) const {
     const bool quoted = !line.text.empty() && line.text[0] == '>';
-    return quoted || IsRuleLine(line) || IsHeading(line);
+    const bool table_row = !line.text.empty() && line.text[0] == '|';
+    return quoted || table_row || IsRuleLine(line) || IsHeading(line);
+  }
+
+  // Whether the line's words stand in columns: past the gap after its first word, the runs of
+  // spaces and tabs between its words (a tab as eight), those after . ! ? ) " ' left out,
+  // differ by two or more, as justified text never pads them.
+  // Only the first kMeasuredUnits units of the text are looked at.
+  bool InColumns(const Line& line) const {
+    const Units measured = Measured(line);
+    const Units t(
+        measured.begin() + static_cast<ptrdiff_t>(std::min(IndentOf(line), measured.size())),
+        measured.end());
+    std::vector<size_t> gaps;
+    for (size_t i = 0; i < t.size();) {
+      if (!IsSpaceOrTab(t[i])) {
+        ++i;
+        continue;
+      }
+      size_t width = 0;
+      const size_t from = i;
+      for (; i < t.size() && IsSpaceOrTab(t[i]); ++i) width += t[i] == '\t' ? 8 : 1;
+      const std::u32string sentence_ends = U".!?)\"'";
+      if (from > 0 && i < t.size() &&
+          sentence_ends.find(static_cast<char32_t>(t[from - 1])) == std::u32string::npos) {
+        gaps.push_back(width);
+      } else if (from > 0 && i < t.size()) {
+        gaps.push_back(0);  // a gap, not measured
+      }
+    }
+    size_t narrowest = SIZE_MAX, widest = 0;
+    for (size_t g = 1; g < gaps.size(); ++g) {
+      if (gaps[g] == 0) continue;
+      narrowest = std::min(narrowest, gaps[g]);
+      widest = std::max(widest, gaps[g]);
+    }
+    return widest != 0 && widest >= narrowest + 2;
   }
 
   bool HasListMarker(const Line& line) const {
@@ -231,8 +268,11 @@ class Rules {
     if (IndentOf(b) > kMaxIndent) return false;
     const size_t from = ColumnOf(a.text, IndentOf(a));
     const size_t to = ColumnOf(b.text, IndentOf(b));
-    // Unindented text joins, and so do the lines under an indented first line.
-    if (to == 0) return from == 0 || a_begins;
+    // Unindented text joins, and so do the lines under an indented first line, but for an
+    // indented line in columns.
+    if (to == 0 && from == 0) return true;
+    if (InColumns(a)) return false;
+    if (to == 0) return a_begins;
     // The lines of an indented paragraph share its indent; a hanging indent reaches a's second
     // word.
     if (to != from && (to < from || to != HangOf(a))) return false;
@@ -254,7 +294,8 @@ class Rules {
       text.pop_back();
       if (!utf16_) text.pop_back();
     } else if (typeset_hyphen) {
-      if (dehyphenate_) text.resize(n - (utf16_ ? 1 : 3));
+      // erase, not resize: mingw's GCC 12 sees a false overflow in a resize inlined here.
+      if (dehyphenate_) text.erase(text.end() - (utf16_ ? 1 : 3), text.end());
     } else if (n >= 2 && text[n - 1] == '-' && !IsBlank(text[n - 2])) {
       if (dehyphenate_ && IsLetter(LastChar(text, n - 1)) && IsLowercase(next)) text.pop_back();
     } else if (!(IsCjk(LastChar(text, n)) && IsCjk(next))) {
