@@ -4,14 +4,17 @@
 # Compilers and CMake, and libacl for the access ACLs of an input and its output: all that
 # unwrap-cli needs.
 DEPS_CORE="cmake ninja-build g++ libacl1-dev"
-# The window program on Qt 6 Widgets, and XCB for the X11 clipboard's bytes.
-DEPS_QT="qt6-base-dev libgl-dev libxcb1-dev qt6-tools-dev qt6-l10n-tools"
+# The window program on Qt 6 Widgets, XCB for the X11 clipboard's bytes, libwayland-client for
+# the Wayland clipboard without a focused window.
+DEPS_QT="qt6-base-dev libgl-dev libxcb1-dev libwayland-dev qt6-tools-dev qt6-l10n-tools"
 # The test suites; strace injects system call failures into them, inotifywait watches what a
 # run does to its input, Xvfb is their display, AT-SPI on a session bus reads the window as
 # assistive technology does, xclip owns and reads the clipboard as a second program, xdotool
-# presses the window's keys.
+# presses the window's keys; Wayland compositors (sway headless with data-control, weston with a
+# seat from an Xvfb and weston headless without one), Qt's Wayland platform, and wl-clipboard
+# and wtype as the other program and the keyboard there.
 DEPS_TEST="pkg-config libgtest-dev strace inotify-tools xvfb xauth dbus at-spi2-core
-  python3-pyatspi xclip xdotool"
+  python3-pyatspi xclip xdotool sway weston qt6-wayland wl-clipboard wtype"
 # The 32-bit Windows programs, their icon drawn and packed, and Wine to run them; finding and
 # photographing the window at other DPIs.
 DEPS_WIN32="g++-mingw-w64-i686 librsvg2-bin icoutils googletest wine wine32:i386 xvfb xauth locales

@@ -18,6 +18,16 @@ struct TClipboardText {
 
 class TClipboard {
  public:
+  // How a program with no window reaches the clipboard.
+  enum Route {
+    kReachable,  // as any program does
+    kNoSeat,     // not at all: a Wayland compositor with no seat has no selection
+    kNoFocus,    // not: the Wayland compositor gave its window of a moment no focus
+  };
+  // Called before the application starts by a program that makes no window: on Wayland, reaches
+  // the clipboard through the compositor's data-control protocol, or else through a window that
+  // has the focus for a moment.
+  static Route ForNoWindow();
   // True when the clipboard holds text.
   bool HasText() const;
   // The clipboard's text; nullopt when it holds none, or text that cannot pass exactly (on

@@ -29,6 +29,8 @@ class ClipboardOpen {
 
 }  // namespace
 
+TClipboard::Route TClipboard::ForNoWindow() { return kReachable; }
+
 bool TClipboard::HasText() const { return ::IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE; }
 
 std::optional<TClipboardText> TClipboard::AsText() const {

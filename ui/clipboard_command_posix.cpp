@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <stdexcept>
 
 #include "runtime/cmdline.h"
 #include "toolkit/application.h"
@@ -20,11 +21,23 @@ namespace {
 // The process that joins and then serves; it says 0 through `ready` once it owns the joined
 // text, or ends with the command's status. Returns that status when the serving is over.
 int JoinAndServe(Mode mode, int& argc, char** argv, int ready) {
+  const TClipboard::Route route = TClipboard::ForNoWindow();
   if (!Application->Initialize(argc, argv)) {
     std::fprintf(stderr, "unwrap: no display, so no clipboard to unwrap\n");
     return 1;
   }
+  if (route == TClipboard::kNoSeat) {
+    // A compositor with no seat has no input either: a box there could never be closed.
+    std::fprintf(stderr, "unwrap: the desktop has no seat, so no clipboard to unwrap\n");
+    return 1;
+  }
   Application->SetTitle(ApplicationTitle(ExecutableName()));
+  if (route == TClipboard::kNoFocus) {
+    Application->ShowException(
+        std::runtime_error("The desktop gave the program no way to the clipboard: it lets only "
+                           "a window with the focus reach it, and gave its window no focus."));
+    return 1;
+  }
   if (const int status = JoinClipboardOrSay(mode); status != 0) return status;
   if (ready >= 0) {
     // Whoever waits on the command's streams (a pipe, a terminal) is done with it now.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -89,23 +91,29 @@ void ExpectOutputsOpenOnlyAsTheInput(const Environment& env, Mode mode) {
 const char kEvilName[] = "evil\x1b]0;owned\a\x1b[2J\nforged line";
 const char kEvilShown[] = "evil\\033]0;owned\\007\\033[2J\\nforged line";
 
-// A virtual X server on a display number of its own choosing, so parallel tests never meet.
+// Starts a virtual X server in `xvfb` on a display number of its own choosing, so parallel tests
+// never meet, which it tells through a file in `scratch`. Returns the display (":N"), or "" when
+// the server did not start.
+std::string StartXvfb(std::optional<Program>& xvfb, const TempDir& scratch) {
+  ProgramOptions options;
+  options.stdout_path = scratch / "display";
+  options.timeout_seconds = 300;
+  xvfb.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp",
+                                        "-screen", "0", "800x600x24"},
+               options);
+  std::string said;
+  for (int i = 0; i < 1000 && said.find('\n') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (Exists(scratch / "display")) said = ReadBytes(scratch / "display");
+  }
+  return said.find('\n') == std::string::npos ? "" : ":" + said.substr(0, said.find('\n'));
+}
+
 class UnderXvfb : public testing::Test {
  protected:
   void SetUp() override {
-    ProgramOptions options;
-    options.stdout_path = scratch_ / "display";
-    options.timeout_seconds = 300;
-    xvfb_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp",
-                                           "-screen", "0", "800x600x24"},
-                  options);
-    std::string said;
-    for (int i = 0; i < 1000 && said.find('\n') == std::string::npos; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (Exists(scratch_ / "display")) said = ReadBytes(scratch_ / "display");
-    }
-    ASSERT_NE(said.find('\n'), std::string::npos) << "Xvfb did not start";
-    display_ = ":" + said.substr(0, said.find('\n'));
+    display_ = StartXvfb(xvfb_, scratch_);
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
   }
   void TearDown() override { xvfb_.reset(); }
   Environment Env() const { return {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DISPLAY=" + display_}; }
@@ -299,8 +307,9 @@ TEST_F(UnderXvfb, TheClipboardsBytesJoinAsUnwrapCliJoinsThemAndGoBackAsTheyCame)
   }
 }
 
-// The processes of the program on `display` that serve the clipboard's text from --clipboard.
-int ClipboardServersOn(const std::string& display) {
+// The processes of the program with `variable` (NAME=value) in their environment that serve the
+// clipboard's text from --clipboard.
+int ClipboardServersWith(const std::string& variable) {
   // A process may end while it is looked at: what cannot be read is empty.
   const auto read = [](const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -313,11 +322,55 @@ int ClipboardServersOn(const std::string& display) {
     const std::string environment = read(entry.path() / "environ");
     if (command.starts_with(std::string(UNWRAP_PROGRAM) + '\0') &&
         command.find(std::string("\0--clipboard\0", 13)) != std::string::npos &&
-        ('\0' + environment).find('\0' + ("DISPLAY=" + display) + '\0') != std::string::npos) {
+        ('\0' + environment).find('\0' + variable + '\0') != std::string::npos) {
       ++servers;
     }
   }
   return servers;
+}
+
+// Texts for the clipboard, each over 1000 bytes so that the block rule changes it too.
+struct ClipboardText {
+  const char* name;
+  std::string bytes;
+};
+std::vector<ClipboardText> ClipboardTexts() {
+  const auto repeated = [](const std::string& piece) {
+    std::string text;
+    while (text.size() < 3000) text += piece;
+    return text;
+  };
+  return {
+      {"Cyrillic", repeated("Съешь же ещё этих мягких\nфранцузских булок, да выпей\nчаю.\n\n"
+                            "Пере-\nнос здесь.\n")},
+      {"CJK and emoji", repeated("春眠不覚暁 😀 a line\nthat goes on 😀\n\n- 一\n- 二\n")},
+      {"not UTF-8", repeated("caf\xe9 au\nlait, cr\xe8me\nbr\xfbl\xe9"
+                             "e\n\n\xff\xfe\xc3\n(\x80)\n")},
+      {"10 MB", TenMegabytesOfProse()},
+  };
+}
+
+// The options of --clipboard in each mode, and unwrap-cli's for the same mode.
+struct ClipboardMode {
+  std::vector<std::string> window;
+  std::vector<std::string> cli;
+};
+const ClipboardMode kClipboardModes[] = {
+    {{"--clipboard"}, {"-p"}},
+    {{"--clipboard", "--dehyphenate"}, {"--dehyphenate"}},
+    {{"--every-line", "--clipboard"}, {}},
+};
+
+// What unwrap-cli makes of a file of `bytes` with `options`, in `dir`.
+std::string JoinedByUnwrapCli(const TempDir& dir, const std::string& bytes,
+                              const std::vector<std::string>& options) {
+  WriteBytes(dir / "in.txt", bytes);
+  std::filesystem::remove(dir / "_in.txt");
+  std::vector<std::string> cli = {UNWRAP_CLI, "--quiet"};
+  cli.insert(cli.end(), options.begin(), options.end());
+  cli.push_back(dir / "in.txt");
+  EXPECT_EQ(RunProgram(cli).status, 0);
+  return ReadBytes(dir / "_in.txt");
 }
 
 // `unwrap --clipboard` joins the text that another program owns as unwrap-cli joins a file of
@@ -325,43 +378,12 @@ int ClipboardServersOn(const std::string& display) {
 // process that serves it ends when another program takes the clipboard.
 TEST_F(UnderXvfb, TheClipboardOptionJoinsTheClipboardsTextAndItStaysAfterTheCommandReturns) {
   TempDir dir;
-  // Each over 1000 bytes, so that the block rule changes it too.
-  const auto repeated = [](const std::string& piece) {
-    std::string text;
-    while (text.size() < 3000) text += piece;
-    return text;
-  };
-  const std::string big = TenMegabytesOfProse();
-  struct Case {
-    const char* name;
-    std::string bytes;
-  } cases[] = {
-      {"Cyrillic", repeated("Съешь же ещё этих мягких\nфранцузских булок, да выпей\nчаю.\n\n"
-                            "Пере-\nнос здесь.\n")},
-      {"CJK and emoji", repeated("春眠不覚暁 😀 a line\nthat goes on 😀\n\n- 一\n- 二\n")},
-      {"not UTF-8", repeated("caf\xe9 au\nlait, cr\xe8me\nbr\xfbl\xe9"
-                             "e\n\n\xff\xfe\xc3\n(\x80)\n")},
-      {"10 MB", big},
-  };
-  struct ModeCase {
-    std::vector<std::string> window;
-    std::vector<std::string> cli;
-  } modes[] = {
-      {{"--clipboard"}, {"-p"}},
-      {{"--clipboard", "--dehyphenate"}, {"--dehyphenate"}},
-      {{"--every-line", "--clipboard"}, {}},
-  };
+  const std::vector<ClipboardText> cases = ClipboardTexts();
   const Environment env = Env();
-  for (const ModeCase& m : modes) {
-    for (const Case& c : cases) {
+  for (const ClipboardMode& m : kClipboardModes) {
+    for (const ClipboardText& c : cases) {
       SCOPED_TRACE(testing::PrintToString(m.window) + ", " + c.name);
-      WriteBytes(dir / "in.txt", c.bytes);
-      std::filesystem::remove(dir / "_in.txt");
-      std::vector<std::string> cli = {UNWRAP_CLI, "--quiet"};
-      cli.insert(cli.end(), m.cli.begin(), m.cli.end());
-      cli.push_back(dir / "in.txt");
-      ASSERT_EQ(RunProgram(cli).status, 0);
-      const std::string expected = ReadBytes(dir / "_in.txt");
+      const std::string expected = JoinedByUnwrapCli(dir, c.bytes, m.cli);
       ASSERT_NE(expected, c.bytes);
       XClipboard clipboard(env, dir);
       ASSERT_TRUE(clipboard.OwnAndWait(c.bytes));
@@ -372,11 +394,11 @@ TEST_F(UnderXvfb, TheClipboardOptionJoinsTheClipboardsTextAndItStaysAfterTheComm
       EXPECT_TRUE(now == expected) << now.substr(0, 200);
     }
   }
-  EXPECT_EQ(ClipboardServersOn(display_), 1);
+  EXPECT_EQ(ClipboardServersWith("DISPLAY=" + display_), 1);
   XClipboard other(env, dir);
   other.Own("another program's text");
   int servers = 1;
-  for (int i = 0; i < 600 && (servers = ClipboardServersOn(display_)) != 0; ++i) {
+  for (int i = 0; i < 600 && (servers = ClipboardServersWith("DISPLAY=" + display_)) != 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(servers, 0);
@@ -409,7 +431,229 @@ TEST_F(UnderXvfb, TheClipboardOptionWithoutTextShowsTheBoxAndChangesNothing) {
     // names, takes for no text.
     EXPECT_EQ(png.Read(), with_picture ? picture : "");
   }
-  EXPECT_EQ(ClipboardServersOn(display_), 0);
+  EXPECT_EQ(ClipboardServersWith("DISPLAY=" + display_), 0);
+}
+
+// A Wayland compositor of the test's own. sway on its headless backend offers data-control;
+// weston on an X server of its own (Xvfb) has a seat, its keyboard that X server's, and no
+// data-control; weston headless has no seat at all.
+class Compositor {
+ public:
+  enum Kind { kSway, kWeston, kWestonHeadless };
+
+  explicit Compositor(Kind kind) : kind_(kind) {
+    ProgramOptions options;
+    options.stdin_path = "/dev/null";
+    options.stdout_path = dir_ / "log";
+    options.stderr_into_stdout = true;
+    options.timeout_seconds = 300;
+    if (kind == kSway) {
+      StartSway(options);
+    } else {
+      StartWeston(options);
+    }
+  }
+  Environment Env() const {
+    return {"WAYLAND_DISPLAY=" + socket_, "QT_QPA_PLATFORM=wayland",
+            "XDG_RUNTIME_DIR=" + runtime_.path(), "DISPLAY"};
+  }
+  std::string Socket() const { return socket_; }
+  // Presses Return where the focus is, as a user's keyboard does.
+  void PressReturn() const {
+    ProgramOptions options;
+    options.stdin_path = "/dev/null";
+    if (kind_ == kSway) {
+      options.environment = Env();
+      RunProgram({"/usr/bin/wtype", "-k", "Return"}, options);
+    } else {
+      options.environment = {"WAYLAND_DISPLAY", "DISPLAY=" + x_display_};
+      RunProgram({"/usr/bin/xdotool", "key", "Return"}, options);
+    }
+  }
+
+ private:
+  void StartSway(ProgramOptions options) {
+    // sway refuses to run as root; nobody may run it, with a runtime folder of its own.
+    WriteBytes(dir_ / "sway.conf", "output HEADLESS-1 resolution 800x600\n");
+    std::vector<std::string> argv = {"/usr/bin/sway", "-c", dir_ / "sway.conf"};
+    if (::geteuid() == 0) {
+      argv.insert(argv.begin(),
+                  {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+      EXPECT_EQ(::chown(dir_.path().c_str(), 65534, 65534), 0);
+    }
+    options.environment = {"WLR_BACKENDS=headless",
+                           "WLR_LIBINPUT_NO_DEVICES=1",
+                           "WLR_RENDERER=pixman",
+                           "XDG_RUNTIME_DIR=" + dir_.path(),
+                           "HOME=" + dir_.path(),
+                           "WAYLAND_DISPLAY",
+                           "DISPLAY"};
+    compositor_.emplace(argv, options);
+    for (int i = 0; i < 1000 && socket_.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::error_code ignored;
+      for (const auto& entry : std::filesystem::directory_iterator(dir_.path(), ignored)) {
+        const std::string name = entry.path().filename();
+        if (name.starts_with("wayland-") && entry.is_socket()) socket_ = entry.path();
+      }
+    }
+    ASSERT_FALSE(socket_.empty()) << "sway did not start: " << ReadBytes(dir_ / "log");
+  }
+
+  void StartWeston(ProgramOptions options) {
+    std::vector<std::string> argv = {"/usr/bin/weston", "--socket=wl", "--idle-time=0",
+                                     "--log=" + std::string(dir_ / "weston.log")};
+    options.environment = {"XDG_RUNTIME_DIR=" + dir_.path(), "WAYLAND_DISPLAY"};
+    if (kind_ == kWestonHeadless) {
+      argv.push_back("--backend=headless-backend.so");
+      options.environment.push_back("DISPLAY");
+    } else {
+      x_display_ = StartXvfb(xvfb_, dir_);
+      ASSERT_FALSE(x_display_.empty()) << "Xvfb did not start";
+      argv.insert(argv.end(), {"--backend=x11-backend.so", "--width=800", "--height=600"});
+      options.environment.push_back("DISPLAY=" + x_display_);
+    }
+    compositor_.emplace(argv, options);
+    const std::string ready = kind_ == kWestonHeadless ? "Loading module" : "launching";
+    std::string log;
+    for (int i = 0; i < 1000 && log.find(ready) == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (Exists(dir_ / "weston.log")) log = ReadBytes(dir_ / "weston.log");
+    }
+    ASSERT_NE(log.find(ready), std::string::npos) << "weston did not start: " << log;
+    socket_ = dir_ / "wl";
+    for (int i = 0; i < 1000 && !Exists(socket_); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // weston-desktop-shell takes a moment to draw its panel before a window is given the focus.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+
+  Kind kind_;
+  TempDir dir_;
+  TempDir runtime_;
+  std::optional<Program> xvfb_;
+  std::optional<Program> compositor_;
+  std::string x_display_;
+  std::string socket_;
+};
+
+// The compositor's clipboard as wl-clipboard sees it: owned by wl-copy with bytes as a type, or
+// read back by wl-paste.
+class WlClipboard {
+ public:
+  WlClipboard(const Compositor& compositor, const TempDir& dir)
+      : env_(compositor.Env()), dir_(dir) {}
+  // Owns `bytes` as `type`, and is true once a paste gets them.
+  bool OwnAndWait(const std::string& bytes, const std::string& type = "text/plain;charset=utf-8") {
+    WriteBytes(dir_ / "wl-copy-in", bytes);
+    ProgramOptions options;
+    options.environment = env_;
+    options.stdin_path = dir_ / "wl-copy-in";
+    options.timeout_seconds = 300;
+    owner_.emplace(std::vector<std::string>{"/usr/bin/wl-copy", "--foreground", "--type", type},
+                   options);
+    bool owned = false;
+    for (int i = 0; i < 600 && !(owned = Read(type) == bytes); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return owned;
+  }
+  std::string Read(const std::string& type = "text/plain;charset=utf-8") const {
+    ProgramOptions options;
+    options.environment = env_;
+    options.stdin_path = "/dev/null";
+    return RunProgram({"/usr/bin/wl-paste", "--no-newline", "--type", type}, options).out;
+  }
+
+ private:
+  Environment env_;
+  const TempDir& dir_;
+  std::optional<Program> owner_;
+};
+
+// Runs `unwrap --clipboard` where the clipboard holds no text, and presses Return until the error
+// box has come and gone: a press before the box has the focus reaches nobody.
+ProgramRun RunUntilTheBoxIsClosed(const Compositor& compositor) {
+  ProgramOptions options;
+  options.environment = compositor.Env();
+  options.stdin_path = "/dev/null";
+  options.timeout_seconds = 120;
+  Program unwrap({UNWRAP_PROGRAM, "--clipboard"}, options);
+  for (int i = 0; i < 300; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    compositor.PressReturn();
+    siginfo_t ended = {};
+    if (::waitid(P_PID, static_cast<id_t>(unwrap.pid()), &ended, WEXITED | WNOHANG | WNOWAIT) ==
+            0 &&
+        ended.si_pid != 0) {
+      break;
+    }
+  }
+  return unwrap.Wait();
+}
+
+// On Wayland `unwrap --clipboard` joins another program's text as unwrap-cli joins a file of
+// it, and a paste after it has returned gets the joined text, until another program takes the
+// clipboard: through data-control where the compositor offers it (sway), through a window that
+// has the focus for a moment where it does not (weston). With nothing on the clipboard, or a
+// picture alone, the error box comes, the command ends with 1, and the clipboard stays as it was.
+TEST(Wayland, TheClipboardOptionJoinsTheClipboardsTextAndItStaysAfterTheCommandReturns) {
+  TempDir dir;
+  const std::vector<ClipboardText> cases = ClipboardTexts();
+  const std::string picture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR a picture's bytes", 31);
+  for (const Compositor::Kind kind : {Compositor::kSway, Compositor::kWeston}) {
+    SCOPED_TRACE(kind == Compositor::kSway ? "sway" : "weston");
+    const Compositor compositor(kind);
+    const std::string served = "WAYLAND_DISPLAY=" + compositor.Socket();
+    for (const bool with_picture : {false, true}) {
+      SCOPED_TRACE(with_picture ? "a picture" : "nothing");
+      WlClipboard png(compositor, dir);
+      if (with_picture) {
+        ASSERT_TRUE(png.OwnAndWait(picture, "image/png"));
+      }
+      const ProgramRun o = RunUntilTheBoxIsClosed(compositor);
+      EXPECT_EQ(o.status, 1) << o.err;
+      EXPECT_EQ(o.out, "");
+      if (with_picture) {
+        EXPECT_EQ(png.Read("image/png"), picture);
+      }
+      EXPECT_EQ(ClipboardServersWith(served), 0);
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+      // Each text in one of the modes, in turn.
+      const ClipboardMode& m = kClipboardModes[i % std::size(kClipboardModes)];
+      SCOPED_TRACE(testing::PrintToString(m.window) + ", " + cases[i].name);
+      const std::string expected = JoinedByUnwrapCli(dir, cases[i].bytes, m.cli);
+      ASSERT_NE(expected, cases[i].bytes);
+      WlClipboard clipboard(compositor, dir);
+      ASSERT_TRUE(clipboard.OwnAndWait(cases[i].bytes));
+      const ProgramRun o = RunUnwrap(compositor.Env(), m.window, 120);
+      EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_EQ(o.out, "");
+      const std::string now = clipboard.Read();
+      EXPECT_TRUE(now == expected) << now.substr(0, 200);
+    }
+    EXPECT_EQ(ClipboardServersWith(served), 1);
+    WlClipboard other(compositor, dir);
+    EXPECT_TRUE(other.OwnAndWait("another program's text"));
+    int servers = 1;
+    for (int i = 0; i < 600 && (servers = ClipboardServersWith(served)) != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(servers, 0);
+  }
+}
+
+// weston's headless backend has no seat, so no program has a clipboard there: the command says
+// so, with no box that no key could close.
+TEST(Wayland, TheClipboardOptionWhereNoSeatIsSaysSoAndExitsWithOne) {
+  const Compositor compositor(Compositor::kWestonHeadless);
+  const ProgramRun o = RunUnwrap(compositor.Env(), {"--clipboard"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("unwrap: the desktop has no seat, so no clipboard to unwrap\n"),
+            std::string::npos)
+      << o.err;
 }
 
 TEST_F(UnderXvfb, AnOutputIsOpenToNobodyWhomTheInputKeepsOut) {
