@@ -123,7 +123,7 @@ void TForm1::FormCreate(TObject*) {
   Application->ExitCode = 1;
   const unwrap::StartRequest start =
       unwrap::ParseStart(unwrap::CommandLineArguments(Application->argc(), Application->argv()));
-  mode_ = start.mode;
+  mode_ = unwrap::StartMode(start);
   ShowStatus();
   if (start.files.empty()) {
     Application->ExitCode = 0;
@@ -164,7 +164,7 @@ void TForm1::WMCopyData(TWMCopyData& Message) {
   const std::optional<unwrap::StartRequest> handed = unwrap::HandedOff(Message);
   if (!handed) return;
   // A window that gathers starts has been given several files.
-  QueueStart(handed->files, handed->mode, true);
+  QueueStart(handed->files, unwrap::StartMode(*handed), true);
   // The start that handed them over ends now, not after their runs.
   Message.Result = 1;
   ReplyMessage(Message.Result);
@@ -287,6 +287,7 @@ void TForm1::ModeClick(TObject* Sender) {
   if (Sender == JoinEveryLine1) mode_ = unwrap::Mode::kJoinEveryLine;
   if (Sender == KeepParagraphs1) mode_ = unwrap::Mode::kParagraphs;
   if (Sender == JoinSplitWords1) mode_ = unwrap::Mode::kDehyphenate;
+  unwrap::KeepMode(mode_);
   ShowStatus();
 }
 

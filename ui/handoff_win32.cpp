@@ -60,8 +60,11 @@ std::optional<std::wstring> Whole(const std::wstring& name) {
 std::optional<std::wstring> BlockOf(const StartRequest& start) {
   const std::vector<std::wstring> arguments = ParamStrs(std::wstring_view(::GetCommandLineW()));
   std::wstring block;
-  const std::string option = ModeOption(start.mode);
-  if (!option.empty()) block.append(option.begin(), option.end()).push_back(L'\0');
+  // A start that chose no mode leaves it to the window's kept one.
+  if (start.mode_given) {
+    const std::string option = ModeOption(start.mode);
+    block.append(option.begin(), option.end()).push_back(L'\0');
+  }
   block.append(L"--").push_back(L'\0');
   for (const size_t place : start.places) {
     if (place >= arguments.size()) return std::nullopt;

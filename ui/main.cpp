@@ -31,6 +31,7 @@ int RunWithoutDisplay(const unwrap::StartRequest& start) {
     std::fprintf(stderr, "unwrap: no display to open the window on; give a FILE to convert\n");
     return 2;
   }
+  const unwrap::Mode mode = unwrap::StartMode(start);
   int status = 0;
   for (const unwrap::CommandLineArgument& file : start.files) {
     StartHost host;
@@ -39,7 +40,7 @@ int RunWithoutDisplay(const unwrap::StartRequest& start) {
       if (file.error != 0) throw unwrap::IoError(file.error);
       if (!unwrap::FileExists(file.text)) continue;
       try {
-        unwrap::JoinFile(file.text, host, start.mode);
+        unwrap::JoinFile(file.text, host, mode);
       } catch (const unwrap::IoError& e) {
         named = unwrap::NamedInError(e, host.made_output, file.text, unwrap::OutputPath(file.text));
         throw;

@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "runtime/shown_name.h"
 #include "toolkit/application.h"
+#include "toolkit/settings.h"
 #include "ui/handoff.h"
 #include "ui/requests.h"
 
@@ -26,9 +29,11 @@ constexpr Option kOptions[] = {
      "*--paragraphs*.",
      false},
     {0, "every-line", "", kJoinEveryLine,
-     "with --clipboard: join every line by the block rule,\n"
-     "which leaves a text under 1000 bytes as it is",
-     "With *--clipboard*, join by the block rule of \"Join every line\", which leaves\n"
+     "start with \"Join every line\" chosen; with --clipboard:\n"
+     "join every line by the block rule, which leaves a\n"
+     "text under 1000 bytes as it is",
+     "Start with \"Join every line\" chosen, whatever the menu kept. With\n"
+     "*--clipboard*, join by the block rule of \"Join every line\", which leaves\n"
      "a text under 1000 bytes as it is; not together with *--paragraphs* or\n"
      "*--dehyphenate*.",
      false},
@@ -52,6 +57,14 @@ constexpr Option kOptions[] = {
      "Print a summary of the usage and the exit statuses, and exit.", true},
     {0, "version", "", kAskVersion, "show the version and exit", "Print the version and exit.",
      true},
+};
+
+// The menu's choice of mode is kept under this name, in the words of its options.
+constexpr char kModeSetting[] = "Mode";
+constexpr std::pair<Mode, const char*> kModeWords[] = {
+    {Mode::kJoinEveryLine, "every-line"},
+    {Mode::kParagraphs, "paragraphs"},
+    {Mode::kDehyphenate, "dehyphenate"},
 };
 
 bool OnThisHost(const Option& option) {
@@ -87,7 +100,8 @@ std::string WindowManualOptions() {
 std::string ModeOption(Mode mode) {
   for (const Option& option : WindowOptions()) {
     if ((option.sets == kKeepParagraphs && mode == ModeOf(true, false)) ||
-        (option.sets == kJoinSplitWords && mode == ModeOf(false, true))) {
+        (option.sets == kJoinSplitWords && mode == ModeOf(false, true)) ||
+        (option.sets == kJoinEveryLine && mode == Mode::kJoinEveryLine)) {
       return "--" + std::string(option.long_name);
     }
   }
@@ -126,6 +140,7 @@ StartRequest ParseStart(std::vector<CommandLineArgument> arguments) {
     }
   }
   request.mode = ModeOf(paragraphs, dehyphenate);
+  request.mode_given = paragraphs || dehyphenate || every_line != nullptr;
   if (!request.error.empty() || request.help || request.version) return request;
   if (every_line != nullptr && other_mode != nullptr) {
     request.error = "option '" + every_line->typed + "' cannot go with '" + other_mode->typed + "'";
@@ -142,6 +157,21 @@ StartRequest ParseStart(std::vector<CommandLineArgument> arguments) {
   for (const size_t operand : read.operands) request.files.push_back(std::move(arguments[operand]));
   request.places = read.operands;
   return request;
+}
+
+Mode StartMode(const StartRequest& start) {
+  if (start.mode_given) return start.mode;
+  const std::optional<std::string> kept = ReadSetting(kModeSetting);
+  for (const auto& [mode, word] : kModeWords) {
+    if (kept == word) return mode;
+  }
+  return start.mode;
+}
+
+void KeepMode(Mode chosen) {
+  for (const auto& [mode, word] : kModeWords) {
+    if (mode == chosen) WriteSetting(kModeSetting, word);
+  }
 }
 
 int RefuseStart(const std::string& error, bool box) {

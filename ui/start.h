@@ -34,6 +34,8 @@ std::string WindowManualOptions();
 struct StartRequest {
   // The window's first choice of mode.
   Mode mode = Mode::kJoinEveryLine;
+  // Whether an option chose it; else the window takes the choice kept from its last start.
+  bool mode_given = false;
   // The files to convert, in the order given.
   std::vector<CommandLineArgument> files;
   // Where each of them stands among the arguments, which options may come between.
@@ -55,8 +57,15 @@ struct StartRequest {
 StartRequest ParseStart(std::vector<CommandLineArgument> arguments);
 
 // The option that makes `mode` the first choice, as ParseStart reads it back ("--paragraphs");
-// "" for the default.
+// "--every-line" for the default, which a start with no option takes only when nothing is kept.
 std::string ModeOption(Mode mode);
+
+// The window's first mode: the one that the options of `start` chose, else the one last chosen
+// in the menu and kept (KeepMode), else the default. A kept value that names no mode, an older
+// or a damaged one, counts as none.
+Mode StartMode(const StartRequest& start);
+// Keeps `mode` for the starts to come.
+void KeepMode(Mode mode);
 
 // Says the usage error `error` as the window programs do: in the error box when `box`, else on
 // standard error after "unwrap: "; where the program has a --help it is named, elsewhere the

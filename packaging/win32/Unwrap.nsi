@@ -21,6 +21,8 @@ ${UnStrLoc}
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Unwrap"
 !define APPLICATION_KEY "Software\Classes\Applications\Unwrap.exe"
+; Where Unwrap.exe keeps the choices of its menu from one start to the next.
+!define SETTINGS_KEY "Software\Unwrap"
 !define OPEN_WITH_KEY "Software\Classes\.txt\OpenWithList"
 ; Explorer's right-click menu on every file that Windows takes for text (its perceived type:
 ; .txt, .log and the others that the system or a program marks so), whatever program opens it.
@@ -677,6 +679,8 @@ Section "Uninstall"
   DeleteRegKey HKCU "${APPLICATION_KEY}"
   DeleteRegKey HKCU "${OPEN_WITH_KEY}\Unwrap.exe"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; What the window kept from its menu, the mode, for this user.
+  DeleteRegKey HKCU "${SETTINGS_KEY}"
   !insertmacro FOR_EACH_VERB REMOVE_VERB
   ; The keys above those only when nothing else is in them, as on a system where the installer
   ; made them: other programs' entries stay.

@@ -185,6 +185,74 @@ TEST(Menu, CommandLineOptionsSetTheFirstChoice) {
   }
 }
 
+// Where QSettings keeps the program's choices: the test's main gives each test an empty
+// XDG_CONFIG_HOME.
+std::string SettingsFile() {
+  return std::string(qgetenv("XDG_CONFIG_HOME")) + "/Unwrap/unwrap.conf";
+}
+
+TEST(Menu, TheChoiceIsKeptForTheNextStartUnlessItsCommandLineGivesOne) {
+  TempDir dir;
+  const std::string text = ParagraphText();
+  WriteBytes(dir / "a.txt", text);
+  struct Case {
+    std::vector<std::string> args;
+    const char* choice;  // chosen in the menu, "" for none
+    Mode mode;           // the start's first mode, in which a.txt converts
+  } cases[] = {
+      {{}, "Keep paragraphs, join split words", Mode::kJoinEveryLine},
+      {{dir / "a.txt"}, "", Mode::kDehyphenate},
+      // An option wins, and is not kept.
+      {{"--paragraphs", dir / "a.txt"}, "", Mode::kParagraphs},
+      {{"--every-line", dir / "a.txt"}, "", Mode::kJoinEveryLine},
+      {{dir / "a.txt"}, "Keep paragraphs", Mode::kDehyphenate},
+      {{dir / "a.txt"}, "Join every line", Mode::kParagraphs},
+      {{dir / "a.txt"}, "", Mode::kJoinEveryLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + " then " + c.choice);
+    std::filesystem::remove(dir / "_a.txt");
+    std::vector<std::string> args = {"unwrap"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    StartedWindow w(args);
+    EXPECT_EQ(Form1->Mode(), c.mode);
+    if (!c.args.empty()) {
+      EXPECT_TRUE(ReadBytes(dir / "_a.txt") == Expected(c.mode, text));
+    }
+    if (*c.choice != '\0') {
+      Form1->Show();
+      OpenAndChoose([&] { RightClick(w.widget()); }, c.choice);
+    }
+  }
+  EXPECT_TRUE(Exists(SettingsFile()));
+}
+
+TEST(Menu, AKeptValueThatNamesNoModeIsIgnoredAndLeftAsItIs) {
+  struct Case {
+    std::string file;
+    Mode mode;
+  } cases[] = {
+      {"[General]\nMode=paragraphs\n", Mode::kParagraphs},  // the same file, read
+      {"[General]\nMode=sideways\n", Mode::kJoinEveryLine},
+      {"[General]\nMode=\n", Mode::kJoinEveryLine},
+      {"[General]\nMode=PARAGRAPHS\n", Mode::kJoinEveryLine},
+      {"[General]\nMode=paragraphs, dehyphenate\n", Mode::kJoinEveryLine},
+      {"[General]\nMode=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x1)\n", Mode::kJoinEveryLine},
+      {std::string("\xff\xfe\0M\0o\0d\0e\0=\x01\n", 14), Mode::kJoinEveryLine},
+      {"[General\nMode", Mode::kJoinEveryLine},
+  };
+  std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.file));
+    WriteBytes(SettingsFile(), c.file);
+    {
+      StartedWindow w({"unwrap"});
+      EXPECT_EQ(Form1->Mode(), c.mode);
+    }
+    EXPECT_TRUE(ReadBytes(SettingsFile()) == c.file);
+  }
+}
+
 TEST(Menu, TheClipboardItemIsOffWithoutTextAndJoinsSplitWordsWhenThatIsTheChoice) {
   StartedWindow w({"unwrap"});
   Form1->Show();

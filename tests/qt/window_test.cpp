@@ -866,8 +866,26 @@ TEST(ProgressBar, RepaintsOnlyWhenWhatItShowsChanges) {
 }  // namespace
 }  // namespace unwrap::test
 
+namespace {
+
+// Each test starts with nothing kept from the menu, in a settings folder of this process's own,
+// never the user's.
+class FreshSettings : public ::testing::EmptyTestEventListener {
+ public:
+  FreshSettings() { qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir_.path())); }
+  void OnTestStart(const ::testing::TestInfo&) override {
+    std::filesystem::remove_all(dir_ / "Unwrap");
+  }
+
+ private:
+  unwrap::test::TempDir dir_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings);
   // The window under test is this process's own, also on the offscreen platform, where the
   // program would convert without one.
   qputenv("UNWRAP_TEST_WINDOW", "1");

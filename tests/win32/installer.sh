@@ -211,6 +211,33 @@ done
 rm -rf "$home/my texts"
 wineserver -w
 
+# The installed window keeps the mode chosen in its menu, "Keep paragraphs", for its next start
+# under HKCU\Software\Unwrap; the uninstaller takes that away with the rest.
+settings='HKCU\Software\Unwrap'
+wine "$installed_win\\Unwrap.exe" </dev/null >/dev/null 2>&1 &
+unwrap_pid=$!
+form=
+for _ in $(seq 100); do
+  form=$(xdotool search --onlyvisible --name '^unwrap\.example\.org$' 2>/dev/null | head -1) || true
+  [ -n "$form" ] && break
+  sleep 0.2
+done
+if [ -n "$form" ]; then
+  xdotool windowfocus --sync "$form" key --clearmodifiers --delay 200 shift+F10 Down Down Return
+  for _ in $(seq 50); do
+    [ "$(query "$settings" Mode)" = paragraphs ] && break
+    sleep 0.2
+  done
+  expect "the mode kept in $settings" "$(query "$settings" Mode)" paragraphs
+  xdotool windowfocus --sync "$form" key --clearmodifiers alt+F4
+else
+  fail "the installed Unwrap.exe showed no window"
+fi
+for _ in $(seq 50); do kill -0 $unwrap_pid 2>/dev/null || break; sleep 0.2; done
+kill $unwrap_pid 2>/dev/null || true
+wait $unwrap_pid 2>/dev/null || true
+wineserver -w
+
 # With _?= the uninstaller runs where it is, so it waits, but cannot remove itself and its
 # folder, which its copy in the temporary folder would do after it; that is done here.
 wine "$installed_win\\Uninstall.exe" /S "_?=$installed_win" </dev/null >/dev/null 2>&1 ||
@@ -218,6 +245,7 @@ wine "$installed_win\\Uninstall.exe" /S "_?=$installed_win" </dev/null >/dev/nul
 wineserver -w
 left=$(cd "$installed" && ls -A)
 [ "$left" = Uninstall.exe ] || fail "the uninstaller left: $left"
+win reg query "$settings" >/dev/null 2>&1 && fail "the uninstaller left $settings"
 rm -f "$installed/Uninstall.exe"
 rmdir "$installed"
 rmdir "$(dirname "$installed")" 2>/dev/null || true

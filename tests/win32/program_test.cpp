@@ -677,6 +677,92 @@ TEST(Program, TheClipboardOptionWithoutTextShowsTheBoxAndChangesNothing) {
   }
 }
 
+// Where Unwrap.exe keeps the choice of its menu.
+constexpr wchar_t kSettingsKey[] = L"Software\\Unwrap";
+
+// The type and the bytes of the kept mode's value; type REG_NONE when there is none.
+std::pair<DWORD, std::string> KeptValue() {
+  DWORD type = REG_NONE, size = 0;
+  if (::RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, L"Mode", RRF_RT_ANY | RRF_NOEXPAND, &type,
+                     nullptr, &size) != ERROR_SUCCESS) {
+    return {REG_NONE, ""};
+  }
+  std::string bytes(size, '\0');
+  ::RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, L"Mode", RRF_RT_ANY | RRF_NOEXPAND, &type,
+                 bytes.data(), &size);
+  bytes.resize(size);
+  return {type, bytes};
+}
+
+std::string StringValue(const std::wstring& text) {
+  return std::string(reinterpret_cast<const char*>(text.c_str()),
+                     (text.size() + 1) * sizeof(wchar_t));
+}
+
+// The menu's choice of mode lasts to the next start, whose options, where they give one, win;
+// a kept value that names no mode is ignored and left as it is.
+TEST(Program, TheMenusChoiceIsKeptForTheNextStartUnlessItsOptionsGiveOne) {
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
+  test::TempDir dir;
+  const std::string text = test::WrappedProse(300000, 3) + "\r\nA con-\r\nversation\r\n";
+  const std::string every_line = CliOutput(dir, text);
+  const std::string paragraphs = CliOutput(dir, text, "-p");
+  const std::string dehyphenate = CliOutput(dir, text, "-p --dehyphenate");
+  ASSERT_NE(every_line, paragraphs);
+  ASSERT_NE(paragraphs, dehyphenate);
+  const auto converted = [&](const std::string& options) {
+    test::WriteBytes(dir.path() + "\\w.txt", text);
+    Started unwrap(kUnwrap, options + " \"" + dir.path() + "\\w.txt\"");
+    EXPECT_TRUE(unwrap.ok());
+    EXPECT_EQ(unwrap.Wait(kPatience), 0);
+    return test::ReadBytes(dir.path() + "\\_w.txt");
+  };
+  EXPECT_TRUE(converted("") == every_line);
+  {
+    Started unwrap(kUnwrap, "");
+    ASSERT_TRUE(unwrap.ok());
+    const HWND form = unwrap.WaitForWindow("UnwrapForm", kPatience);
+    ASSERT_NE(form, nullptr);
+    const HWND menu = OpenMenuOf(unwrap, form);
+    ASSERT_NE(menu, nullptr);
+    // Down from the top to the third item, "Keep paragraphs, join split words".
+    for (int i = 0; i < 3; ++i) ::PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    ::PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    for (int i = 0; i < 200 && KeptValue().first == REG_NONE; ++i) ::Sleep(50);
+    ::PostMessageA(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(unwrap.Wait(kPatience), 0);
+  }
+  const std::pair<DWORD, std::string> chosen = {REG_SZ, StringValue(L"dehyphenate")};
+  EXPECT_EQ(KeptValue(), chosen);
+  EXPECT_TRUE(converted("") == dehyphenate);
+  EXPECT_TRUE(converted("--paragraphs") == paragraphs);
+  EXPECT_TRUE(converted("--every-line") == every_line);
+  // An option chooses for its own start only.
+  EXPECT_EQ(KeptValue(), chosen);
+
+  struct Broken {
+    const char* name;
+    DWORD type;
+    std::string bytes;
+  } cases[] = {
+      {"no mode's word", REG_SZ, StringValue(L"sideways")},
+      {"empty", REG_SZ, StringValue(L"")},
+      {"another case", REG_SZ, StringValue(L"Paragraphs")},
+      {"a number", REG_DWORD, std::string("\1\0\0\0", 4)},
+      {"bytes", REG_BINARY, StringValue(L"paragraphs")},
+      {"a list", REG_MULTI_SZ, StringValue(L"paragraphs") + std::string(2, '\0')},
+  };
+  for (const Broken& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, L"Mode", c.type, c.bytes.data(),
+                                static_cast<DWORD>(c.bytes.size())),
+              ERROR_SUCCESS);
+    EXPECT_TRUE(converted("") == every_line);
+    EXPECT_EQ(KeptValue(), std::make_pair(c.type, c.bytes));
+  }
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
+}
+
 TEST(Program, WithoutAnArgumentTheWindowStaysUntilClosed) {
   Started unwrap(kUnwrap, "");
   ASSERT_TRUE(unwrap.ok());

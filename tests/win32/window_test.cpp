@@ -64,6 +64,8 @@ class Window : public ::testing::Test {
   }
 
   void SetUp() override {
+    // Each test starts from the default mode, and leaves none kept for the program's tests.
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Unwrap");
     form_ = new TForm1(Application);
     {
       // The command line here is the test runner's: a filter such as "--gtest_filter=*Cp1251*"
@@ -80,7 +82,10 @@ class Window : public ::testing::Test {
     Application->ProcessMessages();
   }
 
-  void TearDown() override { delete form_; }
+  void TearDown() override {
+    delete form_;
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Unwrap");
+  }
 
   HWND Form() const { return form_->Handle(); }
   HWND Child(const wchar_t* window_class) const {
