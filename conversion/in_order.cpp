@@ -83,8 +83,19 @@ class LaterPart {
       written_ = 0;
       blocks_ = 0;
       given_ = true;
+      taken_ = false;
     }
     monitor_.NotifyAll();
+    return true;
+  }
+
+  // Takes the part given last back, when the thread has not yet started on it: a thread that
+  // the system has not run meanwhile holds up no read, for the caller then joins it itself.
+  bool TakeBack() {
+    const std::lock_guard lock(monitor_);
+    if (!given_ || taken_) return false;
+    given_ = false;
+    pass_ = nullptr;
     return true;
   }
 
@@ -103,8 +114,9 @@ class LaterPart {
   void Loop() {
     std::unique_lock lock(monitor_);
     for (;;) {
-      monitor_.Wait(lock, [this] { return stopping_ || given_; });
+      monitor_.Wait(lock, [this] { return stopping_ || (given_ && !taken_); });
       if (stopping_) return;
+      taken_ = true;
       lock.unlock();
       // Only the caller reads these while a part is given, and only after Wait.
       FeedBlocks(*pass_, in_, n_, at_, out_, written_, ends_.data(), blocks_, [](size_t) {});
@@ -118,7 +130,8 @@ class LaterPart {
   Monitor monitor_;
   std::thread thread_;
   bool stopping_ = false;
-  bool given_ = false;
+  bool given_ = false;  // a part waits or is being joined
+  bool taken_ = false;  // the thread has started on it
   std::unique_ptr<JoinPass> pass_;
   const unsigned char* in_ = nullptr;
   size_t n_ = 0;
@@ -192,7 +205,8 @@ void JoinInOrder(File& in, File& out, RunHost& host, const JoinKind& kind, int64
         for (size_t k = 0; k < given; ++k) {
           if (later.size() == k) later.push_back(std::make_unique<LaterPart>(batch.ends.size()));
           std::unique_ptr<JoinPass> part = join->Start(false);
-          // A part without a thread is the caller's, after the parts before it.
+          // A part without a thread is the caller's, after the parts before it, and so is one
+          // that its thread has not started on when the caller comes to it.
           threaded[k] = later[k]->Give(part, input + cuts[k], cuts[k + 1] - cuts[k],
                                        fed + static_cast<int64_t>(cuts[k]),
                                        joined + cuts[k] + JoinPass::kSlack, k + 1 < given);
@@ -203,7 +217,7 @@ void JoinInOrder(File& in, File& out, RunHost& host, const JoinKind& kind, int64
       // The pass before a cut holds nothing there; the last part's pass goes on.
       if (given > 0) n += pass->Finish(joined + n);
       for (size_t k = 0; k < given; ++k) {
-        if (!threaded[k]) {
+        if (!threaded[k] || later[k]->TakeBack()) {
           pass = join->Start(false);
           FeedBlocks(*pass, input + cuts[k], cuts[k + 1] - cuts[k],
                      fed + static_cast<int64_t>(cuts[k]), joined, n, batch.ends.data(), blocks,
