@@ -436,10 +436,11 @@ TEST_F(UnderXvfb, TheClipboardOptionWithoutTextShowsTheBoxAndChangesNothing) {
 
 // A Wayland compositor of the test's own. sway on its headless backend offers data-control;
 // weston on an X server of its own (Xvfb) has a seat, its keyboard that X server's, and no
-// data-control; weston headless has no seat at all.
+// data-control, and with XWayland the program takes Qt's platform for X11 there, as a desktop
+// that names no Qt platform has it; weston headless has no seat at all.
 class Compositor {
  public:
-  enum Kind { kSway, kWeston, kWestonHeadless };
+  enum Kind { kSway, kWeston, kWestonXWayland, kWestonHeadless };
 
   explicit Compositor(Kind kind) : kind_(kind) {
     ProgramOptions options;
@@ -454,6 +455,10 @@ class Compositor {
     }
   }
   Environment Env() const {
+    if (kind_ == kWestonXWayland) {
+      return {"WAYLAND_DISPLAY=" + socket_, "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+              "XDG_RUNTIME_DIR=" + runtime_.path(), "DISPLAY=" + xwayland_};
+    }
     return {"WAYLAND_DISPLAY=" + socket_, "QT_QPA_PLATFORM=wayland",
             "XDG_RUNTIME_DIR=" + runtime_.path(), "DISPLAY"};
   }
@@ -511,16 +516,23 @@ class Compositor {
       x_display_ = StartXvfb(xvfb_, dir_);
       ASSERT_FALSE(x_display_.empty()) << "Xvfb did not start";
       argv.insert(argv.end(), {"--backend=x11-backend.so", "--width=800", "--height=600"});
+      if (kind_ == kWestonXWayland) argv.push_back("--xwayland");
       options.environment.push_back("DISPLAY=" + x_display_);
     }
     compositor_.emplace(argv, options);
-    const std::string ready = kind_ == kWestonHeadless ? "Loading module" : "launching";
+    const std::string ready = kind_ == kWestonXWayland   ? "xserver listening on display :"
+                              : kind_ == kWestonHeadless ? "Loading module"
+                                                         : "launching";
     std::string log;
     for (int i = 0; i < 1000 && log.find(ready) == std::string::npos; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (Exists(dir_ / "weston.log")) log = ReadBytes(dir_ / "weston.log");
     }
     ASSERT_NE(log.find(ready), std::string::npos) << "weston did not start: " << log;
+    if (kind_ == kWestonXWayland) {
+      const size_t number = log.find(ready) + ready.size();
+      xwayland_ = ":" + log.substr(number, log.find_first_not_of("0123456789", number) - number);
+    }
     socket_ = dir_ / "wl";
     for (int i = 0; i < 1000 && !Exists(socket_); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -535,6 +547,7 @@ class Compositor {
   std::optional<Program> xvfb_;
   std::optional<Program> compositor_;
   std::string x_display_;
+  std::string xwayland_;
   std::string socket_;
 };
 
@@ -596,14 +609,21 @@ ProgramRun RunUntilTheBoxIsClosed(const Compositor& compositor) {
 // On Wayland `unwrap --clipboard` joins another program's text as unwrap-cli joins a file of
 // it, and a paste after it has returned gets the joined text, until another program takes the
 // clipboard: through data-control where the compositor offers it (sway), through a window that
-// has the focus for a moment where it does not (weston). With nothing on the clipboard, or a
-// picture alone, the error box comes, the command ends with 1, and the clipboard stays as it was.
+// has the focus for a moment where it does not (weston), also where Qt runs on XWayland, whose
+// clipboard weston fills with any selection as text, a picture's too. With nothing on the
+// clipboard, or a picture alone, the error box comes, the command ends with 1, and the clipboard
+// stays as it was.
 TEST(Wayland, TheClipboardOptionJoinsTheClipboardsTextAndItStaysAfterTheCommandReturns) {
   TempDir dir;
   const std::vector<ClipboardText> cases = ClipboardTexts();
   const std::string picture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR a picture's bytes", 31);
-  for (const Compositor::Kind kind : {Compositor::kSway, Compositor::kWeston}) {
-    SCOPED_TRACE(kind == Compositor::kSway ? "sway" : "weston");
+  const std::pair<Compositor::Kind, const char*> compositors[] = {
+      {Compositor::kSway, "sway"},
+      {Compositor::kWeston, "weston"},
+      {Compositor::kWestonXWayland, "weston, Qt on XWayland"},
+  };
+  for (const auto& [kind, name] : compositors) {
+    SCOPED_TRACE(name);
     const Compositor compositor(kind);
     const std::string served = "WAYLAND_DISPLAY=" + compositor.Socket();
     for (const bool with_picture : {false, true}) {
