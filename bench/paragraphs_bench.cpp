@@ -59,8 +59,9 @@ void BM_ParagraphPass(benchmark::State& state, const std::string& text, Encoding
                       bool dehyphenate, size_t piece) {
   std::vector<unsigned char> out(kReadSize + ParagraphPass::kSlack);
   const auto* const in = reinterpret_cast<const unsigned char*>(text.data());
+  const TextProfile profile = ProfileOf(in, text.size(), encoding);
   for (auto _ : state) {
-    const std::unique_ptr<ParagraphPass> pass = MakeParagraphPass(encoding, dehyphenate);
+    const std::unique_ptr<ParagraphPass> pass = MakeParagraphPass(encoding, dehyphenate, profile);
     for (size_t at = 0; at < text.size(); at += piece) {
       const size_t n = std::min(piece, text.size() - at);
       benchmark::DoNotOptimize(pass->Feed(in + at, n, out.data()));

@@ -10,6 +10,7 @@
 #include "conversion/encoding.h"
 #include "conversion/join.h"
 #include "conversion/pipeline.h"
+#include "conversion/profile.h"
 #include "conversion/servicing.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
@@ -163,17 +164,12 @@ void JoinInOrder(File& in, File& out, RunHost& host, const JoinKind& kind, int64
                            ? static_cast<size_t>(std::clamp(join_threads, 1, kMostReadJoinThreads))
                            : 1;
   std::vector<std::unique_ptr<LaterPart>> later;
+  // The first bytes of a text whose profile is still to be learned, held back from the join.
+  std::vector<unsigned char> head;
   try {
-    bool last;
-    do {
-      servicing.BeforeRead();
-      size_t got;
-      const unsigned char* const input = pipeline.NextInput(got, last);
-      if (got == 0 && !(pass && pass->Holding())) break;
-      if (!join) {
-        join = kind.For(EncodingOf(input, got));
-        pass = join->Start(true);
-      }
+    // Joins `got` bytes at `input` into the next batch and queues it; `read` when they are the
+    // pipeline's input, which goes back to the reader once joined.
+    const auto join_read = [&](const unsigned char* const input, size_t got, bool last, bool read) {
       Batch& batch = pipeline.NextBatch();
       unsigned char* const joined = batch.bytes.get();
       size_t n = 0;
@@ -239,12 +235,47 @@ void JoinInOrder(File& in, File& out, RunHost& host, const JoinKind& kind, int64
       // The per-block rhythm also serviced the window before the read that found the end.
       if (last && blocks > 0) servicing.BeforeNextBlock();
       if (last) n += pass->Finish(joined + n);
-      pipeline.ReleaseInput();
+      if (read) pipeline.ReleaseInput();
       batch.size = n;
       batch.blocks = blocks;
       batch.written_before = written;
       pipeline.QueueWrite(last);
       written += static_cast<int64_t>(n);
+    };
+    bool last;
+    do {
+      // The reads that gather a text's start are serviced as the joins of them, one by one.
+      if (head.empty()) servicing.BeforeRead();
+      size_t got;
+      const unsigned char* const input = pipeline.NextInput(got, last);
+      if (!join && kind.Profiles() && (!head.empty() || !last)) {
+        // A profile is learned from the same bytes of the text's start, however the reads
+        // fall: its start is gathered until it holds them or the input has ended.
+        head.insert(head.end(), input, input + got);
+        pipeline.ReleaseInput();
+        const Encoding encoding = EncodingOf(head.data(), head.size());
+        if (!last && head.size() < ProfileBytesOf(encoding)) continue;
+        join = kind.For(encoding, ProfileOf(head.data(), head.size(), encoding));
+        pass = join->Start(true);
+        // Joined a read's worth at a time, as the reads would have been.
+        for (size_t at = 0; at < head.size() || at == 0;) {
+          const size_t take = std::min(want, head.size() - at);
+          if (at > 0) servicing.BeforeRead();
+          at += take;
+          join_read(head.data() + at - take, take, last && at == head.size(), false);
+          if (at == head.size()) break;
+        }
+        head = {};
+        continue;
+      }
+      if (got == 0 && !(pass && pass->Holding())) break;
+      if (!join) {
+        const Encoding encoding = EncodingOf(input, got);
+        join =
+            kind.For(encoding, kind.Profiles() ? ProfileOf(input, got, encoding) : TextProfile{});
+        pass = join->Start(true);
+      }
+      join_read(input, got, last, true);
     } while (!last);
     pipeline.Drain();
   } catch (const IoError&) {

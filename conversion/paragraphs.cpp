@@ -414,8 +414,8 @@ struct LineRules {
     }
   }
 
-  // Whether the `n` units at `s`, from `column` on, reach kWrappedColumn.
-  static bool Reaches(const unsigned char* s, size_t n, size_t column) {
+  // Whether the `n` units at `s`, from `column` on, reach column `wrapped`.
+  static bool Reaches(const unsigned char* s, size_t n, size_t column, size_t wrapped) {
     size_t i = 0;
 #if defined(__SSE2__)
     if constexpr (kS == 1) {
@@ -424,7 +424,7 @@ struct LineRules {
       const __m128i tab = _mm_set1_epi8(static_cast<char>(kTab));
       const __m128i lead = _mm_set1_epi8(static_cast<char>(0xC0));
       const __m128i one = _mm_set1_epi8(1);
-      for (; i + 16 <= n && column < kWrappedColumn; i += 16) {
+      for (; i + 16 <= n && column < wrapped; i += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, tab)) != 0) break;
         // A one for each unit that starts a character, summed in each half.
@@ -435,22 +435,22 @@ struct LineRules {
       }
     }
 #endif
-    for (; i < n && column < kWrappedColumn; ++i) column = ColumnAfter(column, Unit(s, i));
-    return column >= kWrappedColumn;
+    for (; i < n && column < wrapped; ++i) column = ColumnAfter(column, Unit(s, i));
+    return column >= wrapped;
   }
 
   // The column where the second word of the `n` units at `s`, from `column` on, starts (a list
-  // item's text, a tag's definition), or 0 where it starts at none before kWrappedColumn.
-  static size_t HangOf(const unsigned char* s, size_t n, size_t column) {
+  // item's text, a tag's definition), or 0 where it starts at none before column `wrapped`.
+  static size_t HangOf(const unsigned char* s, size_t n, size_t column, size_t wrapped) {
     size_t i = 0;
-    while (i < n && column < kWrappedColumn && !IsBlank(Unit(s, i))) {
+    while (i < n && column < wrapped && !IsBlank(Unit(s, i))) {
       column = ColumnAfter(column, Unit(s, i++));
     }
     const size_t word_end = i;
-    while (i < n && column < kWrappedColumn && IsBlank(Unit(s, i))) {
+    while (i < n && column < wrapped && IsBlank(Unit(s, i))) {
       column = ColumnAfter(column, Unit(s, i++));
     }
-    return i > word_end && i < n && column < kWrappedColumn ? column : 0;
+    return i > word_end && i < n && column < wrapped ? column : 0;
   }
 
   // Feeds the `n` units of a line's text at `s` to `gaps`.
@@ -580,8 +580,10 @@ class Pass final : public ParagraphPass {
   static constexpr size_t kS = Units::kSize;
 
  public:
-  Pass(bool dehyphenate, bool at_start)
-      : dehyphenate_(dehyphenate), phase_(at_start ? Phase::kMark : Phase::kStart) {}
+  Pass(bool dehyphenate, const TextProfile& profile, bool at_start)
+      : dehyphenate_(dehyphenate),
+        wrapped_(WrappedColumnOf(profile)),
+        phase_(at_start ? Phase::kMark : Phase::kStart) {}
 
   size_t Feed(const unsigned char* in, size_t n, unsigned char* out) override {
     out_ = out;
@@ -811,10 +813,10 @@ class Pass final : public ParagraphPass {
     const unsigned char* const text = HeldText();
     const size_t n = HeldMeasured();
     if (indent != held_indent_ &&
-        (indent < held_indent_ || indent != Rules::HangOf(text, n, held_indent_))) {
+        (indent < held_indent_ || indent != Rules::HangOf(text, n, held_indent_, wrapped_))) {
       return false;
     }
-    return Rules::Reaches(text, n, held_indent_);
+    return Rules::Reaches(text, n, held_indent_, wrapped_);
   }
 
   // A run of a rule character turned out to be text.
@@ -1186,6 +1188,8 @@ class Pass final : public ParagraphPass {
   }
 
   const bool dehyphenate_;
+  // The column that a wrapped indented line reaches (WrappedColumnOf the text's profile).
+  const size_t wrapped_;
   unsigned char* out_ = nullptr;
   Phase phase_;
   bool after_cr_ = false;  // the last unit so far is a CR, whose LF may come next
@@ -1233,13 +1237,13 @@ static_assert(kLongestStart < kHead, "a line's start fits the head it is gathere
 }  // namespace
 
 std::unique_ptr<ParagraphPass> MakeParagraphPass(Encoding encoding, bool dehyphenate,
-                                                 bool at_start) {
+                                                 const TextProfile& profile, bool at_start) {
   switch (encoding) {
-    case Encoding::kUtf16Le: return std::make_unique<Pass<Utf16Le>>(dehyphenate, at_start);
-    case Encoding::kUtf16Be: return std::make_unique<Pass<Utf16Be>>(dehyphenate, at_start);
+    case Encoding::kUtf16Le: return std::make_unique<Pass<Utf16Le>>(dehyphenate, profile, at_start);
+    case Encoding::kUtf16Be: return std::make_unique<Pass<Utf16Be>>(dehyphenate, profile, at_start);
     case Encoding::kBytes: break;
   }
-  return std::make_unique<Pass<Bytes>>(dehyphenate, at_start);
+  return std::make_unique<Pass<Bytes>>(dehyphenate, profile, at_start);
 }
 
 size_t FindParagraphSeam(const unsigned char* s, size_t from, size_t to, size_t n,
@@ -1257,11 +1261,13 @@ namespace {
 template <class Char>
 std::basic_string<Char> JoinWhole(std::basic_string_view<Char> text, Encoding encoding,
                                   bool dehyphenate) {
-  const std::unique_ptr<ParagraphPass> pass = MakeParagraphPass(encoding, dehyphenate);
   const size_t bytes = text.size() * sizeof(Char);
+  const auto* const in = reinterpret_cast<const unsigned char*>(text.data());
+  const std::unique_ptr<ParagraphPass> pass =
+      MakeParagraphPass(encoding, dehyphenate, ProfileOf(in, bytes, encoding));
   std::basic_string<Char> joined(text.size() + ParagraphPass::kSlack / sizeof(Char), Char{});
   auto* const out = reinterpret_cast<unsigned char*>(joined.data());
-  size_t n = pass->Feed(reinterpret_cast<const unsigned char*>(text.data()), bytes, out);
+  size_t n = pass->Feed(in, bytes, out);
   n += pass->Finish(out + n);
   joined.resize(n / sizeof(Char));
   return joined;

@@ -11,15 +11,19 @@
 // - a rule line has at most 4096 of its character (kMaxRuleLength); a longer run is text;
 // - a line indented by more than 4096 blanks (kMaxIndent) is never joined to the line before;
 // - an indented line's width, and whether its words stand in columns, are told by the first 256
-//   units of its text (kMeasuredUnits).
+//   units of its text (kMeasuredUnits);
+// - the text's width is learned from its start before the pass (TextProfile), at most
+//   kProfileBytes of it.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "conversion/encoding.h"
+#include "conversion/profile.h"
 #include "conversion/text_join.h"
 
 namespace unwrap {
@@ -28,9 +32,13 @@ inline constexpr size_t kMaxTrailingBlanks = 4096;
 inline constexpr size_t kMaxRuleLength = 4096;
 inline constexpr size_t kMaxIndent = 4096;
 inline constexpr size_t kMeasuredUnits = 256;
-// The column that an indented line's text reaches where a wrapper wrapped it: wrappers wrap
-// past it, and indented lines that end before it (code, a table, a short line) stay apart.
-inline constexpr size_t kWrappedColumn = 58;
+
+// The column that an indented line's text reaches where a wrapper wrapped it at the text's
+// width: wrappers wrap past it, and indented lines that end before it (code, a table, a short
+// line) stay apart. A text without a width has none, and its indented lines never join.
+constexpr size_t WrappedColumnOf(const TextProfile& profile) {
+  return profile.width == 0 ? SIZE_MAX : profile.width - profile.width / 5;
+}
 
 // The paragraph join's pass (JoinPass): what a later byte may still change is held back, so
 // its Finish may always have bytes to write.
@@ -41,9 +49,10 @@ class ParagraphPass : public JoinPass {
 
 // A pass over a text of `encoding`, from its first byte (a byte-order mark included), or, not
 // `at_start`, from a seam inside it (FindParagraphSeam), where a byte-order mark is text.
-// `dehyphenate` also drops the hyphen of a word split across a line end.
+// `dehyphenate` also drops the hyphen of a word split across a line end. `profile` is the whole
+// text's (ProfileOf its start), wherever the pass starts.
 std::unique_ptr<ParagraphPass> MakeParagraphPass(Encoding encoding, bool dehyphenate,
-                                                 bool at_start = true);
+                                                 const TextProfile& profile, bool at_start = true);
 
 // A seam of a text: the start of a line that follows an empty line, the line ends before it
 // complete. A pass holds nothing there (the empty line's end is never joined), so the join of a
@@ -54,7 +63,8 @@ std::unique_ptr<ParagraphPass> MakeParagraphPass(Encoding encoding, bool dehyphe
 size_t FindParagraphSeam(const unsigned char* s, size_t from, size_t to, size_t n,
                          Encoding encoding);
 
-// The paragraph join of a whole text in bytes (UTF-8 or an 8-bit encoding) held in memory.
+// The paragraph join of a whole text in bytes (UTF-8 or an 8-bit encoding) held in memory, by
+// the profile of its start.
 std::string JoinParagraphs(std::string_view text, bool dehyphenate);
 // The same on 16-bit code units in the processor's byte order, as a clipboard holds them.
 std::u16string JoinParagraphs(std::u16string_view text, bool dehyphenate);

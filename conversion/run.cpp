@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "conversion/chunks.h"
 #include "conversion/encoding.h"
@@ -28,12 +29,16 @@ void JoinOnPlan(File& in, File& out, RunHost& host, const JoinKind& join, const 
     case Strategy::kReaderAndWriter:
       return JoinInOrder(in, out, host, join, size, bytes, true, plan.threads);
     case Strategy::kThreadsAtOffsets: {
-      // The threads read their pieces side by side, so the encoding is looked up first.
-      unsigned char first[kEncodingWindow];
-      const size_t got = in.ReadAt(
-          first, size >= 0 ? std::min(sizeof first, static_cast<size_t>(size)) : sizeof first, 0);
-      return JoinInPieces(in, out, host, *join.For(EncodingOf(first, got)), size, bytes,
-                          plan.threads);
+      // The threads read their pieces side by side, so the encoding and the profile are
+      // looked up first.
+      std::vector<unsigned char> first(join.Profiles() ? kProfileBytes : kEncodingWindow);
+      const size_t want =
+          size >= 0 ? std::min(first.size(), static_cast<size_t>(size)) : first.size();
+      const size_t got = in.ReadAt(first.data(), want, 0);
+      const Encoding encoding = EncodingOf(first.data(), got);
+      const TextProfile profile =
+          join.Profiles() ? ProfileOf(first.data(), got, encoding) : TextProfile{};
+      return JoinInPieces(in, out, host, *join.For(encoding, profile), size, bytes, plan.threads);
     }
   }
 }

@@ -83,10 +83,10 @@ static_assert(kParagraphLookBack >= kBlockSize && kParagraphReach > JoinPass::kS
 // The paragraph join: its cuts are its seams, the line starts after an empty line.
 class ParagraphRule final : public TextJoin {
  public:
-  ParagraphRule(Encoding encoding, bool dehyphenate)
-      : encoding_(encoding), dehyphenate_(dehyphenate) {}
+  ParagraphRule(Encoding encoding, bool dehyphenate, const TextProfile& profile)
+      : encoding_(encoding), dehyphenate_(dehyphenate), profile_(profile) {}
   std::unique_ptr<JoinPass> Start(bool at_start) const override {
-    return MakeParagraphPass(encoding_, dehyphenate_, at_start);
+    return MakeParagraphPass(encoding_, dehyphenate_, profile_, at_start);
   }
   size_t FindCut(const unsigned char* s, size_t from, size_t to, size_t n, int64_t) const override {
     // A seam is only seen with the unit after it: never at `n`; and in UTF-16 only on a unit.
@@ -101,6 +101,7 @@ class ParagraphRule final : public TextJoin {
  private:
   const Encoding encoding_;
   const bool dehyphenate_;
+  const TextProfile profile_;
 };
 
 }  // namespace
@@ -118,10 +119,10 @@ JoinCost JoinKind::Cost() const {
   return mode_ == Mode::kJoinEveryLine ? JoinCost::kLight : JoinCost::kHeavy;
 }
 
-std::unique_ptr<TextJoin> JoinKind::For(Encoding encoding) const {
+std::unique_ptr<TextJoin> JoinKind::For(Encoding encoding, const TextProfile& profile) const {
   switch (mode_) {
-    case Mode::kParagraphs: return std::make_unique<ParagraphRule>(encoding, false);
-    case Mode::kDehyphenate: return std::make_unique<ParagraphRule>(encoding, true);
+    case Mode::kParagraphs: return std::make_unique<ParagraphRule>(encoding, false, profile);
+    case Mode::kDehyphenate: return std::make_unique<ParagraphRule>(encoding, true, profile);
     case Mode::kJoinEveryLine: break;
   }
   return std::make_unique<BlockRule>(encoding);
@@ -129,8 +130,9 @@ std::unique_ptr<TextJoin> JoinKind::For(Encoding encoding) const {
 
 std::string JoinInput(std::string_view input, Mode mode) {
   const auto* in = reinterpret_cast<const unsigned char*>(input.data());
+  const Encoding encoding = EncodingOf(in, input.size());
   const std::unique_ptr<JoinPass> pass =
-      JoinKind(mode).For(EncodingOf(in, input.size()))->Start(true);
+      JoinKind(mode).For(encoding, ProfileOf(in, input.size(), encoding))->Start(true);
   // All of a pass's writes together are never longer than its text; one call may run ahead.
   std::string joined(input.size() + JoinPass::kSlack, '\0');
   auto* out = reinterpret_cast<unsigned char*>(joined.data());

@@ -10,6 +10,7 @@
 
 #include "conversion/encoding.h"
 #include "conversion/mode.h"
+#include "conversion/profile.h"
 
 namespace unwrap {
 
@@ -66,11 +67,13 @@ class TextJoin {
 
 // The join of a run before its text's encoding is known: made from the mode, the one thing
 // that a strategy gets of it, and asked for the run's TextJoin once the first bytes tell the
-// encoding (EncodingOf).
+// encoding (EncodingOf) and, where it Profiles, the text's profile (ProfileOf).
 class JoinKind {
  public:
   explicit JoinKind(Mode mode) : mode_(mode) {}
-  std::unique_ptr<TextJoin> For(Encoding encoding) const;
+  // Whether its join looks at the text's profile, which a run then learns before it joins.
+  bool Profiles() const { return mode_ != Mode::kJoinEveryLine; }
+  std::unique_ptr<TextJoin> For(Encoding encoding, const TextProfile& profile = {}) const;
   JoinCost Cost() const;
 
  private:

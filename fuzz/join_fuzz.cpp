@@ -77,7 +77,10 @@ std::string Contents(int fd) {
 void CheckParagraphPass(const std::string& text, uint32_t seed, unwrap::Encoding encoding,
                         bool dehyphenate) {
   using unwrap::ParagraphPass;
-  const std::unique_ptr<ParagraphPass> pass = unwrap::MakeParagraphPass(encoding, dehyphenate);
+  const std::unique_ptr<ParagraphPass> pass = unwrap::MakeParagraphPass(
+      encoding, dehyphenate,
+      unwrap::ProfileOf(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                        encoding));
   std::minstd_rand random(seed | 1);
   std::string joined;
   std::string out;

@@ -515,9 +515,11 @@ TEST(Paragraphs, ATextJoinsAsItsPartsBetweenSeams) {
     const auto* const s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t unit = encoding == Encoding::kBytes ? 1 : 2;
     const size_t end = text.size() / unit * unit;
+    // Every piece is joined by the whole text's profile, as a run's threads join theirs.
+    const TextProfile profile = test::ProfileOfText(text, encoding);
     for (size_t p = 0; (p = FindParagraphSeam(s, p, end, text.size(), encoding)) < end; p += unit) {
-      ASSERT_EQ(StreamParagraphs(text.substr(0, p), encoding, dehyphenate) +
-                    StreamParagraphs(text.substr(p), encoding, dehyphenate, /*at_start=*/false),
+      ASSERT_EQ(StreamParagraphs(text.substr(0, p), encoding, dehyphenate, true, &profile) +
+                    StreamParagraphs(text.substr(p), encoding, dehyphenate, false, &profile),
                 whole)
           << "round " << round << ", seam " << p << ": " << testing::PrintToString(text);
     }

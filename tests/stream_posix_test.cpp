@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "conversion/join.h"
 #include "conversion/run.h"
@@ -40,19 +41,21 @@ constexpr Strategy kInOrder[] = {Strategy::kOneThread, Strategy::kReaderAndWrite
 
 class StreamFromPipe : public testing::TestWithParam<Strategy> {};
 
-// `input` through a pipe into a run on `strategy` in `mode`, compared with the rule.
+// `input` through a pipe into a run on `strategy` in `mode`, compared with the rule. The writer
+// sends it in `pieces` in turn, pausing for `pause` after every fifth from the first.
 void JoinsFromAPipe(const std::string& input, Encoding encoding, Strategy strategy,
-                    Mode mode = Mode::kJoinEveryLine) {
+                    Mode mode = Mode::kJoinEveryLine,
+                    const std::vector<size_t>& pieces = {1, 999, 1001, 4096, 333, 65536},
+                    std::chrono::milliseconds pause = std::chrono::milliseconds(1)) {
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
   std::thread writer([&] {
-    const size_t pieces[] = {1, 999, 1001, 4096, 333, 65536};
     size_t done = 0;
-    for (int i = 0; done < input.size(); ++i) {
-      const size_t piece = std::min(pieces[i % std::size(pieces)], input.size() - done);
+    for (size_t i = 0; done < input.size(); ++i) {
+      const size_t piece = std::min(pieces[i % pieces.size()], input.size() - done);
       if (::write(pipe_ends[1], input.data() + done, piece) != static_cast<ssize_t>(piece)) break;
       done += piece;
-      if (i % 5 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (i % 5 == 0) std::this_thread::sleep_for(pause);
     }
     ::close(pipe_ends[1]);
   });
@@ -98,6 +101,19 @@ TEST_P(StreamFromPipe, ParagraphsWhateverTheReadsMeet) {
         SCOPED_TRACE(testing::PrintToString(input.substr(0, 12)));
         JoinsFromAPipe(input, encoding, GetParam(), mode);
       }
+    }
+  }
+}
+
+TEST_P(StreamFromPipe, AStartThatComesInPausesTellsTheWidth) {
+  // The first read ends with the first piece, whose width is not the start's: the run reads on
+  // to the start's end before it joins.
+  const std::string text = test::WidthChangingProse(kReadSize);
+  for (const auto& [input, encoding] : test::InEveryEncoding(text)) {
+    for (const Mode mode : {Mode::kParagraphs, Mode::kDehyphenate}) {
+      SCOPED_TRACE(testing::PrintToString(input.substr(0, 12)));
+      JoinsFromAPipe(input, encoding, GetParam(), mode, {5000, 1500, 100000},
+                     std::chrono::milliseconds(50));
     }
   }
 }

@@ -11,6 +11,7 @@
 
 #include "conversion/join.h"
 #include "conversion/run.h"
+#include "conversion/text_join.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
@@ -108,6 +109,30 @@ TEST_P(StreamInEveryMode, EveryReadSizeGivesTheModesBytesAndTheSameSteps) {
         for (size_t done = 0; done <= input.size(); done += 1000) serviced_at.push_back(done);
         EXPECT_EQ(log.serviced_at, serviced_at);
       }
+    }
+  }
+}
+
+TEST_P(StreamInEveryMode, TheTextsStartTellsItsWidthHoweverItIsRead) {
+  // The indented paragraph stays apart by the width of the text's start, and would join by
+  // that of the first block alone: whatever the read size, the run reads the start first.
+  const auto [strategy, mode] = GetParam();
+  const std::string text = test::WidthChangingProse(2 * kReadSize);
+  if (mode != Mode::kJoinEveryLine) {
+    const size_t end = text.find(test::kIndentedAt62) + test::kIndentedAt62.size();
+    ASSERT_NE(JoinInput(text, mode).find(test::kIndentedAt62), std::string::npos);
+    ASSERT_EQ(JoinInput(text.substr(0, end), mode).find(test::kIndentedAt62), std::string::npos);
+  }
+  test::TempDir dir;
+  for (const auto& [input, encoding] : test::InEveryEncoding(text)) {
+    const std::string expected = test::ConvertOracle(input, mode, encoding);
+    test::WriteBytes(dir / "book.txt", input);
+    for (int blocks_per_read : {1, 2, 7, kBlocksPerRead}) {
+      SCOPED_TRACE(testing::Message() << testing::PrintToString(input.substr(0, 2)) << ", "
+                                      << blocks_per_read << " blocks per read");
+      NullHost host;
+      JoinFile(dir / "book.txt", host, mode, {strategy, blocks_per_read});
+      EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "_book.txt"), expected));
     }
   }
 }

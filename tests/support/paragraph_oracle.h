@@ -58,7 +58,8 @@ inline char32_t Utf8Char(const Units& units, size_t from, size_t to) {
 
 class Rules {
  public:
-  Rules(bool utf16, bool dehyphenate) : utf16_(utf16), dehyphenate_(dehyphenate) {}
+  Rules(bool utf16, bool dehyphenate, size_t width)
+      : utf16_(utf16), dehyphenate_(dehyphenate), wrapped_(width - width / 5) {}
 
   // The first character of `text` and how many units it takes (kNoChar and 1 where none).
   char32_t FirstChar(const Units& text, size_t* length) const {
@@ -230,7 +231,7 @@ class Rules {
   }
 
   // The column of the line's second word (a list item's text, a tag's definition), or 0 where
-  // it has none before kWrappedColumn.
+  // it has none before the wrapped column.
   size_t HangOf(const Line& line) const {
     const Units t = Measured(line);
     size_t i = IndentOf(line);
@@ -239,14 +240,14 @@ class Rules {
     while (i < t.size() && IsBlank(t[i])) ++i;
     if (i == word_end || i >= t.size()) return 0;
     const size_t column = ColumnOf(t, i);
-    return column < kWrappedColumn ? column : 0;
+    return column < wrapped_ ? column : 0;
   }
 
   // Where two lines of indented text may be one wrapped paragraph: the first reaches the column
   // that wrappers wrap past, and neither line is shaped like code there.
   bool WrappedPair(const Line& a, const Line& b) const {
     const Units measured = Measured(a);
-    if (ColumnOf(measured, measured.size()) < kWrappedColumn) return false;
+    if (wrapped_ == 0 || ColumnOf(measured, measured.size()) < wrapped_) return false;
     const Units text = WithoutItsEnd(a);
     const std::u32string code_ends = U";{}[(";
     if (code_ends.find(static_cast<char32_t>(text.back())) != std::u32string::npos) return false;
@@ -309,6 +310,8 @@ class Rules {
 
   bool utf16_;
   bool dehyphenate_;
+  // The column that a wrapped indented line reaches; 0 in a text without a width.
+  size_t wrapped_;
 };
 
 }  // namespace paragraph_oracle
@@ -356,7 +359,55 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
   }
   if (!line.text.empty()) lines.push_back(line);
 
-  const Rules rules(utf16, dehyphenate);
+  // The text's width, from its first kProfileLines lines among its first kProfileUnits units
+  // (a byte-order mark counted); a line that the bound cuts is left out, unless the text ends
+  // there. A line that a wrapper wrapped at width w reaches no further than w, and the next
+  // line's first word would not have fitted after it: the width is the one from
+  // kNarrowestWidth on that the most pairs of lines allow less the lines that pass it, the
+  // narrowest on a tie, where more allow it than pass it.
+  std::vector<Line> profiled;
+  {
+    const bool whole = units.size() <= kProfileUnits;
+    size_t at = start;
+    for (const Line& l : lines) {
+      at += l.text.size();
+      const bool in = l.end.empty() ? whole : at < kProfileUnits;
+      at += l.end.size();
+      if (profiled.size() == kProfileLines || !in) break;
+      profiled.push_back(l);
+    }
+  }
+  const Rules measure(utf16, dehyphenate, 0);
+  std::vector<size_t> votes(kWidestWidth + 1);
+  for (size_t k = 0; k + 1 < profiled.size(); ++k) {
+    Units a = profiled[k].text;
+    while (!a.empty() && IsBlank(a.back())) a.pop_back();
+    const Units& b = profiled[k + 1].text;
+    size_t from = 0;
+    while (from < b.size() && IsBlank(b[from])) ++from;
+    size_t to = from;
+    while (to < b.size() && !IsBlank(b[to])) ++to;
+    const size_t reach = measure.ColumnOf(a, a.size());
+    const size_t word = measure.ColumnOf(b, to) - measure.ColumnOf(b, from);
+    if (reach == 0 || word == 0) continue;
+    for (size_t c = reach; c < reach + 1 + word && c <= kWidestWidth; ++c) ++votes[c];
+  }
+  size_t width = 0;
+  int64_t margin = 0;
+  std::vector<size_t> reaches;
+  for (const Line& l : profiled) {
+    Units t = l.text;
+    while (!t.empty() && IsBlank(t.back())) t.pop_back();
+    reaches.push_back(measure.ColumnOf(t, t.size()));
+  }
+  for (size_t c = kNarrowestWidth; c <= kWidestWidth; ++c) {
+    int64_t passing = 0;
+    for (const size_t reach : reaches) passing += reach > c;
+    if (static_cast<int64_t>(votes[c]) - passing > margin) {
+      width = c, margin = static_cast<int64_t>(votes[c]) - passing;
+    }
+  }
+  const Rules rules(utf16, dehyphenate, width);
   Units out(units.begin(), units.begin() + static_cast<ptrdiff_t>(start));
   bool begins = true;
   for (size_t i = 0; i < lines.size(); ++i) {

@@ -13,15 +13,23 @@
 
 namespace unwrap::test {
 
+// The profile that a run learns of `text`.
+inline TextProfile ProfileOfText(const std::string& text, Encoding encoding) {
+  return ProfileOf(reinterpret_cast<const unsigned char*>(text.data()), text.size(), encoding);
+}
+
 // The pass over `text` fed in pieces of the sizes `pieces` gives in turn (whatever is left at the
-// end in one piece), from the text's start or, not `at_start`, from a seam inside it. Fails the
+// end in one piece), from the text's start or, not `at_start`, from a seam inside it, by the
+// profile of the text it is part of (`profile`), by its own where none is given. Fails the
 // test where a call writes past the room it may use.
 template <class Pieces>
 std::string StreamParagraphs(const std::string& text, Encoding encoding, bool dehyphenate,
-                             Pieces pieces, bool at_start = true) {
+                             Pieces pieces, bool at_start = true,
+                             const TextProfile* profile = nullptr) {
   constexpr unsigned char kUntouched = 0xA5;
   constexpr size_t kGuard = 16;
-  const std::unique_ptr<ParagraphPass> pass = MakeParagraphPass(encoding, dehyphenate, at_start);
+  const std::unique_ptr<ParagraphPass> pass = MakeParagraphPass(
+      encoding, dehyphenate, profile ? *profile : ProfileOfText(text, encoding), at_start);
   const auto* const in = reinterpret_cast<const unsigned char*>(text.data());
   std::string joined;
   std::vector<unsigned char> out;
@@ -48,9 +56,9 @@ std::string StreamParagraphs(const std::string& text, Encoding encoding, bool de
 
 // The text in one piece, from its start or, not `at_start`, from a seam inside it.
 inline std::string StreamParagraphs(const std::string& text, Encoding encoding, bool dehyphenate,
-                                    bool at_start = true) {
+                                    bool at_start = true, const TextProfile* profile = nullptr) {
   return StreamParagraphs(
-      text, encoding, dehyphenate, [&] { return text.size(); }, at_start);
+      text, encoding, dehyphenate, [&] { return text.size(); }, at_start, profile);
 }
 
 // The text in pieces of random sizes from 1 to `largest` bytes.

@@ -176,6 +176,18 @@ inline std::string ParagraphProse(size_t size) {
   return Cycled(lines, size);
 }
 
+// An indented paragraph whose first line reaches column 62: it joins in a text of width 72,
+// and stays apart in one of width 100.
+inline const std::string kIndentedAt62 =
+    "   An indented paragraph whose first line reaches column 62, a\n"
+    "   line that a text wrapped at 72 columns would have wrapped.\n\n";
+
+// A text whose first 8000 bytes are wrapped at 72 columns, then kIndentedAt62, then at least
+// `size` bytes wrapped at 100: its start says 100, its first reads alone 72.
+inline std::string WidthChangingProse(size_t size) {
+  return WrappedProse(8000, 4, 72, "\n") + "\n" + kIndentedAt62 + WrappedProse(size, 5, 100, "\n");
+}
+
 // Two full blocks and a short end of wrapped lines, for the programs' end-to-end runs.
 inline const std::string kText =
     std::string(995, 'w') + "end.\r\nnext line\r\nmore\n" + std::string(1200, 'v') + "\r\n";

@@ -1,0 +1,108 @@
+#include "conversion/profile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace unwrap {
+namespace {
+
+// The widths that a text's lines allow. A line that a wrapper wrapped at width w reaches no
+// further than w, and the next line's first word would not have fitted after it: each such
+// pair of lines is for the widths from where the line ends to where that word would have; each
+// line is against those that it passes.
+class Widths {
+ public:
+  // A line whose text reaches `column`.
+  void AddLine(size_t column) {
+    if (column > 0) ++lines_[std::min(column, kWidestWidth + 1)];
+  }
+  // A line whose text reaches `column`, followed by a line whose first word takes `word`.
+  void AddPair(size_t column, size_t word) {
+    if (column == 0 || word == 0 || column > kWidestWidth) return;
+    ++pairs_[column];
+    --pairs_[std::min(column + 1 + word, kWidestWidth + 1)];
+  }
+
+  // The width from kNarrowestWidth on with the most pairs for it beyond the lines against it,
+  // the narrowest on a tie; 0 where none has more for than against.
+  size_t Width() const {
+    int64_t over = 0;
+    for (const uint32_t n : lines_) over += n;
+    size_t best = 0;
+    int64_t best_margin = 0, pairs = 0;
+    for (size_t column = 1; column <= kWidestWidth; ++column) {
+      pairs += pairs_[column];
+      over -= lines_[column];
+      if (column >= kNarrowestWidth && pairs - over > best_margin) {
+        best = column, best_margin = pairs - over;
+      }
+    }
+    return best;
+  }
+
+ private:
+  // Each column's count of pairs for it, less the one before's.
+  std::array<int32_t, kWidestWidth + 2> pairs_{};
+  // The lines that reach each column, the last for all past kWidestWidth.
+  std::array<uint32_t, kWidestWidth + 2> lines_{};
+};
+
+uint32_t UnitAt(const unsigned char* s, size_t i, Encoding encoding) {
+  switch (encoding) {
+    case Encoding::kUtf16Le: return s[2 * i] | uint32_t{s[2 * i + 1]} << 8;
+    case Encoding::kUtf16Be: return uint32_t{s[2 * i]} << 8 | s[2 * i + 1];
+    case Encoding::kBytes: break;
+  }
+  return s[i];
+}
+
+constexpr bool IsBlank(uint32_t u) { return u == ' ' || u == '\t' || u == '\v' || u == '\f'; }
+
+}  // namespace
+
+TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding) {
+  const bool bytes = encoding == Encoding::kBytes;
+  const size_t units = std::min(n / (bytes ? 1 : 2), kProfileUnits);
+  const bool whole = n / (bytes ? 1 : 2) <= kProfileUnits;
+  size_t i = 0;
+  if (bytes && units >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) i = 3;
+  if (!bytes && units >= 1 && UnitAt(s, 0, encoding) == 0xFEFF) i = 1;
+  Widths widths;
+  size_t lines = 0;
+  // The line before's text reaches `before`; this line's `column` so far, its text `reach`, its
+  // first word from `word_from` to `word_to` (0 before it ends).
+  size_t before = 0, column = 0, reach = 0, word_from = 0, word_to = 0;
+  bool in_word = false;
+  const auto end_line = [&] {
+    if (in_word) word_to = column;
+    widths.AddPair(before, word_to - word_from);
+    widths.AddLine(reach);
+    before = reach;
+    column = reach = word_from = word_to = 0;
+    in_word = false;
+  };
+  for (; i < units && lines < kProfileLines; ++i) {
+    const uint32_t u = UnitAt(s, i, encoding);
+    if (u == '\r' || u == '\n') {
+      // CR LF is one line end.
+      if (u == '\n' && i > 0 && UnitAt(s, i - 1, encoding) == '\r') continue;
+      ++lines;
+      end_line();
+      continue;
+    }
+    // The later units of a UTF-8 sequence or of a surrogate pair take no column of their own.
+    if (bytes ? u >= 0x80 && u <= 0xBF : u >= 0xDC00 && u <= 0xDFFF) continue;
+    if (IsBlank(u)) {
+      if (in_word) word_to = column, in_word = false;
+      column = u == '\t' ? column / 8 * 8 + 8 : column + 1;
+      continue;
+    }
+    if (word_to == 0 && !in_word) word_from = column, in_word = true;
+    reach = ++column;
+  }
+  if (whole && i == units && column > 0) end_line();
+  return {widths.Width()};
+}
+
+}  // namespace unwrap

@@ -1,0 +1,42 @@
+// What a run learns of its text before it joins it: looked at once, on the text's start, and
+// handed to every pass of the run, so that a file, a pipe, each thread's piece, the clipboard
+// and both encodings are joined by the same rules.
+#pragma once
+
+#include <cstddef>
+
+#include "conversion/encoding.h"
+
+namespace unwrap {
+
+// The start of a text that its profile is learned from: its first kProfileLines lines, among
+// its first kProfileUnits units (bytes in a byte text, 16-bit units in UTF-16); a line that the
+// bound cuts is left out, unless the text ends there.
+inline constexpr size_t kProfileUnits = 64 * 1024;
+inline constexpr size_t kProfileLines = 1000;
+// The bytes of a text's start that its profile needs at most, in any encoding: a run holds its
+// join back until it has read them or the text has ended.
+inline constexpr size_t kProfileBytes = 2 * kProfileUnits;
+// The same in `encoding`.
+constexpr size_t ProfileBytesOf(Encoding encoding) {
+  return encoding == Encoding::kBytes ? kProfileUnits : 2 * kProfileUnits;
+}
+
+// The narrowest and the widest width that a wrapper wraps at; a line longer than the widest
+// tells no width.
+inline constexpr size_t kNarrowestWidth = 60;
+inline constexpr size_t kWidestWidth = 1000;
+
+struct TextProfile {
+  // The column that the text's wrapped lines reach (a tab reaching the next multiple of 8,
+  // every other character taking one), where the line after would not have fitted its first
+  // word: of the columns from kNarrowestWidth on, the one that the most pairs of lines so fit,
+  // less the lines that pass it; 0 where none (a poem, a table, a few short lines).
+  size_t width = 0;
+};
+
+// The profile of a text of `encoding` whose first `n` bytes are at `s`: all of it where it is
+// shorter than kProfileBytes. A byte-order mark at its start is not counted.
+TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding);
+
+}  // namespace unwrap

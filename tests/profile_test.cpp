@@ -1,0 +1,157 @@
+#include "conversion/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "conversion/paragraphs.h"
+#include "tests/support/paragraph_oracle.h"
+#include "tests/support/paragraph_stream.h"
+#include "tests/support/text.h"
+
+namespace unwrap {
+namespace {
+
+size_t WidthOf(const std::string& text, Encoding encoding = Encoding::kBytes) {
+  return ProfileOf(reinterpret_cast<const unsigned char*>(text.data()), text.size(), encoding)
+      .width;
+}
+
+// About `size` bytes of ASCII words wrapped greedily at `width`: each line takes all the words
+// that fit, and a blank line now and then ends a paragraph.
+std::string Wrapped(size_t size, size_t width, const std::string& line_end = "\n") {
+  static const char* const kWords[] = {"the",  "quiet",   "river", "of",      "and",   "a",
+                                       "long", "morning", "in",    "letters", "under", "houses",
+                                       "to",   "whether", "it",    "garden",  "came",  "light."};
+  std::string text, line;
+  for (size_t i = 0, lines = 0; text.size() < size; ++i) {
+    const std::string word = kWords[i * 7 % std::size(kWords)];
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      text += line + line_end;
+      line.clear();
+      if (++lines % 9 == 0) text += line_end;
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return text + line + line_end;
+}
+
+// The columns of the widest line of an ASCII text without tabs: where a greedy wrapper wrapped.
+size_t Widest(const std::string& text) {
+  size_t widest = 0, column = 0;
+  for (const char c : text) {
+    column = c == '\n' || c == '\r' ? 0 : column + 1;
+    widest = std::max(widest, column);
+  }
+  return widest;
+}
+
+// `n` lines of running text, each `columns` wide: words of four letters and a blank.
+std::string Lines(size_t n, size_t columns, const std::string& line_end = "\n") {
+  std::string text;
+  for (size_t i = 0; i < n; ++i) {
+    std::string line;
+    while (line.size() + 5 <= columns) line += line.empty() ? "word" : " word";
+    line.resize(columns, 'x');
+    text += line + line_end;
+  }
+  return text;
+}
+
+// Each line of `text` after a tab.
+std::string Tabbed(const std::string& text) {
+  std::string tabbed = "\t";
+  for (const char c : text) tabbed += c == '\n' ? std::string("\n\t") : std::string(1, c);
+  return tabbed;
+}
+
+TEST(Profile, TheWidthIsWhereTheTextsLinesWrap) {
+  const std::string at72 = Wrapped(20000, 72);
+  // A table of two columns whose rows outnumber the wrapped lines and end before them.
+  std::string table = Wrapped(1500, 72) + "\n";
+  for (int row = 0; row < 60; ++row) {
+    table += "       abort(3)                        accept" + std::to_string(row % 10) + "(2)\n";
+  }
+  const struct {
+    const char* name;
+    std::string text;
+    size_t width;
+  } cases[] = {
+      {"wrapped at 72", at72, 72},
+      {"wrapped at 100", Wrapped(20000, 100), Widest(Wrapped(20000, 100))},
+      {"wrapped at 60", Wrapped(20000, 60), Widest(Wrapped(20000, 60))},
+      {"CR LF", Wrapped(20000, 72, "\r\n"), 72},
+      {"a byte-order mark", "\xEF\xBB\xBF" + at72, 72},
+      {"a table among paragraphs", table, 72},
+      {"a tab reaches the next multiple of 8", Tabbed(Lines(20, 72 - 8)), 72},
+      {"a poem: no line near a wrapper's width", Lines(3, 40) + "\n" + Lines(4, 52), 0},
+      {"empty", "", 0},
+      // The first kProfileLines lines tell it, whatever follows.
+      {"wider lines past the first 1000", Lines(1000, 72) + Lines(3000, 100), 72},
+      // A line that the bound of units cuts is not measured.
+      {"a line cut at the bound",
+       Lines((kProfileUnits - 200) / 73, 72) + std::string(400, 'x') + "\n", 72},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WidthOf(c.text), c.width) << c.name;
+    for (const bool big_endian : {false, true}) {
+      const Encoding encoding = big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
+      EXPECT_EQ(WidthOf(test::WidenedToUtf16(c.text, big_endian), encoding), c.width)
+          << c.name << (big_endian ? ", UTF-16 BE" : ", UTF-16 LE");
+    }
+  }
+}
+
+TEST(Profile, OnlyTheBoundedStartCounts) {
+  // What lies past kProfileBytes changes nothing, so a run that has read that much knows it.
+  const std::string text = Wrapped(kProfileBytes + 5000, 72);
+  for (const Encoding encoding : {Encoding::kBytes, Encoding::kUtf16Le}) {
+    const std::string t = encoding == Encoding::kBytes ? text : test::WidenedToUtf16(text, false);
+    EXPECT_EQ(WidthOf(t.substr(0, ProfileBytesOf(encoding)), encoding), WidthOf(t, encoding));
+    EXPECT_EQ(WidthOf(t.substr(0, ProfileBytesOf(encoding)) + std::string(9000, 'x'), encoding),
+              WidthOf(t, encoding));
+  }
+}
+
+TEST(Profile, AnIndentedParagraphJoinsWhereItReachesFourFifthsOfTheTextsWidth) {
+  // Three blanks, then words up to column `reach`; under it a line that starts with `next`.
+  const auto indented = [](size_t reach, const std::string& next) {
+    std::string first = "   An indented paragraph";
+    while (first.size() < reach) first += first.size() + 5 <= reach ? " word" : "x";
+    return std::pair{first, "   " + next + " line under it.\n"};
+  };
+  const struct {
+    const char* name;
+    std::string before;  // the text before the paragraph, which tells the width
+    size_t reach;
+    std::string next;
+    bool joins;
+  } cases[] = {
+      {"width 72: column 62 is past 58", Wrapped(3000, 72) + "\n", 62, "a", true},
+      {"width 100: column 62 is short of 80", Wrapped(3000, 100) + "\n", 62, "a", false},
+      {"width 60: column 50 is past 48", Wrapped(3000, 60) + "\n", 50, "a", true},
+      {"no width: the paragraph alone reaches 58", "", 58, "a", false},
+  };
+  for (const auto& c : cases) {
+    const auto [first, second] = indented(c.reach, c.next);
+    const std::string text = c.before + first + "\n" + second;
+    const std::string paragraph = c.joins ? first + " " + second.substr(3) : first + "\n" + second;
+    const std::string joined = JoinParagraphs(text, false);
+    ASSERT_GE(joined.size(), paragraph.size()) << c.name;
+    EXPECT_EQ(joined.substr(joined.size() - paragraph.size()), paragraph) << c.name;
+    EXPECT_EQ(test::ParagraphOracle(text, Encoding::kBytes, false), joined) << c.name;
+    EXPECT_EQ(test::StreamParagraphs(text, Encoding::kBytes, false, [] { return 1; }), joined)
+        << c.name;
+    const std::string utf16 = test::WidenedToUtf16(text, false);
+    EXPECT_EQ(test::StreamParagraphs(utf16, Encoding::kUtf16Le, false),
+              test::ParagraphOracle(utf16, Encoding::kUtf16Le, false))
+        << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace unwrap
