@@ -388,18 +388,27 @@ struct WindowlessSelection::State {
     const auto it = std::find_if(state->owned.begin(), state->owned.end(),
                                  [&](const auto& offer) { return offer.first == type; });
     if (it != state->owned.end()) {
-      // The reader's end may block while it takes its time; a reader gone ends the write.
-      const int flags = ::fcntl(fd, F_GETFL);
-      if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-      const std::string& bytes = *it->second;
-      for (size_t done = 0; done < bytes.size();) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) break;
-        done += static_cast<size_t>(wrote);
+      // Each reader is written to by a process of its own, so that one that stops reading holds
+      // up neither the others nor the end of the serving.
+      const pid_t writer = ::fork();
+      if (writer == 0) {
+        WriteAll(fd, *it->second);
+        ::_exit(0);
       }
+      if (writer < 0) WriteAll(fd, *it->second);
     }
     ::close(fd);
+  }
+  static void WriteAll(int fd, const std::string& bytes) {
+    // The reader's end may block while it takes its time; a reader gone ends the write.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) break;
+      done += static_cast<size_t>(wrote);
+    }
   }
   static void Cancelled(void* data, wl_proxy* source) {
     State* state = Of(data);
@@ -558,8 +567,10 @@ bool WindowlessSelection::Own(std::vector<std::pair<std::string, Bytes>> offers)
 bool WindowlessSelection::Owns() const { return state_->source != nullptr && !state_->finished; }
 
 void WindowlessSelection::ServeUntilTaken() {
-  // A reader that goes away in the middle of the bytes must not end the server.
+  // A reader that goes away in the middle of the bytes must not end the server, and the ended
+  // writers leave nothing to wait for.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGCHLD, SIG_IGN);
   while (Owns() && wl_display_dispatch(state_->display) >= 0) {
   }
 }

@@ -572,10 +572,13 @@ class WlClipboard {
     }
     return owned;
   }
-  std::string Read(const std::string& type = "text/plain;charset=utf-8") const {
+  // Gives up after `limit_s` seconds (nothing read then).
+  std::string Read(const std::string& type = "text/plain;charset=utf-8",
+                   unsigned limit_s = 60) const {
     ProgramOptions options;
     options.environment = env_;
     options.stdin_path = "/dev/null";
+    options.timeout_seconds = limit_s;
     return RunProgram({"/usr/bin/wl-paste", "--no-newline", "--type", type}, options).out;
   }
 
@@ -662,6 +665,30 @@ TEST(Wayland, TheClipboardOptionJoinsTheClipboardsTextAndItStaysAfterTheCommandR
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(servers, 0);
+  }
+}
+
+// A program that asks for the served text and then stops reading it (here a wl-paste whose own
+// output, a terminal that nobody reads, is full) holds up no other paste, in either way.
+TEST(Wayland, AReaderThatStopsReadingHoldsUpNoOtherPaste) {
+  TempDir dir;
+  const std::string big = TenMegabytesOfProse();
+  const std::string expected = JoinedByUnwrapCli(dir, big, {"-p"});
+  for (const Compositor::Kind kind : {Compositor::kSway, Compositor::kWeston}) {
+    SCOPED_TRACE(kind == Compositor::kSway ? "sway" : "weston");
+    const Compositor compositor(kind);
+    WlClipboard clipboard(compositor, dir);
+    ASSERT_TRUE(clipboard.OwnAndWait(big));
+    const ProgramRun o = RunUnwrap(compositor.Env(), {"--clipboard"}, 120);
+    ASSERT_EQ(o.status, 0) << o.err;
+    ProgramOptions stuck;
+    stuck.environment = compositor.Env();
+    stuck.on_terminal = true;
+    stuck.timeout_seconds = 120;
+    const Program reader({"/usr/bin/wl-paste", "--no-newline"}, stuck);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string now = clipboard.Read("text/plain;charset=utf-8", 20);
+    EXPECT_TRUE(now == expected) << now.size() << " bytes of " << expected.size();
   }
 }
 

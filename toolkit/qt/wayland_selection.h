@@ -40,8 +40,9 @@ class WindowlessSelection {
   using Bytes = std::shared_ptr<const std::string>;
   bool Own(std::vector<std::pair<std::string, Bytes>> offers);
   bool Owns() const;
-  // Hands the bytes to every program that asks until another program takes the clipboard, or
-  // the compositor goes away.
+  // Hands the bytes to every program that asks, each through a process of its own, until another
+  // program takes the clipboard, or the compositor goes away. SIGPIPE and SIGCHLD are ignored
+  // from then on.
   void ServeUntilTaken();
 
   struct State;
