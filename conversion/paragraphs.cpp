@@ -778,6 +778,7 @@ class Pass final : public ParagraphPass {
   // The current line's start is known; so is whether the line end before it is joined.
   UNWRAP_INLINE void Begin(const LineStart& start) {
     own_ = start.own;
+    code_ = start.code;
     const bool joined = pending_ && JoinsHeld(start, indent_columns_);
     if (pending_) Decide(joined, start.first);
     begins_ = !joined;
@@ -809,7 +810,7 @@ class Pass final : public ParagraphPass {
   }
 
   bool IndentedJoin(const LineStart& start, size_t indent) const {
-    if (start.code || EndsLikeCode(held_last_)) return false;
+    if (start.code || (held_code_ && held_indent_ > 0) || EndsLikeCode(held_last_)) return false;
     const unsigned char* const text = HeldText();
     const size_t n = HeldMeasured();
     if (indent != held_indent_ &&
@@ -861,6 +862,7 @@ class Pass final : public ParagraphPass {
     const bool joined = pending_ && JoinsHeld(start, indent);
     if (pending_) Decide(joined, start.first);
     begins_ = !joined;
+    code_ = start.code;
     return joined ? first_text : p;
   }
 
@@ -949,6 +951,7 @@ class Pass final : public ParagraphPass {
                           const unsigned char* text, size_t text_n, uint32_t last) {
     pending_ = true;
     held_indent_ = indent;
+    held_code_ = code_;
     held_begins_ = begins_;
     held_last_ = last;
     held_text_ = text;
@@ -993,6 +996,7 @@ class Pass final : public ParagraphPass {
     }
     phase_ = Phase::kStart;
     own_ = false;
+    code_ = false;
     blank_ = true;
     window_n_ = 0;
     unwritten_ = 0;
@@ -1200,6 +1204,7 @@ class Pass final : public ParagraphPass {
   // The current line.
   bool blank_ = true;  // only blanks so far
   bool own_ = false;
+  bool code_ = false;   // its text starts as a line of code does
   bool begins_ = true;  // the line end before it was kept
   size_t indent_columns_ = 0;
   BlankRun indent_;  // its indent, while the line end before it waits for its start
@@ -1222,6 +1227,7 @@ class Pass final : public ParagraphPass {
   size_t held_indent_ = 0;
   bool held_begins_ = true;
   uint32_t held_last_ = 0;
+  bool held_code_ = false;
   // Its text in the piece being joined, until the piece's end copies its start to start_.
   const unsigned char* held_text_ = nullptr;
   size_t held_text_n_ = 0;

@@ -175,6 +175,19 @@ const std::vector<Case>& Cases() {
        "been called exact times.\n",
        "    // Calls tracker.verify() and verifies if all tracker.calls() functions have\n    // "
        "been called exact times.\n"},
+      {"after an indented comment",
+       "    // Returns an array containing information on the calls of the function\n    "
+       "console.log(tracker.report());\n",
+       "    // Returns an array containing information on the calls of the function\n    "
+       "console.log(tracker.report());\n"},
+      {"after an indented prompt",
+       "    $ unwrap-cli -p --output=joined.txt wrapped-at-seventy-two-columns.txt\n    and "
+       "the text goes on\n",
+       "    $ unwrap-cli -p --output=joined.txt wrapped-at-seventy-two-columns.txt\n    and "
+       "the text goes on\n"},
+      {"an unindented comment line joins",
+       "// Returns an array containing information on the calls of the function\nand more\n",
+       "// Returns an array containing information on the calls of the function and more\n"},
       {"indented preprocessor line",
        "    the configuration header is read before anything else of the sources,\n    #define "
        "NDEBUG 1\n",

@@ -251,14 +251,19 @@ class Rules {
     const Units text = WithoutItsEnd(a);
     const std::u32string code_ends = U";{}[(";
     if (code_ends.find(static_cast<char32_t>(text.back())) != std::u32string::npos) return false;
-    const Units r = Rest(b).text;
-    const auto starts = [&](const char* s) {
-      for (size_t i = 0; s[i] != 0; ++i) {
-        if (i >= r.size() || r[i] != static_cast<unsigned char>(s[i])) return false;
-      }
-      return true;
+    const auto starts_as_code = [&](const Line& l) {
+      const Units r = Rest(l).text;
+      const auto starts = [&](const char* s) {
+        for (size_t i = 0; s[i] != 0; ++i) {
+          if (i >= r.size() || r[i] != static_cast<unsigned char>(s[i])) return false;
+        }
+        return true;
+      };
+      return starts("//") || starts("#") || starts("$ ");
     };
-    return !starts("//") && !starts("#") && !starts("$ ");
+    // An indented line of code keeps its end, as the one after it does.
+    if (IndentOf(a) > 0 && starts_as_code(a)) return false;
+    return !starts_as_code(b);
   }
 
   // Whether the end of line a is joined to line b; `a_begins` where a's own line end before it
