@@ -99,7 +99,9 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
   switch (message) {
     case WM_COMMAND:
       if (HIWORD(wparam) == BN_CLICKED && lparam != 0) {
-        if (TButton* button = ObjectOf<TButton>(reinterpret_cast<HWND>(lparam));
+        // A label's click (STN_CLICKED) has the same number: only a button's is a click.
+        if (auto* button =
+                dynamic_cast<TButton*>(ObjectOf<TControl>(reinterpret_cast<HWND>(lparam)));
             button != nullptr && button->OnClick) {
           Dispatch([&] { button->OnClick(button); });
         }
@@ -119,9 +121,9 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       if (sent == nullptr || !form->OnCopyData) return 0;
       TWMCopyData data = {
           sent->dwData,
-          sent->lpData != nullptr ? std::string_view(static_cast<const char*>(sent->lpData),
-                                                     sent->cbData)
-                                  : std::string_view(),
+          sent->lpData != nullptr
+              ? std::string_view(static_cast<const char*>(sent->lpData), sent->cbData)
+              : std::string_view(),
           0};
       Dispatch([&] { form->OnCopyData(data); });
       return data.Result;

@@ -662,6 +662,26 @@ TEST_F(Window, TheStatusLineSaysTheModeAndTheLastRunInEnglishAndRussian) {
   ::CloseHandle(other);
 }
 
+// A click on the status line, which tells the form of it as a button tells of a click, is no
+// click of the button, also once the line has a tool tip.
+TEST_F(Window, AClickOnTheStatusLineIsNoClickOfTheButton) {
+  test::TempDir dir;
+  test::WriteBytes(dir.path() + "\\book.txt", test::Prose(2500));
+  Drop({dir.path() + "\\book.txt"});
+  ASSERT_EQ(SeenStatus(*form_).tip, dir.path());
+  int clicks = 0;
+  form_->Button1->OnClick = [&](TObject*) { ++clicks; };
+  const HWND label = form_->Label1->impl()->window;
+  for (const UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP}) {
+    ::SendMessageW(label, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(4, 4));
+  }
+  Application->ProcessMessages();
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(test::FindDialog(::GetCurrentThreadId()), nullptr);
+  ClickFileButton();
+  EXPECT_EQ(clicks, 1);
+}
+
 // One file keeps the box as it was; where several were given, each box names its file.
 TEST_F(Window, TheErrorBoxNamesTheFileOnlyWhereSeveralWereGiven) {
   test::TempDir dir;
