@@ -171,6 +171,36 @@ TEST(Stream, APipeDeliversEveryBlockItHasWithoutWaitingForMore) {
   EXPECT_TRUE(test::SameBytes(decided + rest, test::ConvertOracle(input)));
 }
 
+TEST(Stream, APipeInParagraphsDeliversEveryParagraphItHasWithoutWaitingForMore) {
+  // The same in paragraph mode, whose reads of a pipe are joined in parts: every paragraph
+  // before the last empty line sent comes back while the writer waits.
+  const std::string input = test::ParagraphProse(kReadSize + 1500);
+  const size_t first = 300 * 1000 + 500;
+  const size_t seam = input.rfind("\r\n\r\n", first - 4) + 4;
+  for (const Mode mode : {Mode::kParagraphs, Mode::kDehyphenate}) {
+    SCOPED_TRACE(test::ModeTestName(mode));
+    int in_ends[2], out_ends[2];
+    ASSERT_EQ(::pipe(in_ends), 0);
+    ASSERT_EQ(::pipe(out_ends), 0);
+    std::thread run([&] {
+      File in = File::Adopt(in_ends[0], "in");
+      File out = File::Adopt(out_ends[1], "out");
+      NullHost host;
+      JoinStream(in, out, host, mode);
+    });
+    ASSERT_EQ(::write(in_ends[1], input.data(), first), static_cast<ssize_t>(first));
+    const std::string decided = test::ConvertOracle(input.substr(0, seam), mode);
+    EXPECT_TRUE(test::SameBytes(ReadFor(out_ends[0], decided.size()), decided));
+    ASSERT_EQ(::write(in_ends[1], input.data() + first, input.size() - first),
+              static_cast<ssize_t>(input.size() - first));
+    ::close(in_ends[1]);
+    const std::string rest = ReadFor(out_ends[0], SIZE_MAX);
+    run.join();
+    ::close(out_ends[0]);
+    EXPECT_TRUE(test::SameBytes(decided + rest, test::ConvertOracle(input, mode)));
+  }
+}
+
 TEST(Stream, AFailedWriteEndsAPipesRunWhileItsWriterWaits) {
   // The pipe holds all that the writer sends, so its write is whole before the run fails.
   int in_ends[2];
@@ -358,9 +388,9 @@ TEST(Strategy, EachIsTakenWhereTheFilesCallForIt) {
       JoinCost join;
       int processors, threads;
     };
-    for (const Threads& c : {Threads{JoinCost::kHeavy, 4, kHeavyJoinReadThreads},
-                             Threads{JoinCost::kHeavy, 2, 2},
-                             Threads{JoinCost::kHeavy, 1, 1}, Threads{JoinCost::kLight, 4, 1}}) {
+    for (const Threads& c :
+         {Threads{JoinCost::kHeavy, 4, kHeavyJoinReadThreads}, Threads{JoinCost::kHeavy, 2, 2},
+          Threads{JoinCost::kHeavy, 1, 1}, Threads{JoinCost::kLight, 4, 1}}) {
       RunFacts facts = FactsOf(in, out, usual, false);
       facts.join = c.join;
       facts.processors = c.processors;
