@@ -48,7 +48,8 @@ TClipboard::Route TClipboard::ForNoWindow() {
     return kReachable;
   }
   NoWindow() = toolkit_qt::WindowlessSelection::Connect();
-  if (NoWindow().selection) return kReachable;
+  // A WAYLAND_DISPLAY that names no compositor leaves the clipboard to X11, where there is one.
+  if (NoWindow().selection || !NoWindow().compositor) return kReachable;
   return NoWindow().seat ? kNoFocus : kNoSeat;
 }
 

@@ -429,6 +429,7 @@ WindowlessSelection::Found WindowlessSelection::Connect() {
   const bool answered = wl_display_roundtrip(state->display) >= 0;
   wl_registry_destroy(registry);
   Found found;
+  found.compositor = answered;
   found.seat = answered && state->seat != nullptr;
   if (!found.seat) return found;
 

@@ -405,6 +405,24 @@ TEST_F(UnderXvfb, TheClipboardOptionJoinsTheClipboardsTextAndItStaysAfterTheComm
   EXPECT_EQ(other.Read(), "another program's text");
 }
 
+// A WAYLAND_DISPLAY left over from another session, naming no compositor, leaves the command to
+// the X11 clipboard.
+TEST_F(UnderXvfb, TheClipboardOptionJoinsOnX11WhereWaylandDisplayNamesNoCompositor) {
+  TempDir dir;
+  const std::string text = "one\ntwo\n\nthree\nfour\n";
+  const std::string expected = JoinedByUnwrapCli(dir, text, {"-p"});
+  ASSERT_NE(expected, text);
+  XClipboard clipboard(Env(), dir);
+  ASSERT_TRUE(clipboard.OwnAndWait(text));
+  const ProgramRun o = RunUnwrap(
+      {"WAYLAND_DISPLAY=" + dir / "no-compositor", "QT_QPA_PLATFORM", "DISPLAY=" + display_},
+      {"--clipboard"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(clipboard.Read(), expected);
+  XClipboard other(Env(), dir);
+  other.Own("another program's text");
+}
+
 // With nothing on the clipboard, or a picture alone, the error box says so and nothing changes.
 TEST_F(UnderXvfb, TheClipboardOptionWithoutTextShowsTheBoxAndChangesNothing) {
   TempDir dir;

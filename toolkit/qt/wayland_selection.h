@@ -18,8 +18,9 @@ class WindowlessSelection {
   enum Way { kNone, kDataControl, kFocusedSurface };
   // What a look at the compositor found.
   struct Found {
-    bool seat = false;  // false: there is no clipboard for anyone
-    Way way = kNone;    // kNone: the compositor gave neither way
+    bool compositor = false;  // false: no compositor answered at WAYLAND_DISPLAY
+    bool seat = false;        // false: there is no clipboard for anyone
+    Way way = kNone;          // kNone: the compositor gave neither way
     std::unique_ptr<WindowlessSelection> selection;
   };
   // Connects to the compositor of WAYLAND_DISPLAY on a connection of its own; the focused
