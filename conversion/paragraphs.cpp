@@ -48,38 +48,8 @@ constexpr bool IsRuleUnit(uint32_t u) {
 }
 constexpr bool IsDigit(uint32_t u) { return u >= '0' && u <= '9'; }
 constexpr bool IsAsciiLetter(uint32_t u) { return (u | 0x20) >= 'a' && (u | 0x20) <= 'z'; }
-constexpr bool IsContinuation(uint32_t u) { return u >= 0x80 && u <= 0xBF; }
 // Bullet, en dash, em dash.
 constexpr bool IsMarkerChar(char32_t c) { return c == 0x2022 || c == 0x2013 || c == 0x2014; }
-
-// The bytes that a well-formed UTF-8 sequence with this first byte has; 0 for any other byte.
-constexpr size_t Utf8Length(uint32_t lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// The character of exactly the `n` bytes at `s` when they are one well-formed UTF-8 sequence.
-char32_t DecodeUtf8(const uint32_t* s, size_t n) {
-  if (n == 0 || Utf8Length(s[0]) != n) return kNoChar;
-  if (n == 1) return s[0];
-  // The second byte's range excludes overlong forms, surrogates and code points past U+10FFFF.
-  uint32_t low = 0x80;
-  uint32_t high = 0xBF;
-  if (s[0] == 0xE0) low = 0xA0;
-  if (s[0] == 0xED) high = 0x9F;
-  if (s[0] == 0xF0) low = 0x90;
-  if (s[0] == 0xF4) high = 0x8F;
-  if (s[1] < low || s[1] > high) return kNoChar;
-  char32_t c = s[0] & (0x7F >> n);
-  for (size_t i = 1; i < n; ++i) {
-    if (!IsContinuation(s[i])) return kNoChar;
-    c = (c << 6) | (s[i] & 0x3F);
-  }
-  return c;
-}
 
 // How each kind of text stores its units.
 struct Bytes {
@@ -404,7 +374,7 @@ struct LineRules {
   }
 
   // The column after unit `u` at `column`: a tab reaches the next multiple of 8, a character
-  // takes one (the later units of a UTF-8 sequence or a surrogate pair none).
+  // takes one (the later units of a UTF-8 sequence or a surrogate pair none). For a blank.
   UNWRAP_INLINE static size_t ColumnAfter(size_t column, uint32_t u) {
     if (u == kTab) return column / 8 * 8 + 8;
     if constexpr (Units::kUtf8) {
@@ -412,6 +382,47 @@ struct LineRules {
     } else {
       return column + (u >= 0xDC00 && u <= 0xDFFF ? 0 : 1);
     }
+  }
+
+  // The column after the character that starts at unit `i` of the `n` at `s`, at `column`, and
+  // `i` past it: a wide character takes two (IsWide), a tab reaches the next multiple of 8,
+  // every other character one; a unit that starts no whole character (cut by `n`, ill-formed)
+  // one unit at a time, as ColumnAfter counts it.
+  UNWRAP_INLINE static size_t CharColumnAfter(const unsigned char* s, size_t n, size_t& i,
+                                              size_t column) {
+    const uint32_t u = Unit(s, i);
+    // Below U+1100 (a UTF-8 lead byte below E1) no character is wide: one unit at a time.
+    if (u < (Units::kUtf8 ? 0xE1u : 0x1100u)) {
+      ++i;
+      return ColumnAfter(column, u);
+    }
+    return WideColumnAfter(s, n, i, column);
+  }
+
+  static size_t WideColumnAfter(const unsigned char* s, size_t n, size_t& i, size_t column) {
+    const uint32_t u = Unit(s, i);
+    size_t length = 1;
+    char32_t c = kNoChar;
+    if constexpr (Units::kUtf8) {
+      length = Utf8Length(u);
+      if (length >= 2 && i + length <= n) {
+        uint32_t bytes[4] = {};
+        for (size_t k = 0; k < length; ++k) bytes[k] = Unit(s, i + k);
+        c = DecodeUtf8(bytes, length);
+      }
+    } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && Unit(s, i + 1) >= 0xDC00 &&
+               Unit(s, i + 1) <= 0xDFFF) {
+      length = 2;
+      c = 0x10000 + ((u - 0xD800) << 10) + (Unit(s, i + 1) - 0xDC00);
+    } else {
+      c = CharOfUnit(u);
+    }
+    if (c == kNoChar) {
+      ++i;
+      return ColumnAfter(column, u);
+    }
+    i += length;
+    return c == kTab ? column / 8 * 8 + 8 : column + (IsWide(c) ? 2 : 1);
   }
 
   // Whether the `n` units at `s`, from `column` on, reach column `wrapped`.
@@ -424,9 +435,12 @@ struct LineRules {
       const __m128i tab = _mm_set1_epi8(static_cast<char>(kTab));
       const __m128i lead = _mm_set1_epi8(static_cast<char>(0xC0));
       const __m128i one = _mm_set1_epi8(1);
+      // The lead bytes of U+1100 on, where the wide characters are, go one by one.
+      const __m128i wide_lead = _mm_set1_epi8(static_cast<char>(0xE1));
       for (; i + 16 <= n && column < wrapped; i += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, tab)) != 0) break;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(a, wide_lead), a)) != 0) break;
         // A one for each unit that starts a character, summed in each half.
         const __m128i starts = _mm_andnot_si128(_mm_cmplt_epi8(a, lead), one);
         const __m128i sums = _mm_sad_epu8(starts, _mm_setzero_si128());
@@ -435,7 +449,7 @@ struct LineRules {
       }
     }
 #endif
-    for (; i < n && column < wrapped; ++i) column = ColumnAfter(column, Unit(s, i));
+    while (i < n && column < wrapped) column = CharColumnAfter(s, n, i, column);
     return column >= wrapped;
   }
 
@@ -443,9 +457,8 @@ struct LineRules {
   // item's text, a tag's definition), or 0 where it starts at none before column `wrapped`.
   static size_t HangOf(const unsigned char* s, size_t n, size_t column, size_t wrapped) {
     size_t i = 0;
-    while (i < n && column < wrapped && !IsBlank(Unit(s, i))) {
-      column = ColumnAfter(column, Unit(s, i++));
-    }
+    while (i < n && column < wrapped && !IsBlank(Unit(s, i)))
+      column = CharColumnAfter(s, n, i, column);
     const size_t word_end = i;
     while (i < n && column < wrapped && IsBlank(Unit(s, i))) {
       column = ColumnAfter(column, Unit(s, i++));

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "conversion/unicode.h"
+
 namespace unwrap {
 namespace {
 
@@ -57,6 +59,22 @@ uint32_t UnitAt(const unsigned char* s, size_t i, Encoding encoding) {
   return s[i];
 }
 
+// The character that starts at unit `i` of the `units` at `s`, or kNoChar where none whole does.
+char32_t CharAt(const unsigned char* s, size_t i, size_t units, Encoding encoding) {
+  const uint32_t u = UnitAt(s, i, encoding);
+  if (encoding == Encoding::kBytes) {
+    const size_t length = Utf8Length(u);
+    if (length == 0 || i + length > units) return kNoChar;
+    uint32_t bytes[4] = {};
+    for (size_t k = 0; k < length; ++k) bytes[k] = UnitAt(s, i + k, encoding);
+    return DecodeUtf8(bytes, length);
+  }
+  if (u < 0xD800 || u > 0xDFFF) return u;
+  if (u > 0xDBFF || i + 1 >= units) return kNoChar;
+  const uint32_t low = UnitAt(s, i + 1, encoding);
+  return low >= 0xDC00 && low <= 0xDFFF ? 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00) : kNoChar;
+}
+
 constexpr bool IsBlank(uint32_t u) { return u == ' ' || u == '\t' || u == '\v' || u == '\f'; }
 
 }  // namespace
@@ -91,15 +109,17 @@ TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding) {
       end_line();
       continue;
     }
-    // The later units of a UTF-8 sequence or of a surrogate pair take no column of their own.
-    if (bytes ? u >= 0x80 && u <= 0xBF : u >= 0xDC00 && u <= 0xDFFF) continue;
+    // The later units of a UTF-8 sequence or of a surrogate pair take no column of their own,
+    // and a wide character two.
+    if (bytes ? IsContinuation(u) : u >= 0xDC00 && u <= 0xDFFF) continue;
+    const char32_t c = CharAt(s, i, units, encoding);
     if (IsBlank(u)) {
       if (in_word) word_to = column, in_word = false;
       column = u == '\t' ? column / 8 * 8 + 8 : column + 1;
       continue;
     }
     if (word_to == 0 && !in_word) word_from = column, in_word = true;
-    reach = ++column;
+    reach = column += c != kNoChar && IsWide(c) ? 2 : 1;
   }
   if (whole && i == units && column > 0) end_line();
   return {widths.Width()};

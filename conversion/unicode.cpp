@@ -19,6 +19,14 @@ inline constexpr CodeRange kCjk[] = {
     {0xFE30, 0xFE4F}, {0xFF01, 0xFF9F}, {0xFFE0, 0xFFE6}, {0x20000, 0x3FFFF},
 };
 
+inline constexpr CodeRange kWide[] = {
+    {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
+    {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
+    {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
+    {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD},
+    {0x30000, 0x3FFFD},
+};
+
 template <size_t kN>
 bool InRanges(const CodeRange (&ranges)[kN], char32_t c) {
   const CodeRange* const end = ranges + kN;
@@ -41,5 +49,7 @@ bool IsLowercase(char32_t c) {
 }
 
 bool IsCjk(char32_t c) { return c >= 0x2E80 && InRanges(kCjk, c); }
+
+bool IsWide(char32_t c) { return c >= 0x1100 && InRanges(kWide, c); }
 
 }  // namespace unwrap

@@ -153,5 +153,23 @@ TEST(Profile, AnIndentedParagraphJoinsWhereItReachesFourFifthsOfTheTextsWidth) {
   }
 }
 
+TEST(Profile, AWideCharacterTakesTwoColumns) {
+  // 36 ideographs are 72 columns, as a terminal sets them.
+  std::string ideographs;
+  for (int i = 0; i < 36; ++i) ideographs += i % 2 == 0 ? "\u4E2D" : "\u6587";
+  std::string cjk;
+  for (int i = 0; i < 30; ++i) cjk += ideographs + "\n";
+  EXPECT_EQ(WidthOf(cjk), 72u);
+  // Under a text of width 72, an indented line of 30 ideographs reaches column 63.
+  const std::string first = "   " + ideographs.substr(0, 30 * 3);
+  const std::string second = "   " + ideographs.substr(0, 6 * 3) + "\n";
+  const std::string text = Wrapped(3000, 72) + "\n" + first + "\n" + second;
+  const std::string joined = JoinParagraphs(text, false);
+  EXPECT_EQ(joined.substr(joined.size() - first.size() - second.size() + 3),
+            first + second.substr(3));
+  EXPECT_EQ(test::ParagraphOracle(text, Encoding::kBytes, false), joined);
+  EXPECT_EQ(test::StreamParagraphs(text, Encoding::kBytes, false, [] { return 1; }), joined);
+}
+
 }  // namespace
 }  // namespace unwrap

@@ -205,17 +205,33 @@ class Rules {
     return rest;
   }
 
-  // The column that text[0, to) reaches: a tab goes to the next multiple of 8, every other
-  // character takes one.
+  // The column that text[0, to) reaches: a tab goes to the next multiple of 8, a wide
+  // character (IsWide) takes two, every other character one; a unit that starts no whole
+  // character among them takes one, but the later units of a sequence or pair.
   size_t ColumnOf(const Units& text, size_t to) const {
     size_t column = 0;
-    for (size_t i = 0; i < to; ++i) {
+    for (size_t i = 0; i < to;) {
       const uint32_t u = text[i];
-      const bool more_of_a_character = utf16_ ? u >= 0xDC00 && u <= 0xDFFF : u >= 0x80 && u <= 0xBF;
-      if (u == '\t') {
-        column = column / 8 * 8 + 8;
-      } else if (!more_of_a_character) {
-        ++column;
+      size_t length = 1;
+      char32_t c = kNoChar;
+      if (!utf16_) {
+        length = u < 0x80 ? 1 : u >= 0xC2 && u <= 0xDF ? 2 : u >= 0xE0 && u <= 0xEF ? 3 : 4;
+        if (i + length <= to) c = Utf8Char(text, i, i + length);
+      } else if (u >= 0xD800 && u <= 0xDBFF) {
+        length = 2;
+        if (i + 1 < to && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+          c = 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        }
+      } else if (!IsSurrogate(u)) {
+        c = u;
+      }
+      if (c == kNoChar) {
+        const bool later = utf16_ ? u >= 0xDC00 && u <= 0xDFFF : u >= 0x80 && u <= 0xBF;
+        column += later ? 0 : 1;
+        ++i;
+      } else {
+        column = c == '\t' ? column / 8 * 8 + 8 : column + (IsWide(c) ? 2 : 1);
+        i += length;
       }
     }
     return column;
