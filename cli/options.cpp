@@ -43,10 +43,10 @@ constexpr Option kOptions[] = {
      "With *-i*, give the result _FILE_'s modification and access times.", false},
     {'p', "paragraphs", "", kParagraphs,
      "join the lines of each paragraph; blank, list, quoted,\n"
-     "heading, rule and table lines and indented code keep\n"
-     "their line ends",
-     "Join only the lines inside each paragraph: blank, quoted, list, heading,\n"
-     "rule and table lines and indented code keep their line ends (see\n"
+     "tag, heading, rule and table lines and indented code\n"
+     "keep their line ends",
+     "Join only the lines inside each paragraph: blank, quoted, list, tag,\n"
+     "heading, rule and table lines and indented code keep their line ends (see\n"
      "*PARAGRAPHS*).",
      false},
     {0, "dehyphenate", "", kDehyphenate,

@@ -40,6 +40,9 @@ constexpr size_t kWindow = 8;
 // hyphen (two bytes in UTF-8) or a typesetter's hyphen (three).
 constexpr size_t kUnwritten = 3;
 
+// What a look at the start of a line gives where the piece ends before it tells.
+constexpr size_t kUnsure = SIZE_MAX;
+
 constexpr bool IsSpaceOrTab(uint32_t u) { return u == kSpace || u == kTab; }
 constexpr bool IsBlank(uint32_t u) { return IsSpaceOrTab(u) || u == kVt || u == kFf; }
 constexpr bool IsLineEnd(uint32_t u) { return u == kCr || u == kLf; }
@@ -539,6 +542,25 @@ struct LineRules {
     return gaps.Columns();
   }
 
+  // The column where the second word of the `n` units at `s`, from `column` on, starts where a
+  // run of three blanks or a tab sets it off from the first (a man page's tag and its text,
+  // a column of a table), or 0 where it is none before `wrapped`; kUnsure where the `n`
+  // units end before that shows and more of the line is to come (not `complete`).
+  static size_t TagOf(const unsigned char* s, size_t n, size_t column, size_t wrapped,
+                      bool complete) {
+    // The shape first, which most lines fail at their first blank; the columns only then.
+    size_t i = 0;
+    while (i < n && !IsBlank(Unit(s, i))) ++i;
+    const size_t word_end = i;
+    bool tab = false;
+    for (; i < n && IsBlank(Unit(s, i)); ++i) tab = tab || Unit(s, i) == kTab;
+    if (i == n) return complete ? 0 : kUnsure;
+    // Justified prose pads a gap with one blank or two; a tag's text stands further off.
+    if (i - word_end < 3 && !tab) return 0;
+    for (size_t k = 0; k < i; ++k) column = ColumnAfter(column, Unit(s, k));
+    return column < wrapped ? column : 0;
+  }
+
   // How many of the last units of a line that ends as `ending` a joined end may drop.
   UNWRAP_INLINE static size_t Droppable(Ending ending) {
     switch (ending) {
@@ -647,6 +669,7 @@ class Pass final : public ParagraphPass {
     kRuleBlanks,  // that run, then spaces and tabs
     kHead,        // a start that may still be a list marker; its units in head_ if any
     kBody,        // the rest of the line: only its end still matters
+    kTag,         // an indented line's start, gathered in tag_ while it may still be a tag line
   };
 
   // A run of spaces and tabs held back, oldest first, at most kMaxTrailingBlanks.
@@ -795,6 +818,8 @@ class Pass final : public ParagraphPass {
     const bool joined = pending_ && JoinsHeld(start, indent_columns_);
     if (pending_) Decide(joined, start.first);
     begins_ = !joined;
+    next_text_n_ = 0;
+    tag_known_ = false;
     // A joined line goes on without its indent.
     if (!joined) Put(indent_.data(), indent_.units());
     indent_.Clear();
@@ -830,7 +855,31 @@ class Pass final : public ParagraphPass {
         (indent < held_indent_ || indent != Rules::HangOf(text, n, held_indent_, wrapped_))) {
       return false;
     }
+    // Two tag lines whose texts start in one column are two entries (or a table's rows).
+    if (indent == held_indent_ && next_text_n_ > 0) {
+      const size_t tag = Rules::TagOf(next_text_, next_text_n_, indent, wrapped_, true);
+      if (tag != 0 && tag == Rules::TagOf(text, n, held_indent_, wrapped_, true)) return false;
+    }
     return Rules::Reaches(text, n, held_indent_, wrapped_);
+  }
+
+  // Whether the start of the current line, `indent` columns in, must be seen before the held
+  // line end is decided: the line shares the indent of a held tag line, and may be a tag line.
+  bool WaitsForTag(size_t indent) const {
+    if (!pending_ || indent == 0 || indent != held_indent_) return false;
+    return Rules::TagOf(HeldText(), HeldMeasured(), held_indent_, wrapped_, true) != 0;
+  }
+
+  // The current line's start, gathered in tag_, is now known as far as TagOf looks: it goes
+  // through the usual steps, which judge the held line end by it.
+  void ReplayTag() {
+    tag_known_ = true;
+    next_text_ = tag_;
+    next_text_n_ = tag_n_;
+    const size_t n = tag_n_;
+    tag_n_ = 0;
+    StartText(Unit(tag_, 0));
+    Process(tag_, n);
   }
 
   // A run of a rule character turned out to be text.
@@ -876,6 +925,7 @@ class Pass final : public ParagraphPass {
     if (pending_) Decide(joined, start.first);
     begins_ = !joined;
     code_ = start.code;
+    next_text_n_ = 0;
     return joined ? first_text : p;
   }
 
@@ -888,6 +938,16 @@ class Pass final : public ParagraphPass {
     LineStart start;
     size_t indent;
     if (!PlainStart(s, p, first_text, units, units, start, indent)) return;
+    // Where the piece ends before the line shows whether it is a tag line, the general steps
+    // gather its start.
+    next_text_ = s + first_text * kS;
+    next_text_n_ = std::min(text - first_text, kMeasuredUnits);
+    if (indent > 0 && next_text_n_ < kMeasuredUnits &&
+        Rules::TagOf(next_text_, next_text_n_, indent, wrapped_, false) == kUnsure &&
+        WaitsForTag(indent)) {
+      next_text_n_ = 0;
+      return;
+    }
     const size_t from = DecideAt(p, first_text, start, indent);
     blank_ = false;
     phase_ = Phase::kBody;
@@ -928,6 +988,8 @@ class Pass final : public ParagraphPass {
       LineStart start;
       size_t indent;
       if (!PlainStart(s, p, first_text, q, units, start, indent)) return;
+      next_text_ = s + first_text * kS;
+      next_text_n_ = std::min(text - first_text, kMeasuredUnits);
       const size_t from = DecideAt(p, first_text, start, indent);
       const size_t seen = std::min(kWindow, text - first_text);
       const Ending ending = Rules::EndingOf(s + (text - seen) * kS, seen);
@@ -982,6 +1044,7 @@ class Pass final : public ParagraphPass {
 
   // The line ends with the `n` units at `end` (none at the end of the text).
   void EndLine(const unsigned char* end, size_t n) {
+    if (phase_ == Phase::kTag) ReplayTag();
     switch (phase_) {
       case Phase::kStart:  // empty: blank, never joined
       case Phase::kLeading: Begin(kListItem); break;
@@ -1020,7 +1083,9 @@ class Pass final : public ParagraphPass {
   // The line's text starts with `u`, past its indent if any.
   void StartText(uint32_t u) {
     blank_ = false;
-    if (OpeningOfUnit(u) == Opening::kRule) {
+    if (!tag_known_ && WaitsForTag(indent_columns_)) {
+      phase_ = Phase::kTag;
+    } else if (OpeningOfUnit(u) == Opening::kRule) {
       rule_unit_ = u;
       rule_n_ = 0;
       phase_ = Phase::kRule;
@@ -1193,6 +1258,17 @@ class Pass final : public ParagraphPass {
           p += k;
           break;
         }
+        case Phase::kTag: {
+          const size_t k = std::min(FindLineEnd<Units>(at, units - p), kMeasuredUnits - tag_n_);
+          std::memcpy(tag_ + tag_n_ * kS, at, k * kS);
+          tag_n_ += k;
+          p += k;
+          if (tag_n_ == kMeasuredUnits ||
+              Rules::TagOf(tag_, tag_n_, indent_columns_, wrapped_, false) != kUnsure) {
+            ReplayTag();
+          }
+          break;
+        }
       }
     }
     // A line held from this piece keeps the first units of its text past it.
@@ -1226,6 +1302,12 @@ class Pass final : public ParagraphPass {
   size_t start_n_[2] = {};
   unsigned char head_[kHead * kS];  // its first units while they do not tell its place yet
   size_t head_n_ = 0;
+  unsigned char tag_[kMeasuredUnits * kS];  // its first units while it may be a tag line
+  size_t tag_n_ = 0;
+  bool tag_known_ = false;  // its start has been gathered and is being replayed
+  // Its first units of text where the held line end's decision may look at them (TagOf).
+  const unsigned char* next_text_ = nullptr;
+  size_t next_text_n_ = 0;
   uint32_t rule_unit_ = 0;
   size_t rule_n_ = 0;
   unsigned char window_[kWindow * kS];  // the last units of its text

@@ -155,6 +155,31 @@ const std::vector<Case>& Cases() {
        "from the first non-option argument.\n",
        "       -c        If the -c option is present, then commands are read from the first "
        "non-option argument.\n"},
+      {"tag lines at one indent",
+       "       -i        If the -i option is present, the shell is interactive.\n       -l     "
+       "   Make bash act as if it had been invoked as a login shell.\n",
+       "       -i        If the -i option is present, the shell is interactive.\n       -l     "
+       "   Make bash act as if it had been invoked as a login shell.\n"},
+      {"tag lines set off by a tab",
+       "\t-a\tdo not ignore entries starting with . and list them all, too\n\t-A\tdo not list "
+       "implied . and ..\n",
+       "\t-a\tdo not ignore entries starting with . and list them all, too\n\t-A\tdo not list "
+       "implied . and ..\n"},
+      {"tag lines with long tags",
+       "       --ignore-backups      do not list implied entries ending with ~\n       "
+       "--ignore-missing      do not fail or report status for missing files\n",
+       "       --ignore-backups      do not list implied entries ending with ~\n       "
+       "--ignore-missing      do not fail or report status for missing files\n"},
+      {"justified lines join",
+       "       The proc filesystem is a  pseudo-filesystem  which provides  an\n       "
+       "interface  to kernel data structures.\n",
+       "       The proc filesystem is a  pseudo-filesystem  which provides  an interface  to "
+       "kernel data structures.\n"},
+      {"a tag line joins a line whose text starts elsewhere",
+       "       -c        If the -c option is present, then commands are read\n       from   "
+       "the first non-option argument.\n",
+       "       -c        If the -c option is present, then commands are read from   the first "
+       "non-option argument.\n"},
       {"deeper indent that hangs from no word",
        "Install the dependencies in the folder where you cloned the sources:\n    npm install\n",
        "Install the dependencies in the folder where you cloned the sources:\n    npm install\n"},
@@ -458,6 +483,44 @@ TEST(Paragraphs, PassMatchesTheOracleOnRandomTextsInRandomPieces) {
     ASSERT_EQ(test::StreamParagraphsInPieces(text, encoding, dehyphenate, random, largest),
               ParagraphOracle(text, encoding, dehyphenate))
         << "round " << round << ": " << testing::PrintToString(text.substr(0, 200));
+  }
+}
+
+// Lines as a man page sets its options and tables: a tag, a run of blanks, text that reaches
+// the column of wrapped lines or not, at one indent or another.
+std::string RandomTagLines(std::mt19937& random) {
+  const char* const indents[] = {"       ", "       ", "\t", "  ", "              "};
+  const char* const tags[] = {"-i", "--ignore-backups", "-A,", "OSTYPE", "ж", "中", "324", "a"};
+  const char* const gaps[] = {" ", "  ", "   ", "      ", "\t", " \t", "\v  "};
+  const char* const words[] = {"the", "option", "is", "present,", "á", "-", "x)", "  ", "   "};
+  const char* const ends[] = {"\n", "\n", "\r\n", "\r", "\n\n"};
+  const auto pick = [&](const auto& from) { return std::string(from[random() % std::size(from)]); };
+  std::string text;
+  const size_t lines = 2 + random() % 10;
+  for (size_t i = 0; i < lines; ++i) {
+    std::string line = pick(indents) + pick(tags) + pick(gaps);
+    const size_t length = 20 + random() % 60;
+    while (line.size() < length) line += pick(words) + " ";
+    text += line.substr(0, line.size() - random() % 2) + pick(ends);
+  }
+  return text;
+}
+
+TEST(Paragraphs, PassMatchesTheOracleOnTagLinesInRandomPieces) {
+  std::mt19937 random(756);
+  for (int round = 0; round < 2000; ++round) {
+    const std::string text = RandomTagLines(random);
+    const bool big_endian = round % 2 != 0;
+    const std::string utf16 =
+        test::UnitBytes(u"\uFEFF", big_endian) + Utf8ToUtf16(text, big_endian).value();
+    const Encoding encoding = big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
+    const size_t largest = round % 3 == 0 ? 3 : round % 3 == 1 ? 17 : 5000;
+    ASSERT_EQ(test::StreamParagraphsInPieces(text, Encoding::kBytes, false, random, largest),
+              ParagraphOracle(text, Encoding::kBytes, false))
+        << "round " << round << ": " << testing::PrintToString(text);
+    ASSERT_EQ(test::StreamParagraphsInPieces(utf16, encoding, false, random, largest),
+              ParagraphOracle(utf16, encoding, false))
+        << "round " << round << ": " << testing::PrintToString(text);
   }
 }
 

@@ -259,6 +259,20 @@ class Rules {
     return column < wrapped_ ? column : 0;
   }
 
+  // The column of the line's second word where three blanks or more, or a tab, set it off from
+  // the first (a tag and its text), or 0 where it has none before the wrapped column.
+  size_t TagOf(const Line& line) const {
+    const Units t = Measured(line);
+    size_t i = IndentOf(line);
+    while (i < t.size() && !IsBlank(t[i])) ++i;
+    const size_t word_end = i;
+    bool tab = false;
+    for (; i < t.size() && IsBlank(t[i]); ++i) tab = tab || t[i] == '\t';
+    if (i >= t.size() || (i - word_end < 3 && !tab)) return 0;
+    const size_t column = ColumnOf(t, i);
+    return column < wrapped_ ? column : 0;
+  }
+
   // Where two lines of indented text may be one wrapped paragraph: the first reaches the column
   // that wrappers wrap past, and neither line is shaped like code there.
   bool WrappedPair(const Line& a, const Line& b) const {
@@ -298,6 +312,8 @@ class Rules {
     // The lines of an indented paragraph share its indent; a hanging indent reaches a's second
     // word.
     if (to != from && (to < from || to != HangOf(a))) return false;
+    // Two tag lines at one indent whose texts start in one column are two entries.
+    if (to == from && TagOf(a) != 0 && TagOf(a) == TagOf(b)) return false;
     return WrappedPair(a, b);
   }
 
