@@ -334,7 +334,12 @@ struct LineRules {
     } else {
       first = CharOfUnit(u0);
     }
-    return IsMarkerChar(first) ? blank_after(length, first) : Text(first);
+    if (IsMarkerChar(first)) return blank_after(length, first);
+    // A letter of any script before ")" marks an item as an ASCII one does: "а) ", "α) ".
+    if (!IsLetter(first)) return Text(first);
+    const uint32_t close = at(length);
+    if (close == kMore) return kUndecided;
+    return close == ')' ? blank_after(length + 1, first) : Text(first);
   }
 
   // How a line's text ends whose last units (at most eight, all of them in a shorter text) are

@@ -187,8 +187,8 @@ class Rules {
         return blank_at(inner + 2);
       }
     }
-    const bool letter = (t[0] >= 'a' && t[0] <= 'z') || (t[0] >= 'A' && t[0] <= 'Z');
-    return letter && t.size() >= 2 && t[1] == ')' && blank_at(2);
+    // One letter of any script, then ")".
+    return IsLetter(first) && length < t.size() && t[length] == ')' && blank_at(length + 1);
   }
 
   // The blanks that start the line.
