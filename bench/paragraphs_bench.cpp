@@ -54,12 +54,25 @@ std::string Dense() {
   return text;
 }
 
-// Fed `piece` bytes at a time: a whole read, or a block at a time as a run feeds it.
+// Short lines, a hyphen at the end of every third, of words that the text writes with a hyphen
+// and without: for --dehyphenate, a decision by the text's words every few bytes.
+std::string SplitWords() {
+  const char* const pieces[] = {"user-\n", "friendly ", "user-friendly ", "exam-\n",
+                                "ple ",    "example\n", "x-\n",           "word "};
+  std::mt19937 random(4);
+  std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+  std::string text;
+  while (text.size() < kTextSize) text += pieces[pick(random)];
+  return text;
+}
+
+// Fed `piece` bytes at a time: a whole read, or a block at a time as a run feeds it. With
+// `dehyphenate` the pass asks the words of the text's start, as a run's does.
 void BM_ParagraphPass(benchmark::State& state, const std::string& text, Encoding encoding,
                       bool dehyphenate, size_t piece) {
   std::vector<unsigned char> out(kReadSize + ParagraphPass::kSlack);
   const auto* const in = reinterpret_cast<const unsigned char*>(text.data());
-  const TextProfile profile = ProfileOf(in, text.size(), encoding);
+  const TextProfile profile = ProfileOf(in, text.size(), encoding, dehyphenate);
   for (auto _ : state) {
     const std::unique_ptr<ParagraphPass> pass = MakeParagraphPass(encoding, dehyphenate, profile);
     for (size_t at = 0; at < text.size(); at += piece) {
@@ -76,6 +89,7 @@ const bool kRegistered = [] {
   static const std::string prose = Prose();
   static const std::string utf16 = AsUtf16Le(prose);
   static const std::string dense = Dense();
+  static const std::string split_words = SplitWords();
   const auto add = [](const char* name, const std::string& text, Encoding encoding,
                       bool dehyphenate, size_t piece) {
     benchmark::RegisterBenchmark(name, BM_ParagraphPass, text, encoding, dehyphenate, piece);
@@ -85,6 +99,7 @@ const bool kRegistered = [] {
   add("BM_ParagraphPass/prose_dehyphenate", prose, Encoding::kBytes, true, kReadSize);
   add("BM_ParagraphPass/prose_utf16le", utf16, Encoding::kUtf16Le, false, kReadSize);
   add("BM_ParagraphPass/dense", dense, Encoding::kBytes, false, kReadSize);
+  add("BM_ParagraphPass/split_words_dehyphenate", split_words, Encoding::kBytes, true, kReadSize);
   return true;
 }();
 

@@ -51,8 +51,11 @@ constexpr Option kOptions[] = {
      false},
     {0, "dehyphenate", "", kDehyphenate,
      "as -p, and a word split by a hyphen at a line end comes\n"
-     "out whole",
-     "As *-p*, and a word split by a hyphen at a line end comes out whole.", false},
+     "out whole; a hyphen that the text writes in that word\n"
+     "elsewhere stays",
+     "As *-p*, and a word split by a hyphen at a line end comes out whole; a hyphen\n"
+     "that the text writes in that word elsewhere stays (see *PARAGRAPHS*).",
+     false},
     {'q', "quiet", "", kQuiet, "show no progress bar", "Show no progress bar.", false},
     {'h', "help", "", kHelp, "show this help and exit",
      "Print a summary of the usage and the exit statuses, and exit.", true},

@@ -255,7 +255,8 @@ void JoinInOrder(File& in, File& out, RunHost& host, const JoinKind& kind, int64
         pipeline.ReleaseInput();
         const Encoding encoding = EncodingOf(head.data(), head.size());
         if (!last && head.size() < ProfileBytesOf(encoding)) continue;
-        join = kind.For(encoding, ProfileOf(head.data(), head.size(), encoding));
+        join =
+            kind.For(encoding, ProfileOf(head.data(), head.size(), encoding, kind.LearnsWords()));
         pass = join->Start(true);
         // Joined a read's worth at a time, as the reads would have been.
         for (size_t at = 0; at < head.size() || at == 0;) {
@@ -272,7 +273,8 @@ void JoinInOrder(File& in, File& out, RunHost& host, const JoinKind& kind, int64
       if (!join) {
         const Encoding encoding = EncodingOf(input, got);
         join =
-            kind.For(encoding, kind.Profiles() ? ProfileOf(input, got, encoding) : TextProfile{});
+            kind.For(encoding, kind.Profiles() ? ProfileOf(input, got, encoding, kind.LearnsWords())
+                                               : TextProfile{});
         pass = join->Start(true);
       }
       join_read(input, got, last, true);

@@ -12,6 +12,7 @@
 #endif
 
 #include "conversion/unicode.h"
+#include "conversion/words.h"
 
 // The few steps of the pass that each line takes, kept inline in its loop.
 #define UNWRAP_INLINE [[gnu::always_inline]] inline
@@ -33,9 +34,17 @@ constexpr uint32_t kMore = 0x110001;
 constexpr size_t kLongestStart = 12;
 // The units of a line's start gathered while they do not tell its place yet.
 constexpr size_t kHead = 16;
+// The units before a hyphen that a line ends in kept for the text's words to tell whether it
+// stays (TextWords::Decide): a word's longest part and the character before it, whole.
+constexpr size_t kLeftUnits = kMaxWordUnits + 4;
+// A line's last units kept for that: a hyphen and those before it.
+constexpr size_t kTail = kLeftUnits + 1;
 // The last units of a line's text kept to tell how it ends (EndingOf): a hyphen, the letter
 // before it (four bytes in UTF-8), and room to spare.
 constexpr size_t kWindow = 8;
+// The next line's first units that wait while they tell the word that a hyphen before them
+// splits: its longest part and the character after it, whole.
+constexpr size_t kRightUnits = kMaxWordUnits + 4;
 // Of those, the last ones not yet written, which a joined line end may drop: a hyphen, a soft
 // hyphen (two bytes in UTF-8) or a typesetter's hyphen (three).
 constexpr size_t kUnwritten = 3;
@@ -56,12 +65,14 @@ constexpr bool IsMarkerChar(char32_t c) { return c == 0x2022 || c == 0x2013 || c
 
 // How each kind of text stores its units.
 struct Bytes {
+  static constexpr Encoding kEncoding = Encoding::kBytes;
   static constexpr size_t kSize = 1;
   static constexpr bool kUtf8 = true;
   static uint32_t Load(const unsigned char* p) { return *p; }
   static void Store(unsigned char* p, uint32_t u) { *p = static_cast<unsigned char>(u); }
 };
 struct Utf16Le {
+  static constexpr Encoding kEncoding = Encoding::kUtf16Le;
   static constexpr size_t kSize = 2;
   static constexpr bool kUtf8 = false;
   static uint32_t Load(const unsigned char* p) { return p[0] | uint32_t{p[1]} << 8; }
@@ -71,6 +82,7 @@ struct Utf16Le {
   }
 };
 struct Utf16Be {
+  static constexpr Encoding kEncoding = Encoding::kUtf16Be;
   static constexpr size_t kSize = 2;
   static constexpr bool kUtf8 = false;
   static uint32_t Load(const unsigned char* p) { return uint32_t{p[0]} << 8 | p[1]; }
@@ -623,6 +635,7 @@ class Pass final : public ParagraphPass {
   Pass(bool dehyphenate, const TextProfile& profile, bool at_start)
       : dehyphenate_(dehyphenate),
         wrapped_(WrappedColumnOf(profile)),
+        words_(dehyphenate ? profile.words : nullptr),
         phase_(at_start ? Phase::kMark : Phase::kStart) {}
 
   size_t Feed(const unsigned char* in, size_t n, unsigned char* out) override {
@@ -659,6 +672,7 @@ class Pass final : public ParagraphPass {
       EndLine(kNoLineEnd, 0);
     }
     if (pending_) Decide(false, kNoChar);
+    if (gate_open_) CloseGate(true);
     // An odd last byte of a text in 16-bit units is no unit: it stays as it is.
     if (has_odd_) *out_++ = odd_;
     has_odd_ = false;
@@ -702,7 +716,16 @@ class Pass final : public ParagraphPass {
   using Rules = LineRules<Units>;
   static uint32_t Unit(const unsigned char* s, size_t i) { return Units::Load(s + i * kS); }
 
+  // Each writer goes through the gate while one is open (OpenGate); the Raw ones only where
+  // none can be.
   void Put(const unsigned char* s, size_t n) {
+    if (gate_open_) [[unlikely]] {
+      Through(s, n);
+      return;
+    }
+    PutRaw(s, n);
+  }
+  void PutRaw(const unsigned char* s, size_t n) {
     std::memcpy(out_, s, n * kS);
     out_ += n * kS;
   }
@@ -710,11 +733,26 @@ class Pass final : public ParagraphPass {
   // A few units, at most two: a loop the compiler keeps inline, where a call to copy them would
   // cost more than the copy.
   UNWRAP_INLINE void PutFew(const unsigned char* s, size_t n) {
+    if (gate_open_) [[unlikely]] {
+      Through(s, n);
+      return;
+    }
+    PutFewRaw(s, n);
+  }
+  UNWRAP_INLINE void PutFewRaw(const unsigned char* s, size_t n) {
     for (size_t i = 0; i < n * kS; ++i) out_[i] = s[i];
     out_ += n * kS;
   }
 
   void PutRun(uint32_t u, size_t n) {
+    for (; gate_open_ && n > 0; --n) {
+      unsigned char unit[kS];
+      Units::Store(unit, u);
+      Through(unit, 1);
+    }
+    PutRunRaw(u, n);
+  }
+  UNWRAP_INLINE void PutRunRaw(uint32_t u, size_t n) {
     if constexpr (kS == 1) {
       std::memset(out_, static_cast<int>(u), n);
       out_ += n;
@@ -723,17 +761,64 @@ class Pass final : public ParagraphPass {
     }
   }
 
-  // The last units of the line's text so far, for how it ends.
-  UNWRAP_INLINE void PushWindow(const unsigned char* s, size_t n) {
-    if (n >= kWindow) {
-      std::memcpy(window_, s + (n - kWindow) * kS, sizeof window_);
-      window_n_ = kWindow;
+  // A joined line end dropped or kept a hyphen as the text's words say: what follows it waits
+  // here until the next line's first word has come whole (or longer than they look at), and
+  // then goes out after the hyphen or without it.
+  void OpenGate(bool letter_rule_drops) {
+    gate_open_ = true;
+    gate_drops_ = letter_rule_drops;
+    std::memcpy(gate_left_, held_left_, held_left_n_ * kS);
+    gate_left_n_ = held_left_n_;
+    gate_left_whole_ = held_left_whole_;
+    gate_n_ = 0;
+  }
+
+  [[gnu::noinline]] void Through(const unsigned char* s, size_t n) {
+    const size_t take = std::min(n, kRightUnits - gate_n_);
+    std::memcpy(gate_ + gate_n_ * kS, s, take * kS);
+    gate_n_ += take;
+    if (gate_n_ < kRightUnits && !LeadingLetters(gate_, gate_n_, Units::kEncoding).ended) return;
+    CloseGate(false);
+    Put(s + take * kS, n - take);
+  }
+
+  // `whole`: the next line's first word ends where its units waiting end.
+  void CloseGate(bool whole) {
+    gate_open_ = false;
+    const Split split = words_->Decide(gate_left_, gate_left_n_, gate_left_whole_, gate_, gate_n_,
+                                       whole, Units::kEncoding);
+    if (split == Split::kKeep || (split == Split::kUndecided && !gate_drops_)) {
+      PutRun('-', 1);
+    }
+    Put(gate_, gate_n_);
+  }
+
+  // The held line ends in a hyphen after the `n` units at `s`, which `whole` start its text.
+  void HoldLeft(const unsigned char* s, size_t n, bool whole) {
+    const size_t kept = std::min(n, kLeftUnits);
+    std::memcpy(held_left_, s + (n - kept) * kS, kept * kS);
+    held_left_n_ = kept;
+    held_left_whole_ = whole && kept == n;
+  }
+
+  // The `n` units at `s` put after the `held` units of `last`, a record of the last kN units.
+  template <size_t kN>
+  UNWRAP_INLINE static void PushLast(unsigned char (&last)[kN * kS], size_t& held,
+                                     const unsigned char* s, size_t n) {
+    if (n >= kN) {
+      std::memcpy(last, s + (n - kN) * kS, sizeof last);
+      held = kN;
       return;
     }
-    const size_t keep = std::min(window_n_, kWindow - n);
-    std::memmove(window_, window_ + (window_n_ - keep) * kS, keep * kS);
-    std::memcpy(window_ + keep * kS, s, n * kS);
-    window_n_ = keep + n;
+    const size_t keep = std::min(held, kN - n);
+    std::memmove(last, last + (held - keep) * kS, keep * kS);
+    std::memcpy(last + keep * kS, s, n * kS);
+    held = keep + n;
+  }
+
+  // The last units of the line's text so far, for how it ends.
+  UNWRAP_INLINE void PushWindow(const unsigned char* s, size_t n) {
+    PushLast<kWindow>(window_, window_n_, s, n);
   }
 
   // The first units of the line's text past its indent, which tell its width (Reaches, HangOf).
@@ -744,9 +829,14 @@ class Pass final : public ParagraphPass {
     held += more;
   }
 
+  // The last units of the line's text, a hyphen and those before it, where words_ decide it.
+  void PushTail(const unsigned char* s, size_t n) { PushLast<kTail>(tail_, tail_n_, s, n); }
+
   // `n` units of the line's text, written or about to be.
   UNWRAP_INLINE void Commit(const unsigned char* s, size_t n) {
     PushWindow(s, n);
+    if (words_ != nullptr) [[unlikely]]
+      PushTail(s, n);
     if (start_n_[line_] < kMeasuredUnits) Remember(s, n);
   }
 
@@ -812,6 +902,9 @@ class Pass final : public ParagraphPass {
     const size_t keep = std::min(kUnwritten, n);
     PutRun(u, n - keep);
     PushWindow(run, shown);
+    // No word has these units: they only end one.
+    if (words_ != nullptr) [[unlikely]]
+      PushTail(run, shown);
     for (size_t i = 0; i < n && start_n_[line_] < kMeasuredUnits; ++i) Remember(run, 1);
     unwritten_ = keep;
   }
@@ -1004,6 +1097,9 @@ class Pass final : public ParagraphPass {
       if (q > text) blanks_[line_].Append(s + text * kS, q - text);
       Hold(ending, s + (text - keep) * kS, keep, s + q * kS, end, indent, s + first_text * kS,
            text - first_text, Unit(s, text - 1));
+      if (ending == Ending::kHyphenAfterLetter && words_ != nullptr) [[unlikely]] {
+        HoldLeft(s + first_text * kS, text - 1 - first_text, true);
+      }
       p = q + end;
     }
   }
@@ -1012,7 +1108,30 @@ class Pass final : public ParagraphPass {
   UNWRAP_INLINE void Decide(bool joined, char32_t next_first) {
     pending_ = false;
     const Joint joint = joined ? Rules::JointOf(held_ending_, dehyphenate_, next_first) : Joint{};
-    PutFew(held_tail_, held_tail_n_ - joint.dropped);
+    const bool waits = joined && words_ != nullptr && held_ending_ == Ending::kHyphenAfterLetter &&
+                       IsLetter(next_first);
+    if (waits || gate_open_) [[unlikely]] {
+      DecideByWords(joined, joint, waits);
+      return;
+    }
+    PutFewRaw(held_tail_, held_tail_n_ - joint.dropped);
+    BlankRun& held_blanks = blanks_[line_ ^ 1];
+    if (!joined) {
+      PutRaw(held_blanks.data(), held_blanks.units());
+      PutFewRaw(held_end_, held_end_n_);
+    } else if (joint.space) {
+      PutRunRaw(kSpace, 1);
+    }
+    held_blanks.Clear();
+  }
+
+  // Decide where a word waits before the held line end, or the hyphen of its end waits for the
+  // next line's first word.
+  [[gnu::noinline]] void DecideByWords(bool joined, Joint joint, bool waits) {
+    PutFew(held_tail_, held_tail_n_ - (waits ? 1 : joint.dropped));
+    // A word that waits ends with its line.
+    if (gate_open_) CloseGate(true);
+    if (waits) OpenGate(joint.dropped == 1);
     BlankRun& held_blanks = blanks_[line_ ^ 1];
     if (!joined) {
       Put(held_blanks.data(), held_blanks.units());
@@ -1072,14 +1191,20 @@ class Pass final : public ParagraphPass {
       run.Clear();
       PutFew(end, n);
     } else {
-      Hold(Rules::EndingOf(window_, window_n_), window_ + (window_n_ - unwritten_) * kS, unwritten_,
-           end, n, indent_columns_, nullptr, 0, window_n_ > 0 ? Unit(window_, window_n_ - 1) : 0);
+      const Ending ending = Rules::EndingOf(window_, window_n_);
+      Hold(ending, window_ + (window_n_ - unwritten_) * kS, unwritten_, end, n, indent_columns_,
+           nullptr, 0, window_n_ > 0 ? Unit(window_, window_n_ - 1) : 0);
+      // The tail holds all of a line's text that is shorter than it.
+      if (ending == Ending::kHyphenAfterLetter && words_ != nullptr) [[unlikely]] {
+        HoldLeft(tail_, tail_n_ - 1, tail_n_ < kTail);
+      }
     }
     phase_ = Phase::kStart;
     own_ = false;
     code_ = false;
     blank_ = true;
     window_n_ = 0;
+    tail_n_ = 0;
     unwritten_ = 0;
     indent_columns_ = 0;
     start_n_[line_] = 0;
@@ -1288,6 +1413,8 @@ class Pass final : public ParagraphPass {
   const bool dehyphenate_;
   // The column that a wrapped indented line reaches (WrappedColumnOf the text's profile).
   const size_t wrapped_;
+  // The text's words, where they decide a hyphen at a joined end (with dehyphenate_ only).
+  const std::shared_ptr<const TextWords> words_;
   unsigned char* out_ = nullptr;
   Phase phase_;
   bool after_cr_ = false;  // the last unit so far is a CR, whose LF may come next
@@ -1317,6 +1444,8 @@ class Pass final : public ParagraphPass {
   size_t rule_n_ = 0;
   unsigned char window_[kWindow * kS];  // the last units of its text
   size_t window_n_ = 0;
+  unsigned char tail_[kTail * kS];  // more of them, where words_ decide hyphens
+  size_t tail_n_ = 0;
   size_t unwritten_ = 0;  // of those, the last ones not yet written
   // The trailing blanks of the current line, and of the line before while its end is held.
   BlankRun blanks_[2];
@@ -1336,6 +1465,19 @@ class Pass final : public ParagraphPass {
   size_t held_tail_n_ = 0;
   unsigned char held_end_[2 * kS];
   size_t held_end_n_ = 0;
+  // The units before its hyphen, where it ends in one after a letter and words_ decide it.
+  unsigned char held_left_[kLeftUnits * kS];
+  size_t held_left_n_ = 0;
+  bool held_left_whole_ = false;
+
+  // A joined end's hyphen that waits for the next line's first word (OpenGate).
+  bool gate_open_ = false;
+  bool gate_drops_ = false;  // what the letter rule does with it
+  unsigned char gate_left_[kLeftUnits * kS];
+  size_t gate_left_n_ = 0;
+  bool gate_left_whole_ = false;
+  unsigned char gate_[kRightUnits * kS];
+  size_t gate_n_ = 0;
 };
 
 static_assert(kLongestStart < kHead, "a line's start fits the head it is gathered in");
@@ -1370,7 +1512,7 @@ std::basic_string<Char> JoinWhole(std::basic_string_view<Char> text, Encoding en
   const size_t bytes = text.size() * sizeof(Char);
   const auto* const in = reinterpret_cast<const unsigned char*>(text.data());
   const std::unique_ptr<ParagraphPass> pass =
-      MakeParagraphPass(encoding, dehyphenate, ProfileOf(in, bytes, encoding));
+      MakeParagraphPass(encoding, dehyphenate, ProfileOf(in, bytes, encoding, dehyphenate));
   std::basic_string<Char> joined(text.size() + ParagraphPass::kSlack / sizeof(Char), Char{});
   auto* const out = reinterpret_cast<unsigned char*>(joined.data());
   size_t n = pass->Feed(in, bytes, out);

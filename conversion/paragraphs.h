@@ -49,8 +49,10 @@ class ParagraphPass : public JoinPass {
 
 // A pass over a text of `encoding`, from its first byte (a byte-order mark included), or, not
 // `at_start`, from a seam inside it (FindParagraphSeam), where a byte-order mark is text.
-// `dehyphenate` also drops the hyphen of a word split across a line end. `profile` is the whole
-// text's (ProfileOf its start), wherever the pass starts.
+// `dehyphenate` also drops the hyphen of a word split across a line end: an ASCII hyphen after
+// a letter as the text's words (the profile's) say where they know the word, and before a
+// lowercase letter where they do not. `profile` is the whole text's (ProfileOf its start),
+// wherever the pass starts.
 std::unique_ptr<ParagraphPass> MakeParagraphPass(Encoding encoding, bool dehyphenate,
                                                  const TextProfile& profile, bool at_start = true);
 

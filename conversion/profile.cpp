@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "conversion/unicode.h"
+#include "conversion/words.h"
 
 namespace unwrap {
 namespace {
@@ -79,7 +80,7 @@ constexpr bool IsBlank(uint32_t u) { return u == ' ' || u == '\t' || u == '\v' |
 
 }  // namespace
 
-TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding) {
+TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding, bool words) {
   const bool bytes = encoding == Encoding::kBytes;
   const size_t units = std::min(n / (bytes ? 1 : 2), kProfileUnits);
   const bool whole = n / (bytes ? 1 : 2) <= kProfileUnits;
@@ -122,7 +123,13 @@ TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding) {
     reach = column += c != kNoChar && IsWide(c) ? 2 : 1;
   }
   if (whole && i == units && column > 0) end_line();
-  return {widths.Width()};
+  TextProfile profile{widths.Width(), nullptr};
+  if (words) {
+    auto learned = std::make_shared<TextWords>();
+    learned->Learn(s, n, encoding);
+    if (!learned->Empty()) profile.words = std::move(learned);
+  }
+  return profile;
 }
 
 }  // namespace unwrap

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "conversion/encoding.h"
 
 namespace unwrap {
+
+class TextWords;
 
 // The start of a text that its profile is learned from: its first kProfileLines lines, among
 // its first kProfileUnits units (bytes in a byte text, 16-bit units in UTF-16); a line that the
@@ -33,10 +36,14 @@ struct TextProfile {
   // word: of the columns from kNarrowestWidth on, the one that the most pairs of lines so fit,
   // less the lines that pass it; 0 where none (a poem, a table, a few short lines).
   size_t width = 0;
+  // The words that the text writes (conversion/words.h), where --dehyphenate asks them: learned
+  // from its first kProfileUnits units; none where it writes no word or they were not asked for.
+  std::shared_ptr<const TextWords> words;
 };
 
 // The profile of a text of `encoding` whose first `n` bytes are at `s`: all of it where it is
-// shorter than kProfileBytes. A byte-order mark at its start is not counted.
-TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding);
+// shorter than kProfileBytes. A byte-order mark at its start is not counted. Its words are
+// learned only where `words` asks for them.
+TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding, bool words = false);
 
 }  // namespace unwrap

@@ -36,8 +36,9 @@ void JoinOnPlan(File& in, File& out, RunHost& host, const JoinKind& join, const 
           size >= 0 ? std::min(first.size(), static_cast<size_t>(size)) : first.size();
       const size_t got = in.ReadAt(first.data(), want, 0);
       const Encoding encoding = EncodingOf(first.data(), got);
-      const TextProfile profile =
-          join.Profiles() ? ProfileOf(first.data(), got, encoding) : TextProfile{};
+      const TextProfile profile = join.Profiles()
+                                      ? ProfileOf(first.data(), got, encoding, join.LearnsWords())
+                                      : TextProfile{};
       return JoinInPieces(in, out, host, *join.For(encoding, profile), size, bytes, plan.threads);
     }
   }

@@ -132,7 +132,9 @@ std::string JoinInput(std::string_view input, Mode mode) {
   const auto* in = reinterpret_cast<const unsigned char*>(input.data());
   const Encoding encoding = EncodingOf(in, input.size());
   const std::unique_ptr<JoinPass> pass =
-      JoinKind(mode).For(encoding, ProfileOf(in, input.size(), encoding))->Start(true);
+      JoinKind(mode)
+          .For(encoding, ProfileOf(in, input.size(), encoding, mode == Mode::kDehyphenate))
+          ->Start(true);
   // All of a pass's writes together are never longer than its text; one call may run ahead.
   std::string joined(input.size() + JoinPass::kSlack, '\0');
   auto* out = reinterpret_cast<unsigned char*>(joined.data());

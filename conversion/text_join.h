@@ -73,6 +73,8 @@ class JoinKind {
   explicit JoinKind(Mode mode) : mode_(mode) {}
   // Whether its join looks at the text's profile, which a run then learns before it joins.
   bool Profiles() const { return mode_ != Mode::kJoinEveryLine; }
+  // Whether that profile holds the text's words, which --dehyphenate asks.
+  bool LearnsWords() const { return mode_ == Mode::kDehyphenate; }
   std::unique_ptr<TextJoin> For(Encoding encoding, const TextProfile& profile = {}) const;
   JoinCost Cost() const;
 

@@ -119,8 +119,8 @@ LeadingWord LeadingLetters(const unsigned char* s, size_t n, Encoding encoding) 
 
 void TextWords::Learn(const unsigned char* s, size_t n, Encoding encoding) {
   const size_t size = UnitSize(encoding);
-  const bool cut_short = n > kLearnedBytes;
-  const size_t units = std::min(n, kLearnedBytes) / size;
+  const bool cut_short = n / size > kLearnedUnits;
+  const size_t units = std::min(n / size, kLearnedUnits);
   size_t i = 0;
   // The word being read: its fingerprint, its units, and that of it after the word before and
   // one hyphen, where one came between them.

@@ -7,8 +7,9 @@
 // "run-time-checked" both "run-time" and "time-checked"). A word is a run of letters (general
 // category L*) and soft hyphens, which it is compared without, as its ASCII letters are without
 // case; its length is its units, soft hyphens counted. Its bounds: it looks at the first
-// kLearnedBytes of a text, keeps at most kMaxFingerprints fingerprints (8 bytes each, in a table of
-// twice that), and a word of more than kMaxWordUnits units is neither learned nor asked about.
+// kLearnedUnits units of a text, keeps at most kMaxFingerprints fingerprints (8 bytes each, in a
+// table of twice that), and a word of more than kMaxWordUnits units is neither learned nor asked
+// about.
 #pragma once
 
 #include <cstddef>
@@ -16,11 +17,13 @@
 #include <vector>
 
 #include "conversion/encoding.h"
+#include "conversion/profile.h"
 
 namespace unwrap {
 
-inline constexpr size_t kLearnedBytes = 128 * 1024;
-inline constexpr size_t kMaxFingerprints = 32 * 1024;
+// The text's start that the words are learned from: the units that its profile is learned from.
+inline constexpr size_t kLearnedUnits = kProfileUnits;
+inline constexpr size_t kMaxFingerprints = 16 * 1024;
 inline constexpr size_t kMaxWordUnits = 64;
 
 // What the text's words say of a hyphen at a joined line end.
@@ -43,7 +46,7 @@ class TextWords {
   // Knows no word: every question is undecided.
   TextWords() = default;
 
-  // Learns the words of the first kLearnedBytes of the `n` bytes at `s`, a text in `encoding`
+  // Learns the words of the first kLearnedUnits units of the `n` bytes at `s`, a text in `encoding`
   // from its first byte or from a line's start.
   void Learn(const unsigned char* s, size_t n, Encoding encoding);
 

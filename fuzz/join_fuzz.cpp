@@ -77,10 +77,9 @@ std::string Contents(int fd) {
 void CheckParagraphPass(const std::string& text, uint32_t seed, unwrap::Encoding encoding,
                         bool dehyphenate) {
   using unwrap::ParagraphPass;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::unique_ptr<ParagraphPass> pass = unwrap::MakeParagraphPass(
-      encoding, dehyphenate,
-      unwrap::ProfileOf(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                        encoding));
+      encoding, dehyphenate, unwrap::ProfileOf(bytes, text.size(), encoding, dehyphenate));
   std::minstd_rand random(seed | 1);
   std::string joined;
   std::string out;
@@ -91,8 +90,7 @@ void CheckParagraphPass(const std::string& text, uint32_t seed, unwrap::Encoding
   for (size_t at = 0; at < text.size();) {
     const size_t n = std::min<size_t>(text.size() - at, 1 + random() % (random() % 2 ? 7 : 3000));
     out.assign(n + ParagraphPass::kSlack, '\0');
-    take(out.size(), pass->Feed(reinterpret_cast<const unsigned char*>(text.data()) + at, n,
-                                reinterpret_cast<unsigned char*>(out.data())));
+    take(out.size(), pass->Feed(bytes + at, n, reinterpret_cast<unsigned char*>(out.data())));
     at += n;
   }
   out.assign(ParagraphPass::kSlack, '\0');

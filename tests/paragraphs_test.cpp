@@ -70,6 +70,42 @@ const std::vector<Case>& Cases() {
       {"dehyphenate: sharp s before", "Fuß-\nball\n", "Fußball\n", true},
       {"dehyphenate: 8-bit byte is no letter", "caf\xE9-\nbar\n", "caf\xE9-bar\n", true},
       {"dehyphenate: hyphen after a blank", "a -\nb\n", "a - b\n", true},
+      // An ASCII hyphen after a letter goes or stays as the text writes the word elsewhere.
+      {"dehyphenate: a compound written elsewhere",
+       "A user-friendly tool.\n\nIt is user-\nfriendly.\n",
+       "A user-friendly tool.\n\nIt is user-friendly.\n", true},
+      {"dehyphenate: a compound written after it", "So user-\nfriendly\n\nand user-friendly\n",
+       "So user-friendly\n\nand user-friendly\n", true},
+      {"dehyphenate: one word written elsewhere, before a capital",
+       "JavaScript and Java-\nScript\n", "JavaScript and JavaScript\n", true},
+      {"dehyphenate: both written, the letter rule", "non-zero, nonzero, non-\nzero\n",
+       "non-zero, nonzero, nonzero\n", true},
+      {"dehyphenate: neither written, the letter rule", "so user-\nfriendly\n", "so userfriendly\n",
+       true},
+      {"dehyphenate: each part of a longer compound", "run-time-checked\n\nrun-\ntime-\nchecked\n",
+       "run-time-checked\n\nrun-time-checked\n", true},
+      {"dehyphenate: a compound of Cyrillic words", "по-русски\n\nпо-\nрусски\n",
+       "по-русски\n\nпо-русски\n", true},
+      {"dehyphenate: the next word ends with its line",
+       "well-known\n\nwell-\nknown\xC2\xAD\nness\n", "well-known\n\nwell-knownness\n", true},
+      {"dehyphenate: a next word longer than looked at",
+       "user-" + std::string(64, 'x') + "\n\nuser-\n" + std::string(65, 'x') + "\n",
+       "user-" + std::string(64, 'x') + "\n\nuser" + std::string(65, 'x') + "\n", true},
+      // bash(1) as groff sets it at 72 columns with hyphenation: it writes "non-interactive".
+      {"dehyphenate: a man page's compound",
+       "       When bash is invoked as an interactive login shell, or as a  non-\n"
+       "       interactive shell with the --login option, it first reads and ex\u2010\n"
+       "       ecutes commands from the file /etc/profile, if that file  exists.\n"
+       "\n"
+       "       When an interactive login shell exits, or a non-interactive login\n"
+       "       shell executes the exit builtin command, bash reads and  executes\n",
+       "       When bash is invoked as an interactive login shell, or as a  non-interactive shell "
+       "with the --login option, it first reads and executes commands from the file "
+       "/etc/profile, if that file  exists.\n"
+       "\n"
+       "       When an interactive login shell exits, or a non-interactive login shell executes "
+       "the exit builtin command, bash reads and  executes\n",
+       true},
       {"CJK", "中文\n文字\n", "中文文字\n"},
       {"CJK punctuation", "文。\n「字」\n", "文。「字」\n"},
       {"CJK outside the basic plane", "\xF0\xA0\x80\x80\n中\n", "\xF0\xA0\x80\x80中\n"},
@@ -604,7 +640,7 @@ TEST(Paragraphs, ATextJoinsAsItsPartsBetweenSeams) {
     const size_t unit = encoding == Encoding::kBytes ? 1 : 2;
     const size_t end = text.size() / unit * unit;
     // Every piece is joined by the whole text's profile, as a run's threads join theirs.
-    const TextProfile profile = test::ProfileOfText(text, encoding);
+    const TextProfile profile = test::ProfileOfText(text, encoding, dehyphenate);
     for (size_t p = 0; (p = FindParagraphSeam(s, p, end, text.size(), encoding)) < end; p += unit) {
       ASSERT_EQ(StreamParagraphs(text.substr(0, p), encoding, dehyphenate, true, &profile) +
                     StreamParagraphs(text.substr(p), encoding, dehyphenate, false, &profile),

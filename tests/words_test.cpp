@@ -131,13 +131,13 @@ TEST(Words, LeftPartCutInsideACharacterIsUndecided) {
 
 // Only the text's start is looked at, and a word that the bound cuts is not learned.
 TEST(Words, LearnOnlyTheTextsStart) {
-  std::string text(kLearnedBytes - 4, ' ');
+  std::string text(kLearnedUnits - 4, ' ');
   text += "example user-friendly";
   const TextWords words = Learned(text, Encoding::kBytes);
   EXPECT_EQ(Ask(words, "exam", "ple", Encoding::kBytes), kUndecided);
   EXPECT_EQ(Ask(words, "exa", "m", Encoding::kBytes), kUndecided);
   EXPECT_EQ(Ask(words, "user", "friendly", Encoding::kBytes), kUndecided);
-  const TextWords whole = Learned(text.substr(0, kLearnedBytes), Encoding::kBytes);
+  const TextWords whole = Learned(text.substr(0, kLearnedUnits), Encoding::kBytes);
   EXPECT_EQ(Ask(whole, "exa", "m", Encoding::kBytes), kDrop);
 }
 
@@ -152,7 +152,7 @@ TEST(Words, KeepTheFirstWordsUpToTheirBound) {
   const size_t count = kMaxFingerprints / 2 + 100;
   std::string text;
   for (size_t k = 0; k < count; ++k) text += word(k) + "-";
-  ASSERT_LT(text.size(), kLearnedBytes);
+  ASSERT_LT(text.size(), kLearnedUnits);
   const TextWords words = Learned(text, Encoding::kBytes);
   const auto ask = [&](size_t k) {
     return Ask(words, word(k).substr(0, 1), word(k).substr(1), Encoding::kBytes);

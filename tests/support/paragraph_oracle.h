@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/encoding.h"
 #include "conversion/mode.h"
 #include "conversion/paragraphs.h"
 #include "conversion/unicode.h"
+#include "conversion/words.h"
 #include "tests/support/oracle.h"
 
 namespace unwrap::test {
@@ -56,10 +60,102 @@ inline char32_t Utf8Char(const Units& units, size_t from, size_t to) {
   return c;
 }
 
+// The characters of units[from, to), each with the units it takes: in UTF-8 a well-formed
+// sequence or else one unit of kNoChar, in UTF-16 a unit or a surrogate pair.
+inline std::vector<std::pair<char32_t, size_t>> CharsOf(const Units& u, size_t from, size_t to,
+                                                        bool utf16) {
+  std::vector<std::pair<char32_t, size_t>> chars;
+  for (size_t i = from; i < to;) {
+    char32_t c = kNoChar;
+    size_t n = 1;
+    if (utf16) {
+      if (u[i] < 0xD800 || u[i] > 0xDFFF) {
+        c = u[i];
+      } else if (u[i] < 0xDC00 && i + 1 < to && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((u[i] - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+        n = 2;
+      }
+    } else {
+      for (size_t k = 1; k <= 4 && i + k <= to && c == kNoChar; ++k) {
+        c = Utf8Char(u, i, i + k);
+        if (c != kNoChar) n = k;
+      }
+    }
+    chars.push_back({c, n});
+    i += n;
+  }
+  return chars;
+}
+
+// Letters and soft hyphens make words.
+inline bool IsWordChar(char32_t c) { return c == 0xAD || IsLetter(c); }
+
+// A word as the text's words compare it: its letters, ASCII ones in lowercase.
+inline std::u32string Folded(const std::vector<std::pair<char32_t, size_t>>& chars, size_t from,
+                             size_t to) {
+  std::u32string word;
+  for (size_t k = from; k < to; ++k) {
+    const char32_t c = chars[k].first;
+    if (c != 0xAD) word += c >= 'A' && c <= 'Z' ? c + 32 : c;
+  }
+  return word;
+}
+
+// What a text writes: its words of at most kMaxWordUnits units, and the pairs of them with one
+// hyphen (ASCII or U+2010) between them, "a-b".
+struct Words {
+  std::set<std::u32string> one;
+  std::set<std::u32string> two;
+  bool Empty() const { return one.empty() && two.empty(); }
+};
+
+// The words of a text's first `count` units (all of it where it has no more); a word that the
+// bound cuts is not learned.
+inline Words LearnedWords(const Units& units, size_t count, bool utf16) {
+  const auto chars = CharsOf(units, 0, units.size(), utf16);
+  struct Run {
+    size_t first, last;  // chars
+    size_t units;
+    size_t end;  // the unit past the char after it, or past the text
+  };
+  std::vector<Run> runs;
+  size_t at = 0;
+  for (size_t k = 0; k < chars.size();) {
+    if (!IsWordChar(chars[k].first)) {
+      at += chars[k++].second;
+      continue;
+    }
+    Run run{k, k, 0, 0};
+    while (k < chars.size() && IsWordChar(chars[k].first)) run.units += chars[k++].second;
+    run.last = k;
+    at += run.units;
+    run.end = k < chars.size() ? at + chars[k].second : at;
+    runs.push_back(run);
+  }
+  Words words;
+  const auto learned = [&](const Run& r) {
+    return r.units <= kMaxWordUnits && r.end <= count &&
+           (r.last < chars.size() || count == units.size());
+  };
+  for (size_t r = 0; r < runs.size(); ++r) {
+    if (!learned(runs[r])) continue;
+    words.one.insert(Folded(chars, runs[r].first, runs[r].last));
+    if (r == 0) continue;
+    const Run& before = runs[r - 1];
+    const char32_t between = chars[before.last].first;
+    if (before.units <= kMaxWordUnits && before.last + 1 == runs[r].first &&
+        (between == '-' || between == 0x2010)) {
+      words.two.insert(Folded(chars, before.first, before.last) + U"-" +
+                       Folded(chars, runs[r].first, runs[r].last));
+    }
+  }
+  return words;
+}
+
 class Rules {
  public:
-  Rules(bool utf16, bool dehyphenate, size_t width)
-      : utf16_(utf16), dehyphenate_(dehyphenate), wrapped_(width - width / 5) {}
+  Rules(bool utf16, bool dehyphenate, size_t width, const Words* words = nullptr)
+      : utf16_(utf16), dehyphenate_(dehyphenate), wrapped_(width - width / 5), words_(words) {}
 
   // The first character of `text` and how many units it takes (kNoChar and 1 where none).
   char32_t FirstChar(const Units& text, size_t* length) const {
@@ -317,8 +413,32 @@ class Rules {
     return WrappedPair(a, b);
   }
 
-  // Line a with its line end joined to line b.
-  Units Joined(const Line& a, const Line& b) const {
+  // Whether the text's words keep the hyphen that ends text[0, n) before line b, `b_joins` the
+  // line after it: true or false where they know the word, nothing where they do not.
+  std::optional<bool> WordsKeep(const Units& text, size_t n, const Line& b, bool b_joins) const {
+    if (words_ == nullptr || words_->Empty()) return std::nullopt;
+    const auto left = CharsOf(text, 0, n - 1, utf16_);
+    size_t from = left.size(), left_units = 0;
+    while (from > 0 && IsWordChar(left[from - 1].first)) left_units += left[--from].second;
+    // b's text as it is written: a soft hyphen that its own joined end drops is not.
+    Units right_text = WithoutItsEnd(b);
+    const size_t soft = utf16_ ? 1 : 2;
+    if (b_joins && right_text.size() >= soft && right_text.back() == 0xAD &&
+        (utf16_ || right_text[right_text.size() - 2] == 0xC2)) {
+      right_text.resize(right_text.size() - soft);
+    }
+    const auto right = CharsOf(right_text, 0, right_text.size(), utf16_);
+    size_t to = 0, right_units = 0;
+    while (to < right.size() && IsWordChar(right[to].first)) right_units += right[to++].second;
+    if (left_units > kMaxWordUnits || right_units > kMaxWordUnits) return std::nullopt;
+    const std::u32string l = Folded(left, from, left.size()), r = Folded(right, 0, to);
+    const bool one = words_->one.count(l + r) > 0, two = words_->two.count(l + U"-" + r) > 0;
+    if (one == two) return std::nullopt;
+    return two;
+  }
+
+  // Line a with its line end joined to line b, `b_joins` the line after it.
+  Units Joined(const Line& a, const Line& b, bool b_joins = false) const {
     Units text = WithoutItsEnd(a);
     const size_t n = text.size();
     size_t length;
@@ -335,7 +455,13 @@ class Rules {
       // erase, not resize: mingw's GCC 12 sees a false overflow in a resize inlined here.
       if (dehyphenate_) text.erase(text.end() - (utf16_ ? 1 : 3), text.end());
     } else if (n >= 2 && text[n - 1] == '-' && !IsBlank(text[n - 2])) {
-      if (dehyphenate_ && IsLetter(LastChar(text, n - 1)) && IsLowercase(next)) text.pop_back();
+      const bool after_letter = IsLetter(LastChar(text, n - 1));
+      bool drop = dehyphenate_ && after_letter && IsLowercase(next);
+      // Where the text writes the word, its words decide.
+      if (dehyphenate_ && after_letter && IsLetter(next)) {
+        if (const std::optional<bool> keep = WordsKeep(text, n, b, b_joins)) drop = !*keep;
+      }
+      if (drop) text.pop_back();
     } else if (!(IsCjk(LastChar(text, n)) && IsCjk(next))) {
       text.push_back(' ');
     }
@@ -349,6 +475,7 @@ class Rules {
   bool dehyphenate_;
   // The column that a wrapped indented line reaches; 0 in a text without a width.
   size_t wrapped_;
+  const Words* words_;
 };
 
 }  // namespace paragraph_oracle
@@ -444,7 +571,10 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
       width = c, margin = static_cast<int64_t>(votes[c]) - passing;
     }
   }
-  const Rules rules(utf16, dehyphenate, width);
+  // --dehyphenate learns the words of the text's start.
+  const Words words =
+      dehyphenate ? LearnedWords(units, std::min(units.size(), kLearnedUnits), utf16) : Words{};
+  const Rules rules(utf16, dehyphenate, width, &words);
   Units out(units.begin(), units.begin() + static_cast<ptrdiff_t>(start));
   bool begins = true;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -452,7 +582,9 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
     const Line line = begins ? lines[i] : rules.Rest(lines[i]);
     const bool joins = i + 1 < lines.size() && rules.Joins(lines[i], lines[i + 1], begins);
     if (joins) {
-      const Units joined = rules.Joined(line, rules.Rest(lines[i + 1]));
+      const bool next_joins =
+          i + 2 < lines.size() && rules.Joins(lines[i + 1], lines[i + 2], false);
+      const Units joined = rules.Joined(line, rules.Rest(lines[i + 1]), next_joins);
       out.insert(out.end(), joined.begin(), joined.end());
     } else {
       out.insert(out.end(), line.text.begin(), line.text.end());

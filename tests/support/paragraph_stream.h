@@ -13,9 +13,11 @@
 
 namespace unwrap::test {
 
-// The profile that a run learns of `text`.
-inline TextProfile ProfileOfText(const std::string& text, Encoding encoding) {
-  return ProfileOf(reinterpret_cast<const unsigned char*>(text.data()), text.size(), encoding);
+// The profile that a run learns of `text`, with its words where it dehyphenates.
+inline TextProfile ProfileOfText(const std::string& text, Encoding encoding,
+                                 bool dehyphenate = false) {
+  return ProfileOf(reinterpret_cast<const unsigned char*>(text.data()), text.size(), encoding,
+                   dehyphenate);
 }
 
 // The pass over `text` fed in pieces of the sizes `pieces` gives in turn (whatever is left at the
@@ -28,8 +30,9 @@ std::string StreamParagraphs(const std::string& text, Encoding encoding, bool de
                              const TextProfile* profile = nullptr) {
   constexpr unsigned char kUntouched = 0xA5;
   constexpr size_t kGuard = 16;
-  const std::unique_ptr<ParagraphPass> pass = MakeParagraphPass(
-      encoding, dehyphenate, profile ? *profile : ProfileOfText(text, encoding), at_start);
+  const std::unique_ptr<ParagraphPass> pass =
+      MakeParagraphPass(encoding, dehyphenate,
+                        profile ? *profile : ProfileOfText(text, encoding, dehyphenate), at_start);
   const auto* const in = reinterpret_cast<const unsigned char*>(text.data());
   std::string joined;
   std::vector<unsigned char> out;

@@ -151,12 +151,15 @@ inline std::vector<Encoded> InEveryEncoding(const std::string& text) {
 }
 
 // Wrapped text with every kind of line that paragraph mode keeps or joins, `size` bytes of it:
-// paragraphs, list items, a heading and its underline, quoted and indented lines, split words,
-// CJK, every kind of line end.
+// paragraphs, list items, a heading and its underline, quoted and indented lines, split words
+// (one that the text writes with its hyphen), CJK, every kind of line end.
 inline std::string ParagraphProse(size_t size) {
   const std::string lines[] = {"The quick brown\r\n",
                                "fox jumps over-\r\n",
                                "the lazy dog.\r\n",
+                               "A well-known\r\n",
+                               "word, a well-\r\n",
+                               "known one.\r\n",
                                "\r\n",
                                "Title\r\n",
                                "=====\r\n",
