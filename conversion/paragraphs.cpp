@@ -56,8 +56,11 @@ constexpr bool IsSpaceOrTab(uint32_t u) { return u == kSpace || u == kTab; }
 constexpr bool IsBlank(uint32_t u) { return IsSpaceOrTab(u) || u == kVt || u == kFf; }
 constexpr bool IsLineEnd(uint32_t u) { return u == kCr || u == kLf; }
 constexpr bool IsRuleUnit(uint32_t u) {
-  return u == '=' || u == '-' || u == '*' || u == '_' || u == '~' || u == '#';
+  return u == '=' || u == '-' || u == '*' || u == '_' || u == '~' || u == '#' || u == '`';
 }
+// A run of three or more of these opens or closes a fenced block of code.
+constexpr bool IsFenceUnit(uint32_t u) { return u == '`' || u == '~'; }
+constexpr size_t kShortestFence = 3;
 constexpr bool IsDigit(uint32_t u) { return u >= '0' && u <= '9'; }
 constexpr bool IsAsciiLetter(uint32_t u) { return (u | 0x20) >= 'a' && (u | 0x20) <= 'z'; }
 // Bullet, en dash, em dash.
@@ -149,7 +152,7 @@ enum class Opening : uint8_t {
   kText,     // no rule looks further: plain text
   kBlank,    // a space, tab, VT or FF: an indented or blank line
   kLineEnd,  // an empty line
-  kRule,     // = - * _ ~ #: a rule line, a heading, a list marker or text
+  kRule,     // = - * _ ~ # `: a rule line, a heading, a list marker, a fence or text
   kQuote,    // >: a quoted line
   kMarker,   // + ( or a digit: a list marker or text
   kLetter,   // an ASCII letter: a list marker when ")" follows, or text
@@ -606,22 +609,42 @@ struct LineRules {
   // Where a pass holds nothing, for FindParagraphSeam in units: the rules carry state from a line
   // to the next only while its end is held, and a rule that carries more says here where that
   // ends. None looks back past an empty line, whose end is never joined.
+  // A fenced block holds its state past empty lines, for kFence units from its opening line's
+  // start: no seam lies within that reach of a fence line, one looked for from kFence before
+  // `from` (from `s` where less lies before it).
+  static constexpr size_t kFence = kFenceUnits;
+
+  // Whether the line starting at i, past its indent, starts with a fence's run.
+  static bool FenceLineAt(const unsigned char* s, size_t i, size_t n) {
+    while (i < n && IsBlank(Unit(s, i))) ++i;
+    if (i == n || !IsFenceUnit(Unit(s, i))) return false;
+    const uint32_t u = Unit(s, i);
+    size_t run = 0;
+    while (i + run < n && run < kShortestFence && Unit(s, i + run) == u) ++run;
+    return run == kShortestFence;
+  }
+
   static size_t FindSeam(const unsigned char* s, size_t from, size_t to, size_t n) {
     const auto unit = [s](size_t i) { return Unit(s, i); };
-    for (size_t p = std::max<size_t>(from, 3); p < to && p < n; ++p) {
-      // The line end just before p, whole: an LF (after its CR, if any), or a CR that no LF
-      // follows.
-      size_t end;
-      const uint32_t before = unit(p - 1);
-      if (before == kLf) {
-        end = unit(p - 2) == kCr ? p - 2 : p - 1;
-      } else if (before == kCr && unit(p) != kLf) {
-        end = p - 1;
-      } else {
-        continue;
+    const size_t first = std::max<size_t>(from, 3);
+    size_t fence = SIZE_MAX;  // the start of the last fence line before p
+    bool line_start = true;
+    for (size_t p = from > kFence ? from - kFence : 0; p < to && p < n; ++p) {
+      if (p >= first && (fence == SIZE_MAX || p - fence >= kFence)) {
+        // The line end just before p, whole: an LF (after its CR, if any), or a CR that no LF
+        // follows; another line end just before it: the line it ends is empty.
+        const uint32_t before = unit(p - 1);
+        size_t end = SIZE_MAX;
+        if (before == kLf) {
+          end = unit(p - 2) == kCr ? p - 2 : p - 1;
+        } else if (before == kCr && unit(p) != kLf) {
+          end = p - 1;
+        }
+        if (end != SIZE_MAX && IsLineEnd(unit(end - 1))) return p;
       }
-      // Another line end just before it: the line it ends is empty.
-      if (IsLineEnd(unit(end - 1))) return p;
+      if (line_start && FenceLineAt(s, p, n)) fence = p;
+      const uint32_t u = unit(p);
+      line_start = u == kLf || (u == kCr && (p + 1 >= n || unit(p + 1) != kLf));
     }
     return to;
   }
@@ -837,6 +860,7 @@ class Pass final : public ParagraphPass {
     PushWindow(s, n);
     if (words_ != nullptr) [[unlikely]]
       PushTail(s, n);
+    if (opening_) SeeInfo(s, n);
     if (start_n_[line_] < kMeasuredUnits) Remember(s, n);
   }
 
@@ -910,7 +934,8 @@ class Pass final : public ParagraphPass {
   }
 
   // The current line's start is known; so is whether the line end before it is joined.
-  UNWRAP_INLINE void Begin(const LineStart& start) {
+  UNWRAP_INLINE void Begin(LineStart start) {
+    Fence(start);
     own_ = start.own;
     code_ = start.code;
     const bool joined = pending_ && JoinsHeld(start, indent_columns_);
@@ -921,6 +946,46 @@ class Pass final : public ParagraphPass {
     // A joined line goes on without its indent.
     if (!joined) Put(indent_.data(), indent_.units());
     indent_.Clear();
+  }
+
+  // Inside a fenced block of code (``` or ~~~ to the fence that closes it, for at most
+  // kFenceUnits from its opening line's start) every line is one of its own, the fences too.
+  // A line that starts as a fence starts a new line; it opens one where at most one word
+  // follows its run (```c), and not a {directive}, whose lines are prose, as its line's end
+  // tells (a wrapped ```{admonition} Example ... is text).
+  // A line of text indented less than the opening fence ends the block too, as the list item
+  // or quote that held it ends.
+  void Fence(LineStart& start) {
+    const bool text = phase_ != Phase::kStart && phase_ != Phase::kLeading;
+    if (fence_open_ &&
+        (line_at_ - fence_at_ >= Rules::kFence || (text && indent_columns_ < fence_indent_))) {
+      fence_open_ = false;
+    }
+    const bool fence_line = (phase_ == Phase::kRule || phase_ == Phase::kRuleBlanks) &&
+                            IsFenceUnit(rule_unit_) && rule_n_ >= kShortestFence;
+    if (fence_open_) {
+      start = kOwnLine;
+      if (fence_line && rule_unit_ == fence_unit_ && rule_n_ >= fence_n_) fence_open_ = false;
+    } else if (fence_line) {
+      start.begins = true;
+      start.own = false;
+      opening_ = true;
+      info_word_ = false;
+      info_gap_ = false;
+      info_words_ = false;
+    }
+  }
+
+  // The units of a line that may open a fence, past its run: two words there make it text.
+  void SeeInfo(const unsigned char* s, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      if (IsSpaceOrTab(Unit(s, i))) {
+        info_gap_ = info_word_;
+      } else {
+        info_words_ |= info_gap_ || (!info_word_ && Unit(s, i) == '{');
+        info_word_ = true;
+      }
+    }
   }
 
   // Whether the held line end joins the line whose text starts as `start`, `indent` columns in.
@@ -1184,6 +1249,15 @@ class Pass final : public ParagraphPass {
         break;
       default: break;
     }
+    if (opening_ && !info_words_) {
+      own_ = true;
+      fence_open_ = true;
+      fence_unit_ = rule_unit_;
+      fence_n_ = rule_n_;
+      fence_at_ = line_at_;
+      fence_indent_ = indent_columns_;
+    }
+    opening_ = false;
     BlankRun& run = blanks_[line_];
     if (blank_ || own_) {
       PutUnwritten();
@@ -1294,7 +1368,11 @@ class Pass final : public ParagraphPass {
       switch (phase_) {
         case Phase::kMark: break;
         case Phase::kStart:
-          if (const size_t before = p; PlainLines(s, p, units), p != before) break;
+          // Inside a fence every line takes the general steps, which see it.
+          if (const size_t before = p; !fence_open_ && (PlainLines(s, p, units), p != before)) {
+            break;
+          }
+          line_at_ = base_ + p;
           if (IsBlank(u)) {
             phase_ = Phase::kLeading;
           } else {
@@ -1408,6 +1486,7 @@ class Pass final : public ParagraphPass {
       start_n_[line_ ^ 1] = n;
     }
     held_text_ = nullptr;
+    base_ += units;
   }
 
   const bool dehyphenate_;
@@ -1425,8 +1504,22 @@ class Pass final : public ParagraphPass {
   // The current line.
   bool blank_ = true;  // only blanks so far
   bool own_ = false;
-  bool code_ = false;   // its text starts as a line of code does
-  bool begins_ = true;  // the line end before it was kept
+  bool code_ = false;     // its text starts as a line of code does
+  uint64_t line_at_ = 0;  // where it starts, in units from the pass's start
+  uint64_t base_ = 0;     // the units of the pieces before this one
+
+  // The fenced block of code that the current line is in, if any.
+  bool fence_open_ = false;
+  uint32_t fence_unit_ = 0;
+  size_t fence_n_ = 0;
+  uint64_t fence_at_ = 0;  // where its opening line starts
+  size_t fence_indent_ = 0;
+  // The current line may open a fence: what follows its run so far.
+  bool opening_ = false;
+  bool info_word_ = false;   // a unit past the run that is no blank
+  bool info_gap_ = false;    // a blank after it
+  bool info_words_ = false;  // a second word, or a {directive}
+  bool begins_ = true;       // the line end before it was kept
   size_t indent_columns_ = 0;
   BlankRun indent_;  // its indent, while the line end before it waits for its start
   // The first units of its text past its indent, and of the held line's.

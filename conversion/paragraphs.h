@@ -1,7 +1,7 @@
 // The paragraph join: one pass over a whole text, fed in pieces of any size, that joins the line
 // ends inside paragraphs and keeps blank lines, indented lines, list items, quoted lines, rule
-// lines, headings and table rows on lines of their own, and an indented line in columns keeps
-// its end.
+// lines, headings, table rows and fenced code on lines of their own, and an indented line in
+// columns keeps its end.
 //
 // Its state between pieces is small and bounded: no line or paragraph is held. Where a rule looks
 // ahead or back it keeps at most this much, and past it:
@@ -13,7 +13,9 @@
 // - an indented line's width, and whether its words stand in columns, are told by the first 256
 //   units of its text (kMeasuredUnits);
 // - the text's width is learned from its start before the pass (TextProfile), at most
-//   kProfileBytes of it.
+//   kProfileBytes of it;
+// - a fenced block of code holds for the lines that start within 2000 units of its opening
+//   line's start (kFenceUnits).
 #pragma once
 
 #include <cstddef>
@@ -32,6 +34,10 @@ inline constexpr size_t kMaxTrailingBlanks = 4096;
 inline constexpr size_t kMaxRuleLength = 4096;
 inline constexpr size_t kMaxIndent = 4096;
 inline constexpr size_t kMeasuredUnits = 256;
+// A fenced block of code (``` or ~~~ to the fence that closes it) holds for the lines that start
+// within this many units (bytes, or 16-bit units of UTF-16) of its opening line's start; later
+// lines are text again. A seam is looked for no nearer after a fence line.
+inline constexpr size_t kFenceUnits = 2000;
 
 // The column that an indented line's text reaches where a wrapper wrapped it at the text's
 // width: wrappers wrap past it, and indented lines that end before it (code, a table, a short
@@ -57,7 +63,9 @@ std::unique_ptr<ParagraphPass> MakeParagraphPass(Encoding encoding, bool dehyphe
                                                  const TextProfile& profile, bool at_start = true);
 
 // A seam of a text: the start of a line that follows an empty line, the line ends before it
-// complete. A pass holds nothing there (the empty line's end is never joined), so the join of a
+// complete, and no line that starts as a fence (``` or ~~~) within kFenceUnits before it, as far
+// as they lie from kFenceUnits before `from`, or from `s`, on. A pass holds nothing there (the
+// empty line's end is never joined, and no fenced block reaches it), so the join of a
 // text is the join of what lies before a seam, finished there, followed by the join of the rest
 // by a pass started there. Returns the first seam p in [from, to) among the `n` bytes at `s`,
 // looked for only where p is at least three units from `s` and less than `n`, or `to` when there

@@ -79,6 +79,8 @@ class BlockRule final : public TextJoin {
 constexpr size_t kParagraphLookBack = 4096;
 constexpr size_t kParagraphReach = 64 * 1000;
 static_assert(kParagraphLookBack >= kBlockSize && kParagraphReach > JoinPass::kSlack);
+// A seam is looked for a fence's reach back from the piece's start (FindParagraphSeam).
+static_assert(kParagraphLookBack >= 2 * kFenceUnits);
 
 // The paragraph join: its cuts are its seams, the line starts after an empty line.
 class ParagraphRule final : public TextJoin {

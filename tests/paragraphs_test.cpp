@@ -316,6 +316,22 @@ const std::vector<Case>& Cases() {
        "-c        If the -c  option is present\n"},
       {"table rows", "a\n| a | b |\n|---|---|\n| 1 | 2 |\nb\n",
        "a\n| a | b |\n|---|---|\n| 1 | 2 |\nb\n"},
+      {"fenced code", "text\n```c\n#define A 1\nint a;\n\nint b;\n```\nmore\ntext\n",
+       "text\n```c\n#define A 1\nint a;\n\nint b;\n```\nmore text\n"},
+      {"fenced code of tildes, closed by a longer fence",
+       "text\n~~~~\nx\ny\n```\nz\n~~~~~\nmore\ntext\n",
+       "text\n~~~~\nx\ny\n```\nz\n~~~~~\nmore text\n"},
+      {"an indented fence", "  ```\n  a\n  b\n  ```\nc\nd\n", "  ```\n  a\n  b\n  ```\nc d\n"},
+      {"an unclosed fence holds to its bound", "```\n" + Repeat("a\nb\n", 500) + "c\nd\n",
+       "```\n" + Repeat("a\nb\n", 499) + "a b c d\n"},
+      {"two backticks are no fence", "a\n``b``\nc\n", "a ``b`` c\n"},
+      {"a line indented less than the fence ends it",
+       "-   item\n\n    ```toml\n    [a]\n    b = 1\n\nsome text\nmore\n",
+       "-   item\n\n    ```toml\n    [a]\n    b = 1\n\nsome text more\n"},
+      {"a directive is prose", "```{note}\nA note\nof two lines.\n```\n",
+       "```{note} A note of two lines.\n```\n"},
+      {"a fence of two words is text", "text\n```{admonition} Example To specify\nand two\nlines\n",
+       "text\n```{admonition} Example To specify and two lines\n"},
       {"long lines", Repeat("word ", 3000) + "\n" + Repeat("more ", 3000) + "\n",
        Repeat("word ", 3000) + Repeat("more ", 3000) + "\n"},
   };
@@ -474,7 +490,10 @@ const std::vector<std::string>& ByteTokens() {
                                                   "{",
                                                   "  ",
                                                   "   ",
-                                                  "|"};
+                                                  "|",
+                                                  "```",
+                                                  "~~~",
+                                                  "`"};
   return tokens;
 }
 
@@ -498,10 +517,11 @@ std::string RandomBytes(std::mt19937& random, size_t tokens) {
 }
 
 std::string RandomUtf16(std::mt19937& random, size_t units, bool big_endian) {
-  const char16_t alphabet[] = {u'a',  u'b',  u'-',  u'-',   u' ',   u'\t',  u'\v',  u'\f',  u'\r',
-                               u'\n', u'\n', u'>',  u'=',   u'#',   u'*',   u'+',   u'1',   u')',
-                               u'.',  u'(',  u'A',  u'|',   0xAD,   0x2010, 0x2022, 0x4E2D, 0xD55C,
-                               0xDF,  0x44F, 0x42F, 0xD800, 0xDC00, 0xFEFF, 0x0D00, 0x0A00};
+  const char16_t alphabet[] = {u'a',   u'b',   u'-',   u'-',   u' ',   u'\t', u'\v', u'\f',
+                               u'\r',  u'\n',  u'\n',  u'>',   u'=',   u'#',  u'*',  u'+',
+                               u'1',   u')',   u'.',   u'(',   u'A',   u'|',  u'`',  u'~',
+                               0xAD,   0x2010, 0x2022, 0x4E2D, 0xD55C, 0xDF,  0x44F, 0x42F,
+                               0xD800, 0xDC00, 0xFEFF, 0x0D00, 0x0A00};
   std::uniform_int_distribution<size_t> pick(0, std::size(alphabet) - 1);
   std::u16string text;
   if (random() % 4 != 0) text += u'\uFEFF';
@@ -627,6 +647,33 @@ TEST(Paragraphs, SeamsAreTheLineStartsAfterAnEmptyLine) {
     EXPECT_EQ(FindParagraphSeam(l, 0, le.size(), le.size(), Encoding::kUtf16Le), 2 * c.seam);
     EXPECT_EQ(FindParagraphSeam(b, 0, be.size(), be.size(), Encoding::kUtf16Be), 2 * c.seam);
   }
+}
+
+TEST(Paragraphs, NoSeamWithinAFencesReach) {
+  struct FenceSeam {
+    std::string text;
+    size_t seam;  // the first, or the text's length for none
+  };
+  const std::string far(kFenceUnits, 'x');
+  const FenceSeam cases[] = {
+      {"```\n\nab", 7},
+      {"a\n  ~~~ c\n\nab", 13},
+      {"```\n" + far + "\n\nab", 4 + kFenceUnits + 2},
+      {"a\n\n```\n" + far + "\n\nab", 3},
+      {"``\n\nab", 4},
+  };
+  for (const FenceSeam& c : cases) {
+    const auto* const s = reinterpret_cast<const unsigned char*>(c.text.data());
+    EXPECT_EQ(FindParagraphSeam(s, 0, c.text.size(), c.text.size(), Encoding::kBytes), c.seam)
+        << c.text.substr(0, 12);
+    const std::string le = test::WidenedToUtf16(c.text, false).substr(2);
+    const auto* const l = reinterpret_cast<const unsigned char*>(le.data());
+    EXPECT_EQ(FindParagraphSeam(l, 0, le.size(), le.size(), Encoding::kUtf16Le), 2 * c.seam);
+  }
+  // Looked for from a fence's reach before `from`: a fence there is seen.
+  const std::string text = "```\n\n" + std::string(100, 'x') + "\n\nab";
+  const auto* const s = reinterpret_cast<const unsigned char*>(text.data());
+  EXPECT_EQ(FindParagraphSeam(s, 50, text.size(), text.size(), Encoding::kBytes), text.size());
 }
 
 TEST(Paragraphs, ATextJoinsAsItsPartsBetweenSeams) {

@@ -202,7 +202,7 @@ class Rules {
   bool IsRuleLine(const Line& line) const {
     const Units text = WithoutItsEnd(line);
     if (text.size() < 3 || text.size() > kMaxRuleLength) return false;
-    const std::u32string rule_chars = U"=-*_~#";
+    const std::u32string rule_chars = U"=-*_~#`";
     if (rule_chars.find(static_cast<char32_t>(text[0])) == std::u32string::npos) return false;
     for (const uint32_t u : text) {
       if (u != text[0]) return false;
@@ -575,15 +575,60 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
   const Words words =
       dehyphenate ? LearnedWords(units, std::min(units.size(), kLearnedUnits), utf16) : Words{};
   const Rules rules(utf16, dehyphenate, width, &words);
+
+  // The lines of a fenced block of code: from a line that starts, past its indent, with three
+  // or more ` or ~ to one that starts with at least as many of the same, both included, while
+  // they start within kFenceUnits of the opening line's start.
+  // A line that starts so, outside a block, starts a new line, and opens a block where at
+  // most one word follows its run, and that word is no {directive}.
+  std::vector<bool> fenced(lines.size()), fence_begins(lines.size());
+  bool open = false;
+  uint32_t fence_unit = 0;
+  size_t fence_n = 0, fence_at = 0, fence_indent = 0, at = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const size_t indent = rules.ColumnOf(lines[i].text, rules.IndentOf(lines[i]));
+    if (open &&
+        (at - fence_at >= kFenceUnits || (!rules.IsBlankLine(lines[i]) && indent < fence_indent))) {
+      open = false;  // past its reach, or less indented than its opening fence
+    }
+    const Units rest = rules.WithoutItsEnd(rules.Rest(lines[i]));
+    size_t run = 0;
+    while (run < rest.size() && run <= kMaxRuleLength && rest[run] == rest[0]) ++run;
+    const bool fence_line = run >= 3 && (rest[0] == '`' || rest[0] == '~');
+    bool two_words = false, word = false;
+    for (size_t k = run; k < rest.size(); ++k) {
+      const bool blank = IsSpaceOrTab(rest[k]);
+      if (!blank && word && IsSpaceOrTab(rest[k - 1])) two_words = true;
+      if (!blank && !word && rest[k] == '{')
+        two_words = true;  // a directive, whose lines are prose
+      word |= !blank;
+    }
+    if (open) {
+      fenced[i] = true;
+      if (fence_line && rest[0] == fence_unit && run >= fence_n) open = false;
+    } else if (fence_line) {
+      fence_begins[i] = true;
+      if (!two_words) {
+        fenced[i] = open = true;
+        fence_unit = rest[0];
+        fence_n = run;
+        fence_at = at;
+        fence_indent = indent;
+      }
+    }
+    at += lines[i].text.size() + lines[i].end.size();
+  }
+
   Units out(units.begin(), units.begin() + static_cast<ptrdiff_t>(start));
   bool begins = true;
   for (size_t i = 0; i < lines.size(); ++i) {
     // A joined line goes on without its indent.
     const Line line = begins ? lines[i] : rules.Rest(lines[i]);
-    const bool joins = i + 1 < lines.size() && rules.Joins(lines[i], lines[i + 1], begins);
+    const bool joins = i + 1 < lines.size() && !fenced[i] && !fenced[i + 1] &&
+                       !fence_begins[i + 1] && rules.Joins(lines[i], lines[i + 1], begins);
     if (joins) {
-      const bool next_joins =
-          i + 2 < lines.size() && rules.Joins(lines[i + 1], lines[i + 2], false);
+      const bool next_joins = i + 2 < lines.size() && !fenced[i + 2] && !fence_begins[i + 2] &&
+                              rules.Joins(lines[i + 1], lines[i + 2], false);
       const Units joined = rules.Joined(line, rules.Rest(lines[i + 1]), next_joins);
       out.insert(out.end(), joined.begin(), joined.end());
     } else {
