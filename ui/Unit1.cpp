@@ -17,6 +17,7 @@
 #include "toolkit/shell.h"
 #include "ui/clipboard_command.h"
 #include "ui/handoff.h"
+#include "ui/open_output.h"
 #include "ui/start.h"
 #include "ui/texts.h"
 
@@ -100,6 +101,9 @@ TForm1::TForm1(TComponent* Owner)
       KeepParagraphs1(new TMenuItem(PopupMenu1, Text(kKeepParagraphsText), true)),
       JoinSplitWords1(new TMenuItem(PopupMenu1, Text(kJoinSplitWordsText), true)),
       N1(new TMenuItem(PopupMenu1, "-")),
+      OpenOutput1(new TMenuItem(PopupMenu1, Text(kOpenOutputText))),
+      ShowOutput1(new TMenuItem(PopupMenu1, Text(kShowOutputText))),
+      N2(new TMenuItem(PopupMenu1, "-")),
       UnwrapClipboard1(new TMenuItem(PopupMenu1, Text(kUnwrapClipboardText))) {
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnDropFiles = [this](TWMDropFiles& Message) { WMDropFiles(Message); };
@@ -112,6 +116,8 @@ TForm1::TForm1(TComponent* Owner)
     item->OnClick = [this](TObject* Sender) { ModeClick(Sender); };
   }
   UnwrapClipboard1->OnClick = [this](TObject* Sender) { UnwrapClipboard1Click(Sender); };
+  OpenOutput1->OnClick = [this](TObject* Sender) { OpenOutput1Click(Sender); };
+  ShowOutput1->OnClick = [this](TObject* Sender) { ShowOutput1Click(Sender); };
   OpenDialog1->Filter = Text(kTextFilesText) + "|*.txt|" + Text(kAllFilesText) + "|*.*";
   ShowStatus();
 }
@@ -242,9 +248,11 @@ void TForm1::RunQueue() {
       q.path = OpenDialog1->FileName();
     }
     output_.clear();
+    written_.clear();
     try {
       if (q.refused != 0) throw unwrap::IoError(q.refused);
       unwrap::JoinFile(q.path, *this, q.mode);
+      written_ = unwrap::FullPath(output_);
       outcome_ = Filled(Text(kWroteText), {CaptionOfPath(unwrap::ExtractFileName(output_))});
       outcome_folder_ = CaptionOfPath(ShownFolder(unwrap::ExtractFilePath(output_)));
       ShowStatus();
@@ -281,6 +289,8 @@ void TForm1::PopupMenu1Popup(TObject*) {
   KeepParagraphs1->Checked = mode_ == unwrap::Mode::kParagraphs;
   JoinSplitWords1->Checked = mode_ == unwrap::Mode::kDehyphenate;
   UnwrapClipboard1->Enabled = Clipboard()->HasText();
+  OpenOutput1->Enabled = !written_.empty();
+  ShowOutput1->Enabled = !written_.empty();
 }
 
 void TForm1::ModeClick(TObject* Sender) {
@@ -304,6 +314,17 @@ void TForm1::UnwrapClipboard1Click(TObject*) {
   // paragraphs, and joins split words where that is the choice.
   unwrap::UnwrapClipboardText(mode_ == unwrap::Mode::kDehyphenate ? unwrap::Mode::kDehyphenate
                                                                   : unwrap::Mode::kParagraphs);
+}
+
+void TForm1::OpenOutput1Click(TObject*) {
+  // Moved or deleted since the run: said as a run says it, and nothing is started.
+  if (!unwrap::FileExists(written_)) throw unwrap::IoError(unwrap::kFileNotFound);
+  unwrap::OpenWithItsProgram(written_);
+}
+
+void TForm1::ShowOutput1Click(TObject*) {
+  if (!unwrap::FileExists(written_)) throw unwrap::IoError(unwrap::kFileNotFound);
+  unwrap::ShowInItsFolder(written_);
 }
 
 void TForm1::SetInitialDir(const std::string& dir) { OpenDialog1->SetInitialDir(dir); }

@@ -25,12 +25,16 @@ class TForm1 : public TForm, private unwrap::RunHost {
   TTimer* Timer1;
   // The status line under the bar: the mode, then what the last run wrote or where it failed.
   TLabel* Label1;
-  // The context menu: the mode of this window's conversions, and the clipboard's text.
+  // The context menu: the mode of this window's conversions, the last run's output, and the
+  // clipboard's text.
   TPopupMenu* PopupMenu1;
   TMenuItem* JoinEveryLine1;
   TMenuItem* KeepParagraphs1;
   TMenuItem* JoinSplitWords1;
   TMenuItem* N1;
+  TMenuItem* OpenOutput1;
+  TMenuItem* ShowOutput1;
+  TMenuItem* N2;
   TMenuItem* UnwrapClipboard1;
 
   void FormCreate(TObject* Sender);
@@ -43,6 +47,8 @@ class TForm1 : public TForm, private unwrap::RunHost {
   // The handler of the three choices of mode.
   void ModeClick(TObject* Sender);
   void UnwrapClipboard1Click(TObject* Sender);
+  void OpenOutput1Click(TObject* Sender);
+  void ShowOutput1Click(TObject* Sender);
 
   // The mode of the conversions that start or queue from now on; a run under way, and one
   // already queued, keep theirs.
@@ -97,6 +103,9 @@ class TForm1 : public TForm, private unwrap::RunHost {
   // the first run.
   std::string outcome_;
   std::string outcome_folder_;
+  // The full path of what the last run wrote, when it ended well; empty before the first run,
+  // during one and after one that failed, when the output items are off.
+  std::string written_;
 };
 
 extern TForm1* Form1;

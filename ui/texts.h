@@ -18,3 +18,6 @@ inline constexpr TText kAllFilesText = {7, "All files (*.*)"};
 // The status line after a run: the output's name; the file's name and the error.
 inline constexpr TText kWroteText = {20, "Wrote %1"};
 inline constexpr TText kFailedText = {21, "Failed on %1: %2"};
+// The menu's items for the last run's output.
+inline constexpr TText kOpenOutputText = {30, "Open the output"};
+inline constexpr TText kShowOutputText = {31, "Show it in its folder"};

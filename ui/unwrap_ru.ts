@@ -39,5 +39,13 @@
         <source>Failed on %1: %2</source>
         <translation>Ошибка в файле %1: %2</translation>
     </message>
+    <message>
+        <source>Open the output</source>
+        <translation>Открыть результат</translation>
+    </message>
+    <message>
+        <source>Show it in its folder</source>
+        <translation>Показать в папке</translation>
+    </message>
 </context>
 </TS>

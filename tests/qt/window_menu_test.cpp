@@ -1,21 +1,30 @@
 // TForm1's context menu on the real Qt widgets (offscreen platform): the choice of mode for the
 // window's conversions, the command line's options, and how the menu opens.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <string_view>
 
 #include "conversion/paragraphs.h"
 #include "tests/qt/window_driver.h"
 #include "tests/support/files.h"
 #include "tests/support/oracle.h"
 #include "tests/support/paragraph_oracle.h"
+#include "tests/support/program.h"
 #include "tests/support/text.h"
 
 namespace unwrap::test {
@@ -81,15 +90,15 @@ TEST(Menu, EachChoiceThenADropConvertsInThatMode) {
       {"Keep paragraphs",
        Mode::kParagraphs,
        {"Join every line (x)", "Keep paragraphs", "Keep paragraphs, join split words", "-",
-        "Unwrap clipboard text"}},
+        "Open the output (off)", "Show it in its folder (off)", "-", "Unwrap clipboard text"}},
       {"Keep paragraphs, join split words",
        Mode::kDehyphenate,
        {"Join every line", "Keep paragraphs (x)", "Keep paragraphs, join split words", "-",
-        "Unwrap clipboard text"}},
+        "Open the output", "Show it in its folder", "-", "Unwrap clipboard text"}},
       {"Join every line",
        Mode::kJoinEveryLine,
        {"Join every line", "Keep paragraphs", "Keep paragraphs, join split words (x)", "-",
-        "Unwrap clipboard text"}},
+        "Open the output", "Show it in its folder", "-", "Unwrap clipboard text"}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -124,7 +133,7 @@ TEST(Menu, OpensFromTheKeyboardAndEscapeChangesNothing) {
   // event of the focused control.
   EXPECT_EQ(
       OpenAndChoose([&] { QTest::keyClick(Button(), Qt::Key_F10, Qt::ShiftModifier); }, "").size(),
-      5u);
+      8u);
   EXPECT_EQ(Form1->Mode(), Mode::kJoinEveryLine);
   OpenAndChoose(
       [&] {
@@ -251,6 +260,203 @@ TEST(Menu, AKeptValueThatNamesNoModeIsIgnoredAndLeftAsItIs) {
     }
     EXPECT_TRUE(ReadBytes(SettingsFile()) == c.file);
   }
+}
+
+// The output items, with xdg-open as it is installed, whose desktop entries (XDG_DATA_HOME) are
+// the test's own: a recorder that writes each argument it is given on a line of its own; and a
+// session bus of the test's own, on which nothing answers but what a test starts.
+class OutputItems : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    bus_dir_ = new TempDir;
+    const std::string config = *bus_dir_ / "session.conf";
+    WriteBytes(config,
+               "<busconfig><type>session</type><listen>unix:path=" + (*bus_dir_ / "bus") +
+                   "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow "
+                   "send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow "
+                   "own=\"*\"/></policy></busconfig>\n");
+    ProgramOptions options;
+    options.timeout_seconds = 3600;
+    bus_ = new Program({"/usr/bin/dbus-daemon", "--nofork", "--config-file=" + config}, options);
+    for (int i = 0; i < 500 && !Exists(*bus_dir_ / "bus"); ++i) ::usleep(10000);
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            QByteArray::fromStdString("unix:path=" + (*bus_dir_ / "bus")));
+  }
+  static void TearDownTestSuite() {
+    delete bus_;
+    delete bus_dir_;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(Exists(*bus_dir_ / "bus"));
+    std::filesystem::create_directories(dir_ / "data/applications");
+    WriteBytes(dir_ / "record.sh",
+               "#!/bin/sh\nprintf '%s\\n' \"$@\" >>'" + (dir_ / "opened") + "'\n");
+    std::filesystem::permissions(dir_ / "record.sh", std::filesystem::perms::owner_all);
+    WriteBytes(dir_ / "data/applications/unwrap-test-recorder.desktop",
+               "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + (dir_ / "record.sh") +
+                   " %f\nMimeType=text/plain;inode/directory;\n");
+    WriteBytes(dir_ / "data/applications/mimeapps.list",
+               "[Default Applications]\ntext/plain=unwrap-test-recorder.desktop\n"
+               "inode/directory=unwrap-test-recorder.desktop\n");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir_ / "data"));
+    qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(dir_ / "none"));
+    qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(dir_ / "none"));
+    for (const char* desktop : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                "GNOME_DESKTOP_SESSION_ID"}) {
+      qunsetenv(desktop);
+    }
+    // xdg-open hands a file to an application only where there is a display to show it on.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("DISPLAY", ":0");
+  }
+
+  // What the recorder was given, once it has been given something (10 s at most), else "".
+  std::string Opened() const {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+      QCoreApplication::processEvents();
+      if (Exists(dir_ / "opened")) {
+        const std::string opened = ReadBytes(dir_ / "opened");
+        if (!opened.empty() && opened.back() == '\n') return opened;
+      }
+      ::usleep(10000);
+    }
+    return "";
+  }
+
+  static std::vector<std::string> MenuOf(QWidget* window) {
+    return OpenAndChoose([&] { RightClick(window); }, "");
+  }
+
+  TempDir dir_;
+  static TempDir* bus_dir_;
+  static Program* bus_;
+};
+
+TempDir* OutputItems::bus_dir_ = nullptr;
+Program* OutputItems::bus_ = nullptr;
+
+// The file: URI of the bytes of `path`, each byte but the unreserved ones and "/" as %XX.
+std::string FileUri(const std::string& path) {
+  std::string uri = "file://";
+  for (const unsigned char c : path) {
+    if (std::isalnum(c) != 0 ||
+        std::string_view("-._~/").find(static_cast<char>(c)) != std::string_view::npos) {
+      uri += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      uri += hex;
+    }
+  }
+  return uri;
+}
+
+TEST_F(OutputItems, AreOnOnlyAfterARunThatWroteItsOutput) {
+  WriteBytes(dir_ / "a.txt", ParagraphText());
+  std::filesystem::create_directory(dir_ / "_b.txt");  // where b's output would go
+  WriteBytes(dir_ / "b.txt", ParagraphText());
+  StartedWindow w({"unwrap"});
+  Form1->Show();
+  const auto items = [&] {
+    const std::vector<std::string> lines = MenuOf(w.widget());
+    return std::vector<std::string>(lines.begin() + 4, lines.begin() + 6);
+  };
+  const std::vector<std::string> off = {"Open the output (off)", "Show it in its folder (off)"};
+  const std::vector<std::string> on = {"Open the output", "Show it in its folder"};
+  EXPECT_EQ(items(), off);
+  DropFiles(w.widget(), {dir_ / "a.txt"});
+  EXPECT_EQ(items(), on);
+  ModalDriver driver;
+  driver.Then<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+  DropFiles(w.widget(), {dir_ / "b.txt"});
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(items(), off);
+  DropFiles(w.widget(), {dir_ / "a.txt"});
+  EXPECT_EQ(items(), on);
+
+  // An output removed since its run: the box says so, and nothing opens.
+  std::filesystem::remove(dir_ / "_a.txt");
+  for (const char* item : {"Open the output", "Show it in its folder"}) {
+    SCOPED_TRACE(item);
+    std::string said;
+    ModalDriver gone;
+    gone.Then<QMenu>([&](QMenu* menu) { ChooseFromMenu(menu, item); })
+        .Then<QMessageBox>([&](QMessageBox* box) {
+          said = box->text().toStdString();
+          box->button(QMessageBox::Ok)->click();
+        });
+    RightClick(w.widget());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(gone.Done());
+    EXPECT_EQ(said, "File not found.");
+  }
+  EXPECT_FALSE(Exists(dir_ / "opened"));
+}
+
+// The name reaches xdg-open as one argument, byte for byte, whatever it holds: no shell reads
+// it, and a relative one is made full against the folder that the run started in.
+TEST_F(OutputItems, OpenTheOutputHandsItsFullPathToXdgOpenAsItIs) {
+  const std::string folder = dir_ / "texts, and more";
+  std::filesystem::create_directory(folder);
+  struct Case {
+    std::string name;
+    bool relative;
+  } cases[] = {
+      {"notes.txt", false},
+      {"it's \"quoted\"; $(touch made) `touch made` & | > made *.txt", false},
+      {"caf\xe9 in Latin-1 \xff.txt", false},
+      {"-o --help.txt", false},
+      {"relative.txt", true},
+  };
+  const std::string here = std::filesystem::current_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / "opened");
+    WriteBytes(folder + "/" + c.name, ParagraphText());
+    if (c.relative) std::filesystem::current_path(folder);
+    StartedWindow w({"unwrap", c.relative ? c.name : folder + "/" + c.name});
+    if (c.relative) std::filesystem::current_path(here);
+    Form1->Show();
+    OpenAndChoose([&] { RightClick(w.widget()); }, "Open the output");
+    EXPECT_EQ(Opened(), folder + "/_" + c.name + "\n");
+  }
+  EXPECT_FALSE(Exists(folder + "/made"));
+  EXPECT_FALSE(Exists(here + "/made"));
+}
+
+TEST_F(OutputItems, ShowItAsksTheFileManagerOverDBusElseXdgOpenOpensTheFolder) {
+  const std::string folder = dir_ / "it's a folder; 100%";
+  std::filesystem::create_directory(folder);
+  const std::string name = "caf\xe9 \"x\" #1?.txt";
+  WriteBytes(folder + "/" + name, ParagraphText());
+  StartedWindow w({"unwrap", folder + "/" + name});
+  Form1->Show();
+  {
+    Program manager({"/usr/bin/python3", UNWRAP_SOURCE_DIR "/tests/qt/file_manager_stand_in.py",
+                     dir_ / "shown", dir_ / "ready"});
+    for (int i = 0; i < 1000 && !Exists(dir_ / "ready"); ++i) ::usleep(10000);
+    ASSERT_TRUE(Exists(dir_ / "ready"));
+    OpenAndChoose([&] { RightClick(w.widget()); }, "Show it in its folder");
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000 && !Exists(dir_ / "shown")) {
+      QCoreApplication::processEvents();
+      ::usleep(10000);
+    }
+    ASSERT_TRUE(Exists(dir_ / "shown"));
+    EXPECT_EQ(ReadBytes(dir_ / "shown"), FileUri(folder + "/_" + name) + "\nstartup-id=\n");
+    // Answered, so the folder does not open as well.
+    for (int i = 0; i < 50; ++i) {
+      QCoreApplication::processEvents();
+      ::usleep(10000);
+    }
+    EXPECT_FALSE(Exists(dir_ / "opened"));
+  }
+  // No file manager on the bus now.
+  OpenAndChoose([&] { RightClick(w.widget()); }, "Show it in its folder");
+  EXPECT_EQ(Opened(), folder + "/\n");
 }
 
 TEST(Menu, TheClipboardItemIsOffWithoutTextAndJoinsSplitWordsWhenThatIsTheChoice) {

@@ -18,6 +18,8 @@ inline const std::pair<TText, std::string> kRussianTexts[] = {
     {kAllFilesText, "Все файлы (*.*)"},
     {kWroteText, "Записан файл %1"},
     {kFailedText, "Ошибка в файле %1: %2"},
+    {kOpenOutputText, "Открыть результат"},
+    {kShowOutputText, "Показать в папке"},
 };
 
 }  // namespace unwrap::test

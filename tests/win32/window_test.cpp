@@ -1108,8 +1108,13 @@ std::vector<std::string> OpenAndChoose(const std::function<void()>& open,
   return seen;
 }
 
-const std::vector<std::string> kMenuShown = {"Join every line (x)", "Keep paragraphs",
-                                             "Keep paragraphs, join split words", "-",
+const std::vector<std::string> kMenuShown = {"Join every line (x)",
+                                             "Keep paragraphs",
+                                             "Keep paragraphs, join split words",
+                                             "-",
+                                             "Open the output (off)",
+                                             "Show it in its folder (off)",
+                                             "-",
                                              "Unwrap clipboard text"};
 
 TEST_F(Window, TheMenuKeyOpensTheMenuAtTheFocusAndItsChoiceHolds) {
@@ -1148,7 +1153,7 @@ TEST_F(Window, TheSystemMenuHoldsTheSameItems) {
     ::SendMessageW(Form(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(system), MAKELPARAM(0, TRUE));
   }
   std::vector<std::string> lines = MenuLines(system);
-  ASSERT_EQ(lines.size(), static_cast<size_t>(own) + 6);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(own) + 9);
   lines.erase(lines.begin(), lines.begin() + own);
   if (lines.back() == "Unwrap clipboard text (off)") lines.back() = "Unwrap clipboard text";
   std::vector<std::string> expected = {"-"};
@@ -1161,7 +1166,101 @@ TEST_F(Window, TheSystemMenuHoldsTheSameItems) {
   ::SendMessageW(Form(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(system), MAKELPARAM(0, TRUE));
   EXPECT_EQ(MenuLines(system)[static_cast<size_t>(own) + 2], "Keep paragraphs (x)");
   // The system's own commands still work: SC_CLOSE ends the application's loop.
-  EXPECT_EQ(MenuLines(system).size(), static_cast<size_t>(own) + 6);
+  EXPECT_EQ(MenuLines(system).size(), static_cast<size_t>(own) + 9);
+}
+
+// What AwaitWindowOf looks for, and what it found.
+struct SoughtWindow {
+  std::wstring image, title;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK NoteWindowOf(HWND window, LPARAM data) {
+  auto& s = *reinterpret_cast<SoughtWindow*>(data);
+  wchar_t text[512] = {};
+  if (!::IsWindowVisible(window) || ::GetWindowTextW(window, text, 511) == 0 ||
+      std::wstring(text).find(s.title) == std::wstring::npos) {
+    return TRUE;
+  }
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  const HANDLE handle = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+  if (handle == nullptr) return TRUE;
+  wchar_t path[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  const bool named = ::QueryFullProcessImageNameW(handle, 0, path, &size) != FALSE;
+  ::CloseHandle(handle);
+  const wchar_t* name = std::wcsrchr(path, L'\\');
+  if (named && ::lstrcmpiW(name != nullptr ? name + 1 : path, s.image.c_str()) == 0) {
+    s.found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A visible top-level window of a process started from the program file `image` (its name,
+// in any case) whose title holds `title`: waited for 20 s at most.
+HWND AwaitWindowOf(const std::wstring& image, const std::wstring& title) {
+  SoughtWindow sought{image, title};
+  for (int i = 0; i < 400 && sought.found == nullptr; ++i) {
+    ::EnumWindows(NoteWindowOf, reinterpret_cast<LPARAM>(&sought));
+    if (sought.found == nullptr) {
+      Application->ProcessMessages();
+      ::Sleep(50);
+    }
+  }
+  return sought.found;
+}
+
+// A file type of the test's own, ".unwrap-open-test", opened by Notepad, while it lives.
+struct TestAssociation {
+  TestAssociation() {
+    static constexpr wchar_t kType[] = L"UnwrapOpenTest";
+    static constexpr wchar_t kCommand[] = L"\"C:\\windows\\system32\\notepad.exe\" \"%1\"";
+    ::RegSetKeyValueW(HKEY_CLASSES_ROOT, L".unwrap-open-test", nullptr, REG_SZ, kType,
+                      sizeof kType);
+    ::RegSetKeyValueW(HKEY_CLASSES_ROOT, L"UnwrapOpenTest\\shell\\open\\command", nullptr, REG_SZ,
+                      kCommand, sizeof kCommand);
+  }
+  ~TestAssociation() {
+    ::RegDeleteTreeW(HKEY_CLASSES_ROOT, L".unwrap-open-test");
+    ::RegDeleteTreeW(HKEY_CLASSES_ROOT, L"UnwrapOpenTest");
+  }
+};
+
+// After a run the output items start the system's programs for the output: the program of its
+// type (Notepad, for a type of the test's own) and Explorer, at its folder; a comma in the
+// folder's name, which Explorer reads as the end of its option, stays in the name.
+TEST_F(Window, TheOutputItemsOpenTheOutputAndShowItInItsFolder) {
+  const TestAssociation association;
+  test::TempDir dir;
+  const std::string folder = dir.path() + "\\out, and more";
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  const std::string text = test::WrappedProse(3000, 5);
+  test::WriteBytes(folder + "\\a b.unwrap-open-test", text);
+  const HMENU system = ::GetSystemMenu(Form(), FALSE);
+  const int own = ::GetMenuItemCount(system);
+  const auto item = [&](int index) {
+    ::SendMessageW(Form(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(system), MAKELPARAM(0, TRUE));
+    return ::GetMenuItemID(system, own + 1 + index);
+  };
+  ::SendMessageW(Form(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(system), MAKELPARAM(0, TRUE));
+  EXPECT_EQ(MenuLines(system)[static_cast<size_t>(own) + 5], "Open the output (off)");
+  Drop({folder + "\\a b.unwrap-open-test"});
+  ASSERT_EQ(test::ReadBytes(folder + "\\_a b.unwrap-open-test"), test::ConvertOracle(text));
+  ::SendMessageW(Form(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(system), MAKELPARAM(0, TRUE));
+  EXPECT_EQ(MenuLines(system)[static_cast<size_t>(own) + 5], "Open the output");
+  EXPECT_EQ(MenuLines(system)[static_cast<size_t>(own) + 6], "Show it in its folder");
+
+  ::SendMessageW(Form(), WM_SYSCOMMAND, item(5), 0);
+  const HWND explorer = AwaitWindowOf(L"explorer.exe", L"out, and more");
+  EXPECT_NE(explorer, nullptr);
+  if (explorer != nullptr) ::PostMessageW(explorer, WM_CLOSE, 0, 0);
+
+  ::SendMessageW(Form(), WM_SYSCOMMAND, item(4), 0);
+  const HWND notepad = AwaitWindowOf(L"notepad.exe", L"_a b.unwrap-open-test");
+  EXPECT_NE(notepad, nullptr);
+  if (notepad != nullptr) ::PostMessageW(notepad, WM_CLOSE, 0, 0);
 }
 
 TEST_F(Window, TheClipboardItemIsOffWithoutText) {
