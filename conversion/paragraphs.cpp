@@ -158,6 +158,7 @@ enum class Opening : uint8_t {
   kLetter,   // an ASCII letter: a list marker when ")" follows, or text
   kWide,     // past ASCII: a marker character or text
   kTable,    // |: a row or rule line of a table
+  kPercent,  // %: a separator of fortune's files when alone, or text
 };
 
 constexpr Opening OpeningOf(uint32_t u) {
@@ -167,6 +168,7 @@ constexpr Opening OpeningOf(uint32_t u) {
   if (IsRuleUnit(u)) return Opening::kRule;
   if (u == '>') return Opening::kQuote;
   if (u == '|') return Opening::kTable;
+  if (u == '%') return Opening::kPercent;
   if (u == '+' || u == '(' || IsDigit(u)) return Opening::kMarker;
   if (IsAsciiLetter(u)) return Opening::kLetter;
   return Opening::kText;
@@ -307,6 +309,11 @@ struct LineRules {
     const uint32_t u0 = at(0);
     const Opening opening = OpeningOfUnit(u0);
     if (opening == Opening::kQuote || opening == Opening::kTable) return kOwnLine;
+    if (opening == Opening::kPercent) {
+      const uint32_t u1 = at(1);
+      if (u1 == kMore) return kUndecided;
+      return u1 == kEnd ? kOwnLine : Text(u0);
+    }
     if (u0 == '+') return blank_after(1, u0);
     if (opening == Opening::kMarker) {
       const size_t first_digit = u0 == '(' ? 1 : 0;

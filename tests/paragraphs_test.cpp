@@ -316,6 +316,9 @@ const std::vector<Case>& Cases() {
        "-c        If the -c  option is present\n"},
       {"table rows", "a\n| a | b |\n|---|---|\n| 1 | 2 |\nb\n",
        "a\n| a | b |\n|---|---|\n| 1 | 2 |\nb\n"},
+      {"a % of its own", "A saying\nof two lines.\n%\nAnother\none.\n  %\nend\n",
+       "A saying of two lines.\n%\nAnother one.\n  %\nend\n"},
+      {"% and more is text", "a\n%b\nc\n% \nd\n", "a %b c % d\n"},
       {"fenced code", "text\n```c\n#define A 1\nint a;\n\nint b;\n```\nmore\ntext\n",
        "text\n```c\n#define A 1\nint a;\n\nint b;\n```\nmore text\n"},
       {"fenced code of tildes, closed by a longer fence",
@@ -493,7 +496,8 @@ const std::vector<std::string>& ByteTokens() {
                                                   "|",
                                                   "```",
                                                   "~~~",
-                                                  "`"};
+                                                  "`",
+                                                  "%"};
   return tokens;
 }
 

@@ -220,7 +220,8 @@ class Rules {
   bool IsOwnLine(const Line& line) const {
     const bool quoted = !line.text.empty() && line.text[0] == '>';
     const bool table_row = !line.text.empty() && line.text[0] == '|';
-    return quoted || table_row || IsRuleLine(line) || IsHeading(line);
+    const bool separator = line.text == Units{'%'};  // between the sayings of fortune's files
+    return quoted || table_row || separator || IsRuleLine(line) || IsHeading(line);
   }
 
   // Whether the line's words stand in columns: past the gap after its first word, the runs of
