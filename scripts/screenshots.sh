@@ -78,6 +78,8 @@ russian=(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=ru_RU.UTF-8)
 mkdir -p docs "$work/xdg" build/screenshots
 chmod 0700 "$work/xdg"
 export XDG_RUNTIME_DIR=$work/xdg
+# The mode that a user keeps stays out of the pictures, and the pictures out of the user's settings.
+export XDG_CONFIG_HOME=$work/config
 for dpi in 96 192; do
   suffix=$([ "$dpi" = 96 ] || echo "-$dpi")
   set_qt_dpi "$dpi"
