@@ -42,12 +42,12 @@ constexpr Option kOptions[] = {
     {'k', "keep-date", "", kKeepDate, "with -i, keep each FILE's modification and access times",
      "With *-i*, give the result _FILE_'s modification and access times.", false},
     {'p', "paragraphs", "", kParagraphs,
-     "join the lines of each paragraph; blank, list, quoted,\n"
-     "tag, heading, rule and table lines and indented code\n"
-     "keep their line ends",
-     "Join only the lines inside each paragraph: blank, quoted, list, tag,\n"
-     "heading, rule and table lines and indented code keep their line ends (see\n"
-     "*PARAGRAPHS*).",
+     "join the lines of each paragraph, quoted ones of one\n"
+     "depth too; blank, list, tag, heading, rule and table\n"
+     "lines and indented code keep their line ends",
+     "Join only the lines inside each paragraph, quoted ones of one depth too:\n"
+     "blank, list, tag, heading, rule and table lines and indented code keep\n"
+     "their line ends (see *PARAGRAPHS*).",
      false},
     {0, "dehyphenate", "", kDehyphenate,
      "as -p, and a word split by a hyphen at a line end comes\n"

@@ -719,6 +719,7 @@ class Pass final : public ParagraphPass {
     kHead,        // a start that may still be a list marker; its units in head_ if any
     kBody,        // the rest of the line: only its end still matters
     kTag,         // an indented line's start, gathered in tag_ while it may still be a tag line
+    kQuote,       // the marks of a quoted line: ">", each with a blank after it or not
   };
 
   // A run of spaces and tabs held back, oldest first, at most kMaxTrailingBlanks.
@@ -963,12 +964,14 @@ class Pass final : public ParagraphPass {
   // A line of text indented less than the opening fence ends the block too, as the list item
   // or quote that held it ends.
   void Fence(LineStart& start) {
-    const bool text = phase_ != Phase::kStart && phase_ != Phase::kLeading;
+    // A quoted line is text, even where only blanks follow its marks, and opens no fence.
+    const bool text = depth_ > 0 || (phase_ != Phase::kStart && phase_ != Phase::kLeading);
     if (fence_open_ &&
         (line_at_ - fence_at_ >= Rules::kFence || (text && indent_columns_ < fence_indent_))) {
       fence_open_ = false;
     }
-    const bool fence_line = (phase_ == Phase::kRule || phase_ == Phase::kRuleBlanks) &&
+    const bool fence_line = depth_ == 0 &&
+                            (phase_ == Phase::kRule || phase_ == Phase::kRuleBlanks) &&
                             IsFenceUnit(rule_unit_) && rule_n_ >= kShortestFence;
     if (fence_open_) {
       start = kOwnLine;
@@ -1001,8 +1004,10 @@ class Pass final : public ParagraphPass {
   // where the held line reaches the width that wrappers wrap past and neither looks like code.
   // An indented held line whose words stand in columns (a table, as man pages and rendered
   // markdown indent them) keeps its end.
+  // Quoted lines join the lines of their own depth, where neither is indented past its marks.
   UNWRAP_INLINE bool JoinsHeld(const LineStart& start, size_t indent) const {
-    if (start.begins || start.own) return false;
+    if (start.begins || start.own || depth_ != held_depth_) return false;
+    if (depth_ > 0) return !quote_indented_ && !held_quote_indented_;
     if (indent == 0 && held_indent_ == 0) return true;
     const bool joins = indent == 0 ? held_begins_ : IndentedJoin(start, indent);
     return joins && !Rules::InColumns(HeldText(), HeldMeasured());
@@ -1224,6 +1229,8 @@ class Pass final : public ParagraphPass {
     held_indent_ = indent;
     held_code_ = code_;
     held_begins_ = begins_;
+    held_depth_ = depth_;
+    held_quote_indented_ = quote_indented_;
     held_last_ = last;
     held_text_ = text;
     held_text_n_ = text_n;
@@ -1243,6 +1250,7 @@ class Pass final : public ParagraphPass {
     if (phase_ == Phase::kTag) ReplayTag();
     switch (phase_) {
       case Phase::kStart:  // empty: blank, never joined
+      case Phase::kQuote:  // a quote's empty line: blank, never joined
       case Phase::kLeading: Begin(kListItem); break;
       case Phase::kHead:
         Begin(Rules::Classify(head_, head_n_, true));
@@ -1288,6 +1296,8 @@ class Pass final : public ParagraphPass {
     tail_n_ = 0;
     unwritten_ = 0;
     indent_columns_ = 0;
+    depth_ = 0;
+    quote_indented_ = false;
     start_n_[line_] = 0;
   }
 
@@ -1381,6 +1391,34 @@ class Pass final : public ParagraphPass {
           }
           line_at_ = base_ + p;
           if (IsBlank(u)) {
+            phase_ = Phase::kLeading;
+          } else if (u == '>') {
+            phase_ = Phase::kQuote;
+            mark_blank_ = true;
+          } else {
+            StartText(u);
+          }
+          break;
+        case Phase::kQuote:
+          // ">", then at most one space or tab, as often as they come; the line's text after.
+          if (u == '>' || (IsSpaceOrTab(u) && !mark_blank_)) {
+            if (u == '>') ++depth_;
+            mark_blank_ = u != '>';
+            if (pending_ && indent_.units() + 1 > kMaxIndent) {
+              // Marks longer than the pass holds: the line end before them is kept.
+              Decide(false, kNoChar);
+              Put(indent_.data(), indent_.units());
+              indent_.Clear();
+            }
+            if (pending_) {
+              indent_.Append(at, 1);
+            } else {
+              Put(at, 1);
+            }
+            ++p;
+          } else if (IsBlank(u)) {
+            // Indented past its marks: code or a table inside the quote.
+            quote_indented_ = true;
             phase_ = Phase::kLeading;
           } else {
             StartText(u);
@@ -1528,7 +1566,10 @@ class Pass final : public ParagraphPass {
   bool info_words_ = false;  // a second word, or a {directive}
   bool begins_ = true;       // the line end before it was kept
   size_t indent_columns_ = 0;
-  BlankRun indent_;  // its indent, while the line end before it waits for its start
+  size_t depth_ = 0;             // its quote marks ">"
+  bool quote_indented_ = false;  // blanks after them, past the one that a mark may have
+  bool mark_blank_ = false;      // the last unit of its marks is a blank, or none came yet
+  BlankRun indent_;              // its indent, while the line end before it waits for its start
   // The first units of its text past its indent, and of the held line's.
   unsigned char start_[2][kMeasuredUnits * kS];
   size_t start_n_[2] = {};
@@ -1555,6 +1596,8 @@ class Pass final : public ParagraphPass {
   bool pending_ = false;
   size_t held_indent_ = 0;
   bool held_begins_ = true;
+  size_t held_depth_ = 0;
+  bool held_quote_indented_ = false;
   uint32_t held_last_ = 0;
   bool held_code_ = false;
   // Its text in the piece being joined, until the piece's end copies its start to start_.

@@ -137,7 +137,7 @@ TEST(Cli, ParagraphModesForFilesAndStandardInput) {
       {{"--paragraphs"},
        "items:\r\n- one\r\n- two\r\ncontinued\r\n",
        "items:\r\n- one\r\n- two continued\r\n"},
-      {{"-pq"}, "> a\n> b\nreply\nhere\n", "> a\n> b\nreply here\n"},
+      {{"-pq"}, "> a\n> b\nreply\nhere\n", "> a b\nreply here\n"},
       {{"-p"}, "exam-\nple\n", "exam-ple\n"},
       {{"--dehyphenate"}, "exam-\nple\nEx-\nAmple\n", "example Ex-Ample\n"},
       {{"-p", "--dehyphenate"}, "exam-\nple\n", "example\n"},

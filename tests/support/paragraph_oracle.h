@@ -302,6 +302,34 @@ class Rules {
     return rest;
   }
 
+  // The quote marks that start the line: ">", each with one space or tab after it or not, as
+  // often as they come. Gives their number (the quote's depth) and their length in units.
+  size_t QuoteMarks(const Line& line, size_t* length) const {
+    const Units& t = line.text;
+    size_t i = 0, depth = 0;
+    while (i < t.size() && t[i] == '>') {
+      ++depth, ++i;
+      if (i < t.size() && IsSpaceOrTab(t[i])) ++i;
+    }
+    *length = i;
+    return depth;
+  }
+
+  // The line past its quote marks.
+  Line Quoted(const Line& line) const {
+    size_t length;
+    QuoteMarks(line, &length);
+    Line rest = line;
+    rest.text.erase(rest.text.begin(), rest.text.begin() + static_cast<ptrdiff_t>(length));
+    return rest;
+  }
+
+  // What of a line goes on after a joined line end: past its quote marks, or its indent.
+  Line Continued(const Line& line) const {
+    size_t length;
+    return QuoteMarks(line, &length) > 0 ? Quoted(line) : Rest(line);
+  }
+
   // The column that text[0, to) reaches: a tab goes to the next multiple of 8, a wide
   // character (IsWide) takes two, every other character one; a unit that starts no whole
   // character among them takes one, but the later units of a sequence or pair.
@@ -396,6 +424,18 @@ class Rules {
   // Whether the end of line a is joined to line b; `a_begins` where a's own line end before it
   // was kept (or it is the first line).
   bool Joins(const Line& a, const Line& b, bool a_begins) const {
+    // Quoted lines join the lines of their own depth, where neither is indented past its marks
+    // and every other rule lets them; a quote's empty line is a blank line.
+    size_t marks_a, marks_b;
+    const size_t depth = QuoteMarks(a, &marks_a);
+    if (QuoteMarks(b, &marks_b) != depth) return false;
+    if (depth > 0) {
+      const Line qa = Quoted(a), qb = Quoted(b);
+      const auto joinable = [&](const Line& l) {
+        return !IsBlankLine(l) && !IsOwnLine(l) && IndentOf(l) == 0;
+      };
+      return joinable(qa) && joinable(qb) && !HasListMarker(qb) && marks_b <= kMaxIndent;
+    }
     const auto joinable = [&](const Line& l) { return !IsBlankLine(l) && !IsOwnLine(Rest(l)); };
     if (!joinable(a) || !joinable(b) || HasListMarker(Rest(b))) return false;
     if (IndentOf(b) > kMaxIndent) return false;
@@ -624,13 +664,13 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
   bool begins = true;
   for (size_t i = 0; i < lines.size(); ++i) {
     // A joined line goes on without its indent.
-    const Line line = begins ? lines[i] : rules.Rest(lines[i]);
+    const Line line = begins ? lines[i] : rules.Continued(lines[i]);
     const bool joins = i + 1 < lines.size() && !fenced[i] && !fenced[i + 1] &&
                        !fence_begins[i + 1] && rules.Joins(lines[i], lines[i + 1], begins);
     if (joins) {
       const bool next_joins = i + 2 < lines.size() && !fenced[i + 2] && !fence_begins[i + 2] &&
                               rules.Joins(lines[i + 1], lines[i + 2], false);
-      const Units joined = rules.Joined(line, rules.Rest(lines[i + 1]), next_joins);
+      const Units joined = rules.Joined(line, rules.Continued(lines[i + 1]), next_joins);
       out.insert(out.end(), joined.begin(), joined.end());
     } else {
       out.insert(out.end(), line.text.begin(), line.text.end());
