@@ -18,9 +18,10 @@ namespace {
 // Options taken by the window program of some host; OnThisHost says which.
 constexpr Option kOptions[] = {
     {'p', "paragraphs", "", kKeepParagraphs,
-     "keep paragraphs: join the lines of each paragraph;\n"
-     "blank, list, quoted, heading, rule and table lines\n"
-     "and indented code keep their line ends",
+     "keep paragraphs: join the lines of each paragraph,\n"
+     "quoted ones of one depth too; blank, list, tag,\n"
+     "heading, rule and table lines and indented code keep\n"
+     "their line ends",
      "Start with \"Keep paragraphs\" chosen.", false},
     {0, "dehyphenate", "", kJoinSplitWords,
      "as --paragraphs, and a word split by a hyphen at a line\n"
