@@ -329,6 +329,17 @@ int ClipboardServersWith(const std::string& variable) {
   return servers;
 }
 
+// The servers with `variable` once they are `settled` in number, or after a minute: a server
+// whose clipboard the next run or another program took ends a moment after.
+int ClipboardServersSettlingAt(const std::string& variable, int settled) {
+  int servers = ClipboardServersWith(variable);
+  for (int i = 0; i < 600 && servers != settled; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    servers = ClipboardServersWith(variable);
+  }
+  return servers;
+}
+
 // Texts for the clipboard, each over 1000 bytes so that the block rule changes it too.
 struct ClipboardText {
   const char* name;
@@ -394,14 +405,10 @@ TEST_F(UnderXvfb, TheClipboardOptionJoinsTheClipboardsTextAndItStaysAfterTheComm
       EXPECT_TRUE(now == expected) << now.substr(0, 200);
     }
   }
-  EXPECT_EQ(ClipboardServersWith("DISPLAY=" + display_), 1);
+  EXPECT_EQ(ClipboardServersSettlingAt("DISPLAY=" + display_, 1), 1);
   XClipboard other(env, dir);
   other.Own("another program's text");
-  int servers = 1;
-  for (int i = 0; i < 600 && (servers = ClipboardServersWith("DISPLAY=" + display_)) != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_EQ(servers, 0);
+  EXPECT_EQ(ClipboardServersSettlingAt("DISPLAY=" + display_, 0), 0);
   EXPECT_EQ(other.Read(), "another program's text");
 }
 
@@ -675,14 +682,10 @@ TEST(Wayland, TheClipboardOptionJoinsTheClipboardsTextAndItStaysAfterTheCommandR
       const std::string now = clipboard.Read();
       EXPECT_TRUE(now == expected) << now.substr(0, 200);
     }
-    EXPECT_EQ(ClipboardServersWith(served), 1);
+    EXPECT_EQ(ClipboardServersSettlingAt(served, 1), 1);
     WlClipboard other(compositor, dir);
     EXPECT_TRUE(other.OwnAndWait("another program's text"));
-    int servers = 1;
-    for (int i = 0; i < 600 && (servers = ClipboardServersWith(served)) != 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_EQ(servers, 0);
+    EXPECT_EQ(ClipboardServersSettlingAt(served, 0), 0);
   }
 }
 
