@@ -61,6 +61,8 @@ constexpr bool IsRuleUnit(uint32_t u) {
 // A run of three or more of these opens or closes a fenced block of code.
 constexpr bool IsFenceUnit(uint32_t u) { return u == '`' || u == '~'; }
 constexpr size_t kShortestFence = 3;
+// The lines of a signature after its "-- " line, at most.
+constexpr size_t kSignatureLines = 8;
 constexpr bool IsDigit(uint32_t u) { return u >= '0' && u <= '9'; }
 constexpr bool IsAsciiLetter(uint32_t u) { return (u | 0x20) >= 'a' && (u | 0x20) <= 'z'; }
 // Bullet, en dash, em dash.
@@ -966,6 +968,16 @@ class Pass final : public ParagraphPass {
   void Fence(LineStart& start) {
     // A quoted line is text, even where only blanks follow its marks, and opens no fence.
     const bool text = depth_ > 0 || (phase_ != Phase::kStart && phase_ != Phase::kLeading);
+    // A signature's lines, from "-- " to a blank line, at most kSignatureLines after it.
+    if (signing_) {
+      if (!text || signed_ > kSignatureLines) {
+        signing_ = false;
+      } else {
+        ++signed_;
+        start = kOwnLine;
+        return;
+      }
+    }
     if (fence_open_ &&
         (line_at_ - fence_at_ >= Rules::kFence || (text && indent_columns_ < fence_indent_))) {
       fence_open_ = false;
@@ -1259,6 +1271,11 @@ class Pass final : public ParagraphPass {
         break;
       case Phase::kRule:
       case Phase::kRuleBlanks:
+        // "-- " alone starts a signature.
+        if (depth_ == 0 && phase_ == Phase::kRuleBlanks && rule_unit_ == '-' && rule_n_ == 2) {
+          signing_ = true;
+          signed_ = 0;
+        }
         Begin(RunAlone(rule_unit_, rule_n_));
         StartWithRun(rule_unit_, rule_n_);
         break;
@@ -1386,7 +1403,8 @@ class Pass final : public ParagraphPass {
         case Phase::kMark: break;
         case Phase::kStart:
           // Inside a fence every line takes the general steps, which see it.
-          if (const size_t before = p; !fence_open_ && (PlainLines(s, p, units), p != before)) {
+          if (const size_t before = p;
+              !fence_open_ && !signing_ && (PlainLines(s, p, units), p != before)) {
             break;
           }
           line_at_ = base_ + p;
@@ -1559,6 +1577,9 @@ class Pass final : public ParagraphPass {
   size_t fence_n_ = 0;
   uint64_t fence_at_ = 0;  // where its opening line starts
   size_t fence_indent_ = 0;
+  // A signature, since its "-- " line: the lines of it so far.
+  bool signing_ = false;
+  size_t signed_ = 0;
   // The current line may open a fence: what follows its run so far.
   bool opening_ = false;
   bool info_word_ = false;   // a unit past the run that is no blank

@@ -15,7 +15,7 @@
 // - the text's width is learned from its start before the pass (TextProfile), at most
 //   kProfileBytes of it;
 // - a fenced block of code holds for the lines that start within 2000 units of its opening
-//   line's start (kFenceUnits).
+//   line's start (kFenceUnits); a signature for 8 lines after its "-- " line, to a blank line.
 #pragma once
 
 #include <cstddef>

@@ -329,6 +329,11 @@ const std::vector<Case>& Cases() {
        "-c        If the -c  option is present\n"},
       {"table rows", "a\n| a | b |\n|---|---|\n| 1 | 2 |\nb\n",
        "a\n| a | b |\n|---|---|\n| 1 | 2 |\nb\n"},
+      {"a signature", "Thanks for\nthe patch.\n-- \nA. Writer\nExample Corp.\n\nnext\nline\n",
+       "Thanks for the patch.\n-- \nA. Writer\nExample Corp.\n\nnext line\n"},
+      {"a quoted -- is no signature", "> a\n> -- \n> b\n> c\n", "> a --b c\n"},
+      {"a signature holds eight lines", "-- \n" + Repeat("a\n", 8) + "b\nc\n",
+       "-- \n" + Repeat("a\n", 8) + "b c\n"},
       {"a % of its own", "A saying\nof two lines.\n%\nAnother\none.\n  %\nend\n",
        "A saying of two lines.\n%\nAnother one.\n  %\nend\n"},
       {"% and more is text", "a\n%b\nc\n% \nd\n", "a %b c % d\n"},
@@ -510,7 +515,8 @@ const std::vector<std::string>& ByteTokens() {
                                                   "```",
                                                   "~~~",
                                                   "`",
-                                                  "%"};
+                                                  "%",
+                                                  "\n-- \n"};
   return tokens;
 }
 

@@ -626,7 +626,29 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
   bool open = false;
   uint32_t fence_unit = 0;
   size_t fence_n = 0, fence_at = 0, fence_indent = 0, at = 0;
+  // A signature: its "-- " line (then only spaces and tabs, at most kMaxTrailingBlanks) and
+  // at most 8 lines after it, to a blank line, each a line of its own; a fence waits meanwhile.
+  bool signing = false;
+  size_t signed_lines = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
+    const Units t = rules.Rest(lines[i]).text;
+    size_t blanks = 0;
+    while (2 + blanks < t.size() && IsSpaceOrTab(t[2 + blanks])) ++blanks;
+    if (t.size() >= 3 && t[0] == '-' && t[1] == '-' && 2 + blanks == t.size() &&
+        blanks <= kMaxTrailingBlanks) {
+      signing = true;
+      signed_lines = 0;
+    }
+    if (signing) {
+      if (rules.IsBlankLine(lines[i]) || signed_lines > 8) {
+        signing = false;
+      } else {
+        ++signed_lines;
+        fenced[i] = true;
+        at += lines[i].text.size() + lines[i].end.size();
+        continue;
+      }
+    }
     const size_t indent = rules.ColumnOf(lines[i].text, rules.IndentOf(lines[i]));
     if (open &&
         (at - fence_at >= kFenceUnits || (!rules.IsBlankLine(lines[i]) && indent < fence_indent))) {
