@@ -254,7 +254,7 @@ void TForm1::RunQueue() {
       unwrap::JoinFile(q.path, *this, q.mode);
       written_ = unwrap::FullPath(output_);
       outcome_ = Filled(Text(kWroteText), {CaptionOfPath(unwrap::ExtractFileName(output_))});
-      outcome_folder_ = CaptionOfPath(ShownFolder(unwrap::ExtractFilePath(output_)));
+      outcome_folder_ = CaptionOfPath(ShownFolder(unwrap::ExtractFilePath(written_)));
       ShowStatus();
     } catch (const std::exception& e) {
       // The file that the error is about: the input, unless its output could not be made.
@@ -265,7 +265,9 @@ void TForm1::RunQueue() {
       const std::string name = unwrap::ExtractFileName(about);
       outcome_ = Filled(Text(kFailedText),
                         {CaptionOfPath(name), CaptionOfPath(unwrap::MessageText(e.what()))});
-      outcome_folder_ = CaptionOfPath(ShownFolder(unwrap::ExtractFilePath(about)));
+      // A name given relative to the current folder still has a folder to show.
+      outcome_folder_ =
+          CaptionOfPath(ShownFolder(unwrap::ExtractFilePath(unwrap::FullPath(about))));
       ShowStatus();
       show_failure();
       failure = q.named ? std::make_exception_ptr(NamedFailure(name + ": " + e.what()))

@@ -89,6 +89,16 @@ TEST(StatusLine, SaysTheModeAndTheLastRunInEnglishAndRussian) {
     EXPECT_EQ(StatusLine()->toolTip().toStdString(), c.tip);
     EXPECT_EQ(Form1->Label1->Hint(), c.tip);
   }
+  {
+    // A name relative to the current folder: the tip still names the folder.
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    Boxes boxes;
+    StartedWindow w({"unwrap", "book.txt"});
+    std::filesystem::current_path(here);
+    EXPECT_EQ(StatusLine()->text().toStdString(), every + kDash + Wrote("_book.txt"));
+    EXPECT_EQ(StatusLine()->toolTip().toStdString(), dir);
+  }
 
   // The output that could not be made is the file named; a later run's outcome replaces it, and
   // a mode chosen afterwards keeps it.
