@@ -43,11 +43,11 @@ constexpr Option kOptions[] = {
      "With *-i*, give the result _FILE_'s modification and access times.", false},
     {'p', "paragraphs", "", kParagraphs,
      "join the lines of each paragraph, quoted ones of one\n"
-     "depth too; blank, list, tag, heading, rule and table\n"
-     "lines and indented code keep their line ends",
+     "depth too; blank, list, tag, heading, rule, table and\n"
+     "short lines and indented code keep their line ends",
      "Join only the lines inside each paragraph, quoted ones of one depth too:\n"
-     "blank, list, tag, heading, rule and table lines and indented code keep\n"
-     "their line ends (see *PARAGRAPHS*).",
+     "blank, list, tag, heading, rule, table and short lines and indented code\n"
+     "keep their line ends (see *PARAGRAPHS*).",
      false},
     {0, "dehyphenate", "", kDehyphenate,
      "as -p, and a word split by a hyphen at a line end comes\n"

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -234,6 +235,9 @@ struct Joint {
   size_t dropped;  // of its last units
   bool space;      // put between the two lines
 };
+
+// A line that ends in these ends a sentence or heads what follows (ShortColumnOf).
+constexpr bool EndsWithAStop(uint32_t u) { return u == '.' || u == '!' || u == '?' || u == ':'; }
 
 // A blank after these ends a sentence, where typesetters and fmt put one more.
 constexpr bool EndsASentence(uint32_t u) {
@@ -479,6 +483,18 @@ struct LineRules {
         column += static_cast<size_t>(_mm_cvtsi128_si32(sums) +
                                       _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
       }
+    } else {
+      // 8 units at a time while each is below U+0100 and none is a tab: each takes a column.
+      constexpr bool kBigEndian = std::is_same_v<Units, Utf16Be>;
+      const __m128i high = _mm_set1_epi16(static_cast<short>(kBigEndian ? 0x00FF : 0xFF00));
+      const __m128i tab = _mm_set1_epi16(static_cast<short>(kBigEndian ? 0x0900 : kTab));
+      const __m128i zero = _mm_setzero_si128();
+      for (; i + 8 <= n && column < wrapped; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * kS));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(a, high), zero)) != 0xFFFF) break;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(a, tab)) != 0) break;
+        column += 8;
+      }
     }
 #endif
     while (i < n && column < wrapped) column = CharColumnAfter(s, n, i, column);
@@ -668,6 +684,9 @@ class Pass final : public ParagraphPass {
       : dehyphenate_(dehyphenate),
         wrapped_(WrappedColumnOf(profile)),
         words_(dehyphenate ? profile.words : nullptr),
+        width_(profile.width),
+        short_(ShortColumnOf(profile, false)),
+        stopped_(ShortColumnOf(profile, true)),
         phase_(at_start ? Phase::kMark : Phase::kStart) {}
 
   size_t Feed(const unsigned char* in, size_t n, unsigned char* out) override {
@@ -1019,6 +1038,7 @@ class Pass final : public ParagraphPass {
   // Quoted lines join the lines of their own depth, where neither is indented past its marks.
   UNWRAP_INLINE bool JoinsHeld(const LineStart& start, size_t indent) const {
     if (start.begins || start.own || depth_ != held_depth_) return false;
+    if (HeldIsShort() && NextWordFits()) return false;
     if (depth_ > 0) return !quote_indented_ && !held_quote_indented_;
     if (indent == 0 && held_indent_ == 0) return true;
     const bool joins = indent == 0 ? held_begins_ : IndentedJoin(start, indent);
@@ -1032,6 +1052,39 @@ class Pass final : public ParagraphPass {
   }
   UNWRAP_INLINE size_t HeldMeasured() const {
     return held_text_ != nullptr ? std::min(held_text_n_, kMeasuredUnits) : start_n_[line_ ^ 1];
+  }
+
+  // Whether the held line ends before ShortColumnOf the text's width, in a whole word: a word
+  // broken at a hyphen goes on in the next line, however short the line.
+  UNWRAP_INLINE bool HeldIsShort() const {
+    if (short_ == 0 || (held_ending_ != Ending::kOther && held_ending_ != Ending::kCjk)) {
+      return false;
+    }
+    const size_t column = EndsWithAStop(held_last_) ? stopped_ : short_;
+    return !Rules::Reaches(HeldText(), HeldMeasured(), held_indent_, column);
+  }
+
+  // Whether the first word of the current line (in next_text_) would have fitted after the held
+  // line within the text's width. A word of kMeasuredUnits units or more never fits.
+  bool NextWordFits() const {
+    size_t word = 0;
+    while (word < next_text_n_ && !IsSpaceOrTab(Unit(next_text_, word))) ++word;
+    if (word == kMeasuredUnits) return false;
+    const unsigned char* const text = HeldText();
+    const size_t n = HeldMeasured();
+    size_t reach = held_indent_;
+    for (size_t i = 0; i < n;) reach = Rules::CharColumnAfter(text, n, i, reach);
+    return !Rules::Reaches(next_text_, word, reach + 1, width_ + 1);
+  }
+
+  // Whether the `n` units of the current line's start at `s` show its first word whole, as far
+  // as NextWordFits looks.
+  static bool ShowsItsWord(const unsigned char* s, size_t n) {
+    if (n >= kMeasuredUnits) return true;
+    for (size_t i = 0; i < n; ++i) {
+      if (IsSpaceOrTab(Unit(s, i))) return true;
+    }
+    return false;
   }
 
   bool IndentedJoin(const LineStart& start, size_t indent) const {
@@ -1055,6 +1108,18 @@ class Pass final : public ParagraphPass {
   bool WaitsForTag(size_t indent) const {
     if (!pending_ || indent == 0 || indent != held_indent_) return false;
     return Rules::TagOf(HeldText(), HeldMeasured(), held_indent_, wrapped_, true) != 0;
+  }
+
+  // Whether the current line's first word must be seen before the held line end is decided.
+  bool WaitsForWord() const { return pending_ && HeldIsShort(); }
+
+  // Whether the start of the current line, gathered in tag_, tells all that the held line end's
+  // decision looks at.
+  bool GatheredEnough() const {
+    if (tag_n_ == kMeasuredUnits) return true;
+    if (WaitsForWord() && !ShowsItsWord(tag_, tag_n_)) return false;
+    return !WaitsForTag(indent_columns_) ||
+           Rules::TagOf(tag_, tag_n_, indent_columns_, wrapped_, false) != kUnsure;
   }
 
   // The current line's start, gathered in tag_, is now known as far as TagOf looks: it goes
@@ -1129,9 +1194,10 @@ class Pass final : public ParagraphPass {
     // gather its start.
     next_text_ = s + first_text * kS;
     next_text_n_ = std::min(text - first_text, kMeasuredUnits);
-    if (indent > 0 && next_text_n_ < kMeasuredUnits &&
-        Rules::TagOf(next_text_, next_text_n_, indent, wrapped_, false) == kUnsure &&
-        WaitsForTag(indent)) {
+    if ((indent > 0 && next_text_n_ < kMeasuredUnits &&
+         Rules::TagOf(next_text_, next_text_n_, indent, wrapped_, false) == kUnsure &&
+         WaitsForTag(indent)) ||
+        (!ShowsItsWord(next_text_, next_text_n_) && WaitsForWord())) {
       next_text_n_ = 0;
       return;
     }
@@ -1321,7 +1387,7 @@ class Pass final : public ParagraphPass {
   // The line's text starts with `u`, past its indent if any.
   void StartText(uint32_t u) {
     blank_ = false;
-    if (!tag_known_ && WaitsForTag(indent_columns_)) {
+    if (!tag_known_ && (WaitsForTag(indent_columns_) || WaitsForWord())) {
       phase_ = Phase::kTag;
     } else if (OpeningOfUnit(u) == Opening::kRule) {
       rule_unit_ = u;
@@ -1534,10 +1600,7 @@ class Pass final : public ParagraphPass {
           std::memcpy(tag_ + tag_n_ * kS, at, k * kS);
           tag_n_ += k;
           p += k;
-          if (tag_n_ == kMeasuredUnits ||
-              Rules::TagOf(tag_, tag_n_, indent_columns_, wrapped_, false) != kUnsure) {
-            ReplayTag();
-          }
+          if (GatheredEnough()) ReplayTag();
           break;
         }
       }
@@ -1557,6 +1620,11 @@ class Pass final : public ParagraphPass {
   const size_t wrapped_;
   // The text's words, where they decide a hyphen at a joined end (with dehyphenate_ only).
   const std::shared_ptr<const TextWords> words_;
+  // The text's width, and the columns that a line must reach for its end to join whatever word
+  // comes next (ShortColumnOf), after a stop or not; 0 for none.
+  const size_t width_;
+  const size_t short_;
+  const size_t stopped_;
   unsigned char* out_ = nullptr;
   Phase phase_;
   bool after_cr_ = false;  // the last unit so far is a CR, whose LF may come next

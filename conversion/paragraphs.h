@@ -45,6 +45,15 @@ inline constexpr size_t kFenceUnits = 2000;
 constexpr size_t WrappedColumnOf(const TextProfile& profile) {
   return profile.width == 0 ? SIZE_MAX : profile.width - profile.width / 5;
 }
+// Half the text's width, or seven tenths of it for a line that ends in . ! ? or : (a
+// sentence's or a heading's end): a line that ends before that column, where the next
+// line's first word would have fitted, ended there on purpose (a poem's, an address's, a
+// paragraph's last line), for wrappers, ragged ones too, fill a line while the next word fits.
+// 0 in a text without a width.
+constexpr size_t ShortColumnOf(const TextProfile& profile, bool after_a_stop) {
+  if (profile.width == 0) return 0;
+  return after_a_stop ? profile.width * 7 / 10 : profile.width / 2;
+}
 
 // The paragraph join's pass (JoinPass): what a later byte may still change is held back, so
 // its Finish may always have bytes to write.

@@ -90,16 +90,16 @@ TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding, bool 
   Widths widths;
   size_t lines = 0;
   // The line before's text reaches `before`; this line's `column` so far, its text `reach`, its
-  // first word from `word_from` to `word_to` (0 before it ends).
+  // first word from `word_from` to `word_to` (0 before it ends), once it has `started`.
   size_t before = 0, column = 0, reach = 0, word_from = 0, word_to = 0;
-  bool in_word = false;
+  bool in_word = false, started = false;
   const auto end_line = [&] {
     if (in_word) word_to = column;
     widths.AddPair(before, word_to - word_from);
     widths.AddLine(reach);
     before = reach;
     column = reach = word_from = word_to = 0;
-    in_word = false;
+    in_word = started = false;
   };
   for (; i < units && lines < kProfileLines; ++i) {
     const uint32_t u = UnitAt(s, i, encoding);
@@ -112,14 +112,21 @@ TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding, bool 
     }
     // The later units of a UTF-8 sequence or of a surrogate pair take no column of their own,
     // and a wide character two.
-    if (bytes ? IsContinuation(u) : u >= 0xDC00 && u <= 0xDFFF) continue;
+    const bool later = bytes ? IsContinuation(u) : u >= 0xDC00 && u <= 0xDFFF;
+    // Even a stray one is part of a word: a line that starts with it has a first word.
+    if (later || !IsBlank(u)) {
+      if (!started) word_from = column, in_word = started = true;
+    }
+    if (later) {
+      reach = column;
+      continue;
+    }
     const char32_t c = CharAt(s, i, units, encoding);
     if (IsBlank(u)) {
       if (in_word) word_to = column, in_word = false;
       column = u == '\t' ? column / 8 * 8 + 8 : column + 1;
       continue;
     }
-    if (word_to == 0 && !in_word) word_from = column, in_word = true;
     reach = column += c != kNoChar && IsWide(c) ? 2 : 1;
   }
   if (whole && i == units && column > 0) end_line();

@@ -37,6 +37,17 @@ std::string Repeat(const std::string& s, size_t n) {
   return out;
 }
 
+// Prose wrapped as fmt -w 72 wraps it (its width is 67), and the one line it joins to.
+const std::string kRiver =
+    "The river had risen in the night, and by morning the lower road was\n"
+    "under water from the mill to the bridge, so that the carts which\n"
+    "came in from the farms each market day had to go round by the hill,\n"
+    "where the lane is narrow and the hedges are high.\n";
+const std::string kRiverJoined =
+    "The river had risen in the night, and by morning the lower road was under water from the "
+    "mill to the bridge, so that the carts which came in from the farms each market day had to "
+    "go round by the hill, where the lane is narrow and the hedges are high.\n";
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"paragraphs", "The quick brown\nfox.\n\nNew\npara\n", "The quick brown fox.\n\nNew para\n"},
@@ -353,6 +364,23 @@ const std::vector<Case>& Cases() {
        "```{note} A note of two lines.\n```\n"},
       {"a fence of two words is text", "text\n```{admonition} Example To specify\nand two\nlines\n",
        "text\n```{admonition} Example To specify and two lines\n"},
+      {"short lines where the next word would have fitted keep their ends",
+       kRiver + "\nRoses are red,\nViolets are blue,\n\nJane Doe\n12 Mill Lane\n",
+       kRiverJoined + "\nRoses are red,\nViolets are blue,\n\nJane Doe\n12 Mill Lane\n"},
+      {"a short line joins a next word too long to have fitted",
+       kRiver + "\nTo use it, set\n--benchmark_enable_random_interleaving_of_each_run=true, and\n"
+                "run it again.\n",
+       kRiverJoined +
+           "\nTo use it, set --benchmark_enable_random_interleaving_of_each_run=true, and run it "
+           "again.\n"},
+      // As a PDF copy has it: no empty line between paragraphs.
+      {"a line that ends a sentence before seven tenths of the width keeps its end",
+       kRiver.substr(0, kRiver.find("where")) +
+           "where the lane is narrow and high.\nThe carts came back at night.\n",
+       kRiverJoined.substr(0, kRiverJoined.find("where")) +
+           "where the lane is narrow and high.\nThe carts came back at night.\n"},
+      {"a short line that ends in a broken word joins", kRiver + "\nA con-\nversation.\n",
+       kRiverJoined + "\nA con-versation.\n"},
       {"long lines", Repeat("word ", 3000) + "\n" + Repeat("more ", 3000) + "\n",
        Repeat("word ", 3000) + Repeat("more ", 3000) + "\n"},
   };
@@ -721,8 +749,7 @@ TEST(Paragraphs, ATextJoinsAsItsPartsBetweenSeams) {
 }
 
 TEST(Paragraphs, ParagraphOfSeveralMegabytesInPieces) {
-  const std::string paragraph =
-      test::WithoutEmptyLines(test::WrappedProse(6 << 20, 3, 72, "\r\n"), "\r\n");
+  const std::string paragraph = test::OneWrappedParagraph(6 << 20, 3, 72, "\r\n");
   std::mt19937 random(6);
   const std::string expected = ParagraphOracle(paragraph, Encoding::kBytes, true);
   EXPECT_EQ(expected.find('\n'), expected.size() - 1) << "the paragraph became one line";

@@ -155,7 +155,13 @@ inline Words LearnedWords(const Units& units, size_t count, bool utf16) {
 class Rules {
  public:
   Rules(bool utf16, bool dehyphenate, size_t width, const Words* words = nullptr)
-      : utf16_(utf16), dehyphenate_(dehyphenate), wrapped_(width - width / 5), words_(words) {}
+      : utf16_(utf16),
+        dehyphenate_(dehyphenate),
+        wrapped_(width - width / 5),
+        words_(words),
+        width_(width),
+        short_(width / 2),
+        stopped_(width * 7 / 10) {}
 
   // The first character of `text` and how many units it takes (kNoChar and 1 where none).
   char32_t FirstChar(const Units& text, size_t* length) const {
@@ -421,6 +427,37 @@ class Rules {
     return !starts_as_code(b);
   }
 
+  // Whether line a ends before half the text's width (seven tenths where it ends in . ! ? or :),
+  // not in a word broken at a hyphen, and b's first word (its first kMeasuredUnits units past the
+  // indent, a longer one never) would have fitted after it.
+  bool EndsShortOfWord(const Line& a, const Line& b) const {
+    if (short_ == 0) return false;
+    const Units text = WithoutItsEnd(a);
+    const size_t n = text.size();
+    const Units soft = utf16_ ? Units{0xAD} : Units{0xC2, 0xAD};
+    const Units typeset = utf16_ ? Units{0x2010} : Units{0xE2, 0x80, 0x90};
+    const auto ends_in = [&](const Units& end) {
+      return n >= end.size() && std::equal(end.begin(), end.end(), text.end() - end.size());
+    };
+    if (ends_in(soft) || ends_in(typeset) ||
+        (n >= 2 && text[n - 1] == '-' && !IsBlank(text[n - 2]))) {
+      return false;
+    }
+    const Units measured = Measured(a);
+    const size_t reach = ColumnOf(measured, measured.size());
+    const std::u32string stops = U".!?:";
+    const bool stop = stops.find(static_cast<char32_t>(text.back())) != std::u32string::npos;
+    if (reach >= (stop ? stopped_ : short_)) return false;
+    const Units t = WithoutItsEnd(b);
+    const size_t from = std::min(IndentOf(b), t.size());
+    size_t to = from;
+    while (to < t.size() && to - from < kMeasuredUnits && t[to] != ' ' && t[to] != '\t') ++to;
+    if (to - from == kMeasuredUnits) return false;
+    const Units word(t.begin() + static_cast<ptrdiff_t>(from),
+                     t.begin() + static_cast<ptrdiff_t>(to));
+    return reach + 1 + ColumnOf(word, word.size()) <= width_;
+  }
+
   // Whether the end of line a is joined to line b; `a_begins` where a's own line end before it
   // was kept (or it is the first line).
   bool Joins(const Line& a, const Line& b, bool a_begins) const {
@@ -438,6 +475,7 @@ class Rules {
     }
     const auto joinable = [&](const Line& l) { return !IsBlankLine(l) && !IsOwnLine(Rest(l)); };
     if (!joinable(a) || !joinable(b) || HasListMarker(Rest(b))) return false;
+    if (EndsShortOfWord(a, b)) return false;
     if (IndentOf(b) > kMaxIndent) return false;
     const size_t from = ColumnOf(a.text, IndentOf(a));
     const size_t to = ColumnOf(b.text, IndentOf(b));
@@ -517,6 +555,11 @@ class Rules {
   // The column that a wrapped indented line reaches; 0 in a text without a width.
   size_t wrapped_;
   const Words* words_;
+  // The text's width, and the column that a line must reach for its end to join any next word;
+  // 0 in a text without a width.
+  size_t width_;
+  size_t short_;
+  size_t stopped_;
 };
 
 }  // namespace paragraph_oracle

@@ -91,6 +91,27 @@ inline std::string WithoutEmptyLines(const std::string& text, const std::string&
   return kept;
 }
 
+// The words of WrappedProse(size, seed) as one paragraph, wrapped again at `width` bytes: every
+// line but the last is as full as the next word lets it be, so that no line ends short.
+inline std::string OneWrappedParagraph(size_t size, unsigned seed, size_t width,
+                                       const std::string& line_end) {
+  const std::string prose = WrappedProse(size, seed, width, "\n");
+  std::string text, line;
+  for (size_t at = 0; at < prose.size();) {
+    const size_t from = prose.find_first_not_of(" \n", at);
+    if (from == std::string::npos) break;
+    const size_t to = std::min(prose.find_first_of(" \n", from), prose.size());
+    if (!line.empty() && line.size() + 1 + (to - from) > width) {
+      text += line + line_end;
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line.append(prose, from, to - from);
+    at = to;
+  }
+  return text + line + line_end;
+}
+
 // `blocks` blocks that each join to `joined` bytes: text, then line ends that go.
 inline std::string BlocksJoiningTo(size_t blocks, size_t joined) {
   std::string text;
