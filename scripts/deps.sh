@@ -12,10 +12,10 @@ DEPS_QT="qt6-base-dev libgl-dev libxcb1-dev libwayland-dev qt6-tools-dev qt6-l10
 # assistive technology does, xclip owns and reads the clipboard as a second program, xdotool
 # presses the window's keys; Wayland compositors (sway headless with data-control, weston with a
 # seat from an Xvfb and weston headless without one), Qt's Wayland platform, and wl-clipboard
-# and wtype as the other program and the keyboard there; xdg-open opens the output as the
+# as the other program there; xdg-open opens the output as the
 # desktop would and Python's D-Bus stands in for a file manager on the bus.
 DEPS_TEST="pkg-config libgtest-dev strace inotify-tools xvfb xauth dbus at-spi2-core
-  python3-pyatspi xclip xdotool sway weston qt6-wayland wl-clipboard wtype xdg-utils python3-dbus
+  python3-pyatspi xclip xdotool sway weston qt6-wayland wl-clipboard xdg-utils python3-dbus
   python3-gi"
 # The 32-bit Windows programs, their icon drawn and packed, and Wine to run them; finding and
 # photographing the window at other DPIs.

@@ -489,12 +489,20 @@ class Compositor {
   }
   std::string Socket() const { return socket_; }
   // Presses Return where the focus is, as a user's keyboard does.
-  void PressReturn() const {
+  // Closes the focused window, the box, as its user would.
+  void CloseTheBox() const {
     ProgramOptions options;
     options.stdin_path = "/dev/null";
     if (kind_ == kSway) {
-      options.environment = Env();
-      RunProgram({"/usr/bin/wtype", "-k", "Return"}, options);
+      // Through sway's own command socket: a key from a virtual keyboard, which the seat gains
+      // only with it, may come before the box has taken that keyboard, and is then lost.
+      std::error_code ignored;
+      for (const auto& entry : std::filesystem::directory_iterator(dir_.path(), ignored)) {
+        const std::string name = entry.path().filename();
+        if (name.starts_with("sway-ipc.") && entry.is_socket()) {
+          RunProgram({"/usr/bin/swaymsg", "-s", entry.path(), "kill"}, options);
+        }
+      }
     } else {
       options.environment = {"WAYLAND_DISPLAY", "DISPLAY=" + x_display_};
       RunProgram({"/usr/bin/xdotool", "key", "Return"}, options);
@@ -623,7 +631,7 @@ ProgramRun RunUntilTheBoxIsClosed(const Compositor& compositor) {
   Program unwrap({UNWRAP_PROGRAM, "--clipboard"}, options);
   for (int i = 0; i < 300; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    compositor.PressReturn();
+    compositor.CloseTheBox();
     siginfo_t ended = {};
     if (::waitid(P_PID, static_cast<id_t>(unwrap.pid()), &ended, WEXITED | WNOHANG | WNOWAIT) ==
             0 &&
