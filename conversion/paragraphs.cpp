@@ -1038,8 +1038,9 @@ class Pass final : public ParagraphPass {
   // Quoted lines join the lines of their own depth, where neither is indented past its marks.
   UNWRAP_INLINE bool JoinsHeld(const LineStart& start, size_t indent) const {
     if (start.begins || start.own || depth_ != held_depth_) return false;
-    if (HeldIsShort() && NextWordFits()) return false;
+    // Inside a quote the width of the text around it says nothing of a quoted line's length.
     if (depth_ > 0) return !quote_indented_ && !held_quote_indented_;
+    if (HeldIsShort() && NextWordFits()) return false;
     if (indent == 0 && held_indent_ == 0) return true;
     const bool joins = indent == 0 ? held_begins_ : IndentedJoin(start, indent);
     return joins && !Rules::InColumns(HeldText(), HeldMeasured());

@@ -381,6 +381,10 @@ const std::vector<Case>& Cases() {
            "where the lane is narrow and high.\nThe carts came back at night.\n"},
       {"a short line that ends in a broken word joins", kRiver + "\nA con-\nversation.\n",
        kRiverJoined + "\nA con-versation.\n"},
+      // A quote's lines are as long as its writer made them, whatever the text around them.
+      {"quoted short lines join within their depth in a text with a width",
+       kRiver + "\n> Roses are red,\n> violets are blue.\n",
+       kRiverJoined + "\n> Roses are red, violets are blue.\n"},
       {"long lines", Repeat("word ", 3000) + "\n" + Repeat("more ", 3000) + "\n",
        Repeat("word ", 3000) + Repeat("more ", 3000) + "\n"},
   };
