@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace unwrap {
 
@@ -10,6 +11,16 @@ enum class Encoding {
   kUtf16Le,  // after the byte-order mark FF FE, or told by its zero bytes: 16-bit code units
   kUtf16Be,  // after FE FF, or told by its zero bytes
 };
+
+// Unit `i` of a text in `encoding` at `s`: its byte, or its 16-bit unit in the text's order.
+constexpr uint32_t UnitAt(const unsigned char* s, size_t i, Encoding encoding) {
+  switch (encoding) {
+    case Encoding::kUtf16Le: return s[2 * i] | uint32_t{s[2 * i + 1]} << 8;
+    case Encoding::kUtf16Be: return uint32_t{s[2 * i]} << 8 | s[2 * i + 1];
+    case Encoding::kBytes: break;
+  }
+  return s[i];
+}
 
 // The first bytes of an input that tell its encoding: one block, which the first read of every
 // run holds (or the whole input, when shorter), from a file or a pipe alike.

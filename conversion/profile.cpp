@@ -51,15 +51,6 @@ class Widths {
   std::array<uint32_t, kWidestWidth + 2> lines_{};
 };
 
-uint32_t UnitAt(const unsigned char* s, size_t i, Encoding encoding) {
-  switch (encoding) {
-    case Encoding::kUtf16Le: return s[2 * i] | uint32_t{s[2 * i + 1]} << 8;
-    case Encoding::kUtf16Be: return uint32_t{s[2 * i]} << 8 | s[2 * i + 1];
-    case Encoding::kBytes: break;
-  }
-  return s[i];
-}
-
 // The character that starts at unit `i` of the `units` at `s`, or kNoChar where none whole does.
 char32_t CharAt(const unsigned char* s, size_t i, size_t units, Encoding encoding) {
   const uint32_t u = UnitAt(s, i, encoding);

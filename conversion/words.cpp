@@ -21,15 +21,6 @@ struct Char {
 
 size_t UnitSize(Encoding encoding) { return encoding == Encoding::kBytes ? 1 : 2; }
 
-uint32_t UnitAt(const unsigned char* s, size_t i, Encoding encoding) {
-  switch (encoding) {
-    case Encoding::kUtf16Le: return s[2 * i] | uint32_t{s[2 * i + 1]} << 8;
-    case Encoding::kUtf16Be: return uint32_t{s[2 * i]} << 8 | s[2 * i + 1];
-    case Encoding::kBytes: break;
-  }
-  return s[i];
-}
-
 // A unit that only goes on a character: a later byte of UTF-8, a low surrogate.
 bool IsTrail(uint32_t u, Encoding encoding) {
   return encoding == Encoding::kBytes ? u >= 0x80 && u <= 0xBF : u >= 0xDC00 && u <= 0xDFFF;
