@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A file manager's org.freedesktop.FileManager1 on the session bus that only records: each
-ShowItems call appends its URIs to RECORD, one a line, then a line "startup-id=ID". Once it owns
-the name it creates READY. Usage: file_manager_stand_in.py RECORD READY"""
+ShowItems call appends its URIs to RECORD, one a line, then a line "startup-id=ID"; RECORD is
+replaced whole, so that a reader never sees it half written. Once it owns the name it creates
+READY. Usage: file_manager_stand_in.py RECORD READY"""
+import os
 import sys
 
 import dbus
@@ -19,10 +21,15 @@ class FileManager(dbus.service.Object):
 
     @dbus.service.method(INTERFACE, in_signature="ass", out_signature="")
     def ShowItems(self, uris, startup_id):
-        with open(self.record, "a", encoding="utf-8") as out:
-            for uri in uris:
-                out.write(uri + "\n")
-            out.write("startup-id=" + startup_id + "\n")
+        try:
+            with open(self.record, encoding="utf-8") as old:
+                text = old.read()
+        except FileNotFoundError:
+            text = ""
+        text += "".join(uri + "\n" for uri in uris) + "startup-id=" + startup_id + "\n"
+        with open(self.record + ".part", "w", encoding="utf-8") as out:
+            out.write(text)
+        os.rename(self.record + ".part", self.record)
 
 
 def main():
