@@ -14,6 +14,8 @@
 #   prose/           the answers' plain paragraphs wrapped by fmt -w 72
 #   pdf/             the same paragraphs as one-line .LP paragraphs of groff -ms -Tpdf, then
 #                    pdftotext: no empty line between paragraphs, a form feed at each page
+#   mail/            a reply to a reply made of the markdown documents and the prose paragraphs,
+#                    quoted with > as mail programs quote (scripts/quote-mail.py says how)
 # A markdown document or man page is kept only where its two settings differ in blanks alone
 # (OUT/dropped.txt names the others): the answer is then the wrapped text's own words.
 set -euo pipefail
@@ -43,8 +45,8 @@ if [ ${#missing[@]} -gt 0 ] && ! fetch "${missing[@]}"; then
   as_root apt-get update -qq
   fetch "${missing[@]}" || { echo "Could not download ${missing[*]}" >&2; exit 1; }
 fi
-rm -rf "$out/pkg" "$out/markdown" "$out/man" "$out/man-hyphenated" "$out/prose" "$out/pdf"
-mkdir -p "$out/pkg" "$out/markdown" "$out/man" "$out/man-hyphenated" "$out/prose" "$out/pdf"
+kinds="markdown man man-hyphenated prose pdf mail"
+for k in pkg $kinds; do rm -rf "${out:?}/$k"; mkdir -p "$out/$k"; done
 for d in "$out"/debs/*.deb; do dpkg-deb -x "$d" "$out/pkg"; done
 : >"$out/dropped.txt"
 
@@ -131,7 +133,10 @@ for a in "$out"/prose/*.answer; do
   rm "$out/pdf/$n.pdf"
 done
 
-for k in markdown man man-hyphenated prose pdf; do
+python3 "$root/scripts/quote-mail.py" "$out"
+sort -o "$out/dropped.txt" "$out/dropped.txt"
+
+for k in $kinds; do
   printf '%-15s %4d documents %8d bytes\n' "$k" "$(ls "$out/$k"/*.txt | wc -l)" \
     "$(cat "$out/$k"/*.txt | wc -c)"
 done

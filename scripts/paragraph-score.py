@@ -8,7 +8,8 @@ that a tool gives back exactly, in their order: blanks inside a line compared co
 typesetters pad justified lines, and at its ends trimmed, since a line that groff centres or a
 table that tbl centres moves with the width; empty lines are not counted. For text out of a PDF
 the characters that groff sets for ASCII ones (curly quotes, a small tilde) and the form feed of
-a page count as what they stand for.
+a page count as what they stand for. In quoted mail a line of quote marks alone is not counted,
+as an empty line is not; the marks of a counted line are compared with its text.
 
 With --floors, exits 1 when a score falls below its floor. With --analysis, writes where each
 tool's line ends differ from the answer, grouped by a likely cause, with counts and examples,
@@ -26,7 +27,7 @@ import sys
 import unicodedata
 from concurrent.futures import ThreadPoolExecutor
 
-KINDS = ["markdown", "man", "man-hyphenated", "prose", "pdf"]
+KINDS = ["markdown", "man", "man-hyphenated", "prose", "pdf", "mail"]
 TOOLS = {
     "unwrap -p": lambda cli, f: [cli, "-q", "-p", "-o", "-", f],
     "unwrap --dehyphenate": lambda cli, f: [cli, "-q", "--dehyphenate", "-o", "-", f],
@@ -35,6 +36,14 @@ TOOLS = {
 }
 PDF_MAP = str.maketrans({"\u2019": "'", "\u2018": "'", "\u02dc": "~", "\xa0": " ", "\f": " "})
 BLANKS = re.compile(r"[ \t\f\xa0]+")
+# A quoted line's marks: > with blanks between, as the corpus's mail nests them.
+MARKS = re.compile(r"^[ \t]*>[> \t]*")
+# The marks one by one, each > with at most one blank after it: what is left keeps its indent.
+EACH_MARK = re.compile(r"^(?:>[ \t]?)+")
+
+
+def blank(line, kind):
+    return not (MARKS.sub("", line) if kind == "mail" else line).strip()
 
 
 def normal(line, kind):
@@ -44,7 +53,8 @@ def normal(line, kind):
 
 
 def lines_of(text, kind):
-    return [l for l in (normal(x, kind) for x in text.split("\n")) if l]
+    return [l for l in (normal(x, kind) for x in text.split("\n"))
+            if l and not (kind == "mail" and not MARKS.sub("", l))]
 
 
 def run_tool(cli, tool, path):
@@ -69,6 +79,8 @@ def matched(answer, output):
 # made, and the tool kept it or joined it.
 def key_chars(s, kind):
     s = normal(s, kind) if kind == "pdf" else s
+    # A joined quoted line drops the next line's marks: only the text after them is placed.
+    s = MARKS.sub("", s) if kind == "mail" else s
     return [c for c in s if not c.isspace() and c not in "-\u2010\u00ad"]
 
 
@@ -77,9 +89,9 @@ def ends(text, kind):
     pos, places, lines = 0, {}, text.split("\n")
     for i, line in enumerate(lines[:-1]):
         pos += len(key_chars(line, kind))
-        if line.strip() or i == 0:
-            nxt = next((l for l in lines[i + 1:] if l.strip()), "")
-            places.setdefault(pos, (line, nxt, any(not l.strip() for l in lines[i + 1:i + 2])))
+        if not blank(line, kind) or i == 0:
+            nxt = next((l for l in lines[i + 1:] if not blank(l, kind)), "")
+            places.setdefault(pos, (line, nxt, any(blank(l, kind) for l in lines[i + 1:i + 2])))
     return places, pos + len(key_chars(lines[-1], kind))
 
 
@@ -91,6 +103,21 @@ def indent(l):
     return len(l) - len(l.lstrip(" "))
 
 
+def in_quote(cause):
+    """In quoted mail, a cause of the lines' text after their marks, or a change of depth."""
+    def quoted(line, nxt, kind, *rest):
+        if kind != "mail":
+            return cause(line, nxt, kind, *rest)
+        m, n = EACH_MARK.match(line), EACH_MARK.match(nxt)
+        depth = lambda x: x.group(0).count(">") if x else 0
+        if depth(m) != depth(n):
+            return "change of quote depth"
+        text = lambda l, x: l[x.end():] if x else l
+        return ("in a quote: " if depth(m) else "") + cause(text(line, m), text(nxt, n), kind, *rest)
+    return quoted
+
+
+@in_quote
 def cause_kept(line, nxt, kind):
     """Why a tool may have kept an end that a wrapper made: the shape of the two lines, then
     what else about them would still stop a join once that shape joins."""
@@ -123,6 +150,7 @@ def columns(line):
     return {m.end() for m in re.finditer(r"\S(  +|\t)(?=\S)", line)}
 
 
+@in_quote
 def cause_joined(line, nxt, kind, width):
     """Why a tool may have joined an end that the answer keeps."""
     t, n = line.rstrip(), nxt.strip()
