@@ -61,6 +61,10 @@ constexpr bool IsRuleUnit(uint32_t u) {
 }
 // A run of three or more of these opens or closes a fenced block of code.
 constexpr bool IsFenceUnit(uint32_t u) { return u == '`' || u == '~'; }
+// What a plain table's rule line is made of: runs of - or =, blanks between them.
+constexpr bool IsTableRuleUnit(uint32_t u) {
+  return u == '-' || u == '=' || u == ' ' || u == '\t';
+}
 constexpr size_t kShortestFence = 3;
 // The lines of a signature after its "-- " line, at most.
 constexpr size_t kSignatureLines = 8;
@@ -890,6 +894,7 @@ class Pass final : public ParagraphPass {
     if (words_ != nullptr) [[unlikely]]
       PushTail(s, n);
     if (opening_) SeeInfo(s, n);
+    if (ruling_) SeeRule(s, n);
     if (start_n_[line_] < kMeasuredUnits) Remember(s, n);
   }
 
@@ -1027,6 +1032,11 @@ class Pass final : public ParagraphPass {
         info_word_ = true;
       }
     }
+  }
+
+  // The units of a line that may be a table's rule: anything but - = and blanks makes it text.
+  void SeeRule(const unsigned char* s, size_t n) {
+    for (size_t i = 0; i < n; ++i) ruling_ = ruling_ && IsTableRuleUnit(Unit(s, i));
   }
 
   // Whether the held line end joins the line whose text starts as `start`, `indent` columns in.
@@ -1357,6 +1367,8 @@ class Pass final : public ParagraphPass {
       fence_indent_ = indent_columns_;
     }
     opening_ = false;
+    own_ = own_ || ruling_;
+    ruling_ = false;
     BlankRun& run = blanks_[line_];
     if (blank_ || own_) {
       PutUnwritten();
@@ -1561,6 +1573,13 @@ class Pass final : public ParagraphPass {
             }
             AddBlanks(at, k - p);
             p = k;
+          } else if (rule_n_ >= 2 && IsTableRuleUnit(rule_unit_) && IsTableRuleUnit(u)) {
+            // Runs of - or = with blanks between: a plain table's rule under its header
+            // starts a line, and keeps its end where the rest of it is such runs too.
+            Begin(kListItem);
+            StartWithRun(rule_unit_, rule_n_);
+            phase_ = Phase::kBody;
+            ruling_ = true;
           } else {
             RunIsText();
           }
@@ -1654,6 +1673,7 @@ class Pass final : public ParagraphPass {
   bool info_word_ = false;   // a unit past the run that is no blank
   bool info_gap_ = false;    // a blank after it
   bool info_words_ = false;  // a second word, or a {directive}
+  bool ruling_ = false;      // runs of - or = and blanks so far, past a first run and blanks
   bool begins_ = true;       // the line end before it was kept
   size_t indent_columns_ = 0;
   size_t depth_ = 0;             // its quote marks ">"

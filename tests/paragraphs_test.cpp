@@ -340,6 +340,12 @@ const std::vector<Case>& Cases() {
        "-c        If the -c  option is present\n"},
       {"table rows", "a\n| a | b |\n|---|---|\n| 1 | 2 |\nb\n",
        "a\n| a | b |\n|---|---|\n| 1 | 2 |\nb\n"},
+      {"a table's rule of runs of - is a line of its own",
+       "Name Value\n------- -------\nalpha 1\n", "Name Value\n------- -------\nalpha 1\n"},
+      {"a table's rule of runs of = and tabs, indented", "a\n  ==\t====  ==\t\nb\n",
+       "a\n  ==\t====  ==\t\nb\n"},
+      {"a quoted table's rule", "> a\n> -- --\n> b\n", "> a\n> -- --\n> b\n"},
+      {"a line that starts as a table's rule begins a line", "a\n-- -x\nb\n", "a\n-- -x b\n"},
       {"a signature", "Thanks for\nthe patch.\n-- \nA. Writer\nExample Corp.\n\nnext\nline\n",
        "Thanks for the patch.\n-- \nA. Writer\nExample Corp.\n\nnext line\n"},
       {"a quoted -- is no signature", "> a\n> -- \n> b\n> c\n", "> a --b c\n"},
@@ -548,6 +554,7 @@ const std::vector<std::string>& ByteTokens() {
                                                   "~~~",
                                                   "`",
                                                   "%",
+                                                  "--",
                                                   "\n-- \n"};
   return tokens;
 }

@@ -223,11 +223,35 @@ class Rules {
            IsSpaceOrTab(line.text[hashes]);
   }
 
+  // Whether the line starts as a plain table's rule: a run of two or more - or = (no longer
+  // than a rule), then blanks (no more than a line may end with), then - or =.
+  bool BeginsAsTableRule(const Line& line) const {
+    const Units& t = line.text;
+    if (t.empty() || (t[0] != '-' && t[0] != '=')) return false;
+    size_t run = 0;
+    while (run < t.size() && t[run] == t[0]) ++run;
+    size_t blanks = run;
+    while (blanks < t.size() && IsSpaceOrTab(t[blanks])) ++blanks;
+    return run >= 2 && run <= kMaxRuleLength && blanks > run &&
+           blanks - run <= kMaxTrailingBlanks && blanks < t.size() &&
+           (t[blanks] == '-' || t[blanks] == '=');
+  }
+
+  // A plain table's rule: runs of - or = with blanks between them, and nothing else.
+  bool IsTableRule(const Line& line) const {
+    if (!BeginsAsTableRule(line)) return false;
+    for (const uint32_t u : line.text) {
+      if (u != '-' && u != '=' && !IsSpaceOrTab(u)) return false;
+    }
+    return true;
+  }
+
   bool IsOwnLine(const Line& line) const {
     const bool quoted = !line.text.empty() && line.text[0] == '>';
     const bool table_row = !line.text.empty() && line.text[0] == '|';
     const bool separator = line.text == Units{'%'};  // between the sayings of fortune's files
-    return quoted || table_row || separator || IsRuleLine(line) || IsHeading(line);
+    return quoted || table_row || separator || IsRuleLine(line) || IsHeading(line) ||
+           IsTableRule(line);
   }
 
   // Whether the line's words stand in columns: past the gap after its first word, the runs of
@@ -471,10 +495,13 @@ class Rules {
       const auto joinable = [&](const Line& l) {
         return !IsBlankLine(l) && !IsOwnLine(l) && IndentOf(l) == 0;
       };
-      return joinable(qa) && joinable(qb) && !HasListMarker(qb) && marks_b <= kMaxIndent;
+      return joinable(qa) && joinable(qb) && !HasListMarker(qb) && !BeginsAsTableRule(qb) &&
+             marks_b <= kMaxIndent;
     }
     const auto joinable = [&](const Line& l) { return !IsBlankLine(l) && !IsOwnLine(Rest(l)); };
-    if (!joinable(a) || !joinable(b) || HasListMarker(Rest(b))) return false;
+    if (!joinable(a) || !joinable(b) || HasListMarker(Rest(b)) || BeginsAsTableRule(Rest(b))) {
+      return false;
+    }
     if (EndsShortOfWord(a, b)) return false;
     if (IndentOf(b) > kMaxIndent) return false;
     const size_t from = ColumnOf(a.text, IndentOf(a));
