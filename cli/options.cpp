@@ -44,10 +44,12 @@ constexpr Option kOptions[] = {
     {'p', "paragraphs", "", kParagraphs,
      "join the lines of each paragraph, quoted ones of one\n"
      "depth too; blank, list, tag, heading, rule, table and\n"
-     "short lines and indented code keep their line ends",
+     "short lines and indented code keep their line ends, and\n"
+     "so does a sentence's end in text copied out of a PDF",
      "Join only the lines inside each paragraph, quoted ones of one depth too:\n"
      "blank, list, tag, heading, rule, table and short lines and indented code\n"
-     "keep their line ends (see *PARAGRAPHS*).",
+     "keep their line ends, and so does a sentence's end in text copied out of a\n"
+     "PDF (see *PARAGRAPHS*).",
      false},
     {0, "dehyphenate", "", kDehyphenate,
      "as -p, and a word split by a hyphen at a line end comes\n"

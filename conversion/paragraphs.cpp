@@ -243,6 +243,10 @@ struct Joint {
 // A line that ends in these ends a sentence or heads what follows (ShortColumnOf).
 constexpr bool EndsWithAStop(uint32_t u) { return u == '.' || u == '!' || u == '?' || u == ':'; }
 
+// A line whose next line starts with this character starts a sentence there: a capital, or a
+// letter of a script without case.
+inline bool StartsASentence(char32_t c) { return c != kNoChar && IsLetter(c) && !IsLowercase(c); }
+
 // A blank after these ends a sentence, where typesetters and fmt put one more.
 constexpr bool EndsASentence(uint32_t u) {
   return u == '.' || u == '!' || u == '?' || u == ')' || u == '"' || u == '\'';
@@ -372,6 +376,27 @@ struct LineRules {
     const uint32_t close = at(length);
     if (close == kMore) return kUndecided;
     return close == ')' ? blank_after(length + 1, first) : Text(first);
+  }
+
+  // Whether a line's text whose last units (at most eight, all of them in a shorter text) are
+  // the `n` at `w` ends a sentence: in . ! ? or :, and after it closing brackets or quotes.
+  static bool EndsWithASentence(const unsigned char* w, size_t n) {
+    while (n > 0) {
+      const uint32_t u = Unit(w, n - 1);
+      if (u == ')' || u == ']' || u == '"' || u == '\'') {
+        --n;
+      } else if constexpr (Units::kUtf8) {
+        // ’ and ” (E2 80 99, E2 80 9D)
+        if (n < 3 || (u != 0x99 && u != 0x9D) || Unit(w, n - 2) != 0x80 || Unit(w, n - 3) != 0xE2) {
+          break;
+        }
+        n -= 3;
+      } else {
+        if (u != 0x2019 && u != 0x201D) break;
+        --n;
+      }
+    }
+    return n > 0 && EndsWithAStop(Unit(w, n - 1));
   }
 
   // How a line's text ends whose last units (at most eight, all of them in a shorter text) are
@@ -691,6 +716,7 @@ class Pass final : public ParagraphPass {
         width_(profile.width),
         short_(ShortColumnOf(profile, false)),
         stopped_(ShortColumnOf(profile, true)),
+        meet_(profile.paragraphs_meet),
         phase_(at_start ? Phase::kMark : Phase::kStart) {}
 
   size_t Feed(const unsigned char* in, size_t n, unsigned char* out) override {
@@ -1050,6 +1076,7 @@ class Pass final : public ParagraphPass {
     if (start.begins || start.own || depth_ != held_depth_) return false;
     // Inside a quote the width of the text around it says nothing of a quoted line's length.
     if (depth_ > 0) return !quote_indented_ && !held_quote_indented_;
+    if (held_sentence_ && StartsASentence(start.first)) return false;
     if (HeldIsShort() && NextWordFits()) return false;
     if (indent == 0 && held_indent_ == 0) return true;
     const bool joins = indent == 0 ? held_begins_ : IndentedJoin(start, indent);
@@ -1257,6 +1284,7 @@ class Pass final : public ParagraphPass {
       const size_t from = DecideAt(p, first_text, start, indent);
       const size_t seen = std::min(kWindow, text - first_text);
       const Ending ending = Rules::EndingOf(s + (text - seen) * kS, seen);
+      held_sentence_ = meet_ && Rules::EndsWithASentence(s + (text - seen) * kS, seen);
       // Only what a joined end may drop waits unwritten.
       const size_t keep = Rules::Droppable(ending);
       Put(s + from * kS, text - from - keep);
@@ -1377,6 +1405,7 @@ class Pass final : public ParagraphPass {
       PutFew(end, n);
     } else {
       const Ending ending = Rules::EndingOf(window_, window_n_);
+      held_sentence_ = meet_ && Rules::EndsWithASentence(window_, window_n_);
       Hold(ending, window_ + (window_n_ - unwritten_) * kS, unwritten_, end, n, indent_columns_,
            nullptr, 0, window_n_ > 0 ? Unit(window_, window_n_ - 1) : 0);
       // The tail holds all of a line's text that is shorter than it.
@@ -1645,6 +1674,9 @@ class Pass final : public ParagraphPass {
   const size_t width_;
   const size_t short_;
   const size_t stopped_;
+  // The text's paragraphs meet without an empty line (TextProfile): a line that ends a sentence
+  // before one that starts one ends a paragraph.
+  const bool meet_;
   unsigned char* out_ = nullptr;
   Phase phase_;
   bool after_cr_ = false;  // the last unit so far is a CR, whose LF may come next
@@ -1709,6 +1741,7 @@ class Pass final : public ParagraphPass {
   size_t held_depth_ = 0;
   bool held_quote_indented_ = false;
   uint32_t held_last_ = 0;
+  bool held_sentence_ = false;  // it ends a sentence, where meet_ asks
   bool held_code_ = false;
   // Its text in the piece being joined, until the piece's end copies its start to start_.
   const unsigned char* held_text_ = nullptr;

@@ -27,6 +27,13 @@ class Widths {
     --pairs_[std::min(column + 1 + word, kWidestWidth + 1)];
   }
 
+  // The lines whose text reaches past `column`.
+  size_t Past(size_t column) const {
+    size_t n = 0;
+    for (size_t c = column + 1; c < lines_.size(); ++c) n += lines_[c];
+    return n;
+  }
+
   // The width from kNarrowestWidth on with the most pairs for it beyond the lines against it,
   // the narrowest on a tie; 0 where none has more for than against.
   size_t Width() const {
@@ -80,12 +87,27 @@ TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding, bool 
   if (!bytes && units >= 1 && UnitAt(s, 0, encoding) == 0xFEFF) i = 1;
   Widths widths;
   size_t lines = 0;
+  // For paragraphs_meet: the lines with text; the runs of blank lines between two of them where
+  // the later starts with no form feed (a page's start in a PDF's text), and whether such a run
+  // has come since the last of them; whether any line starts with a form feed, and this one.
+  size_t text_lines = 0, gaps = 0;
+  bool in_gap = false, page = false, line_start = true, form_feed = false;
   // The line before's text reaches `before`; this line's `column` so far, its text `reach`, its
   // first word from `word_from` to `word_to` (0 before it ends), once it has `started`.
   size_t before = 0, column = 0, reach = 0, word_from = 0, word_to = 0;
   bool in_word = false, started = false;
   const auto end_line = [&] {
     if (in_word) word_to = column;
+    if (started) {
+      if (in_gap && !form_feed) ++gaps;
+      ++text_lines;
+      in_gap = false;
+    } else {
+      in_gap = text_lines > 0;
+    }
+    page |= form_feed;
+    line_start = true;
+    form_feed = false;
     widths.AddPair(before, word_to - word_from);
     widths.AddLine(reach);
     before = reach;
@@ -104,6 +126,7 @@ TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding, bool 
     // The later units of a UTF-8 sequence or of a surrogate pair take no column of their own,
     // and a wide character two.
     const bool later = bytes ? IsContinuation(u) : u >= 0xDC00 && u <= 0xDFFF;
+    if (line_start) form_feed = u == '\f', line_start = false;
     // Even a stray one is part of a word: a line that starts with it has a first word.
     if (later || !IsBlank(u)) {
       if (!started) word_from = column, in_word = started = true;
@@ -121,7 +144,11 @@ TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding, bool 
     reach = column += c != kNoChar && IsWide(c) ? 2 : 1;
   }
   if (whole && i == units && column > 0) end_line();
-  TextProfile profile{widths.Width(), nullptr};
+  const size_t width = widths.Width();
+  TextProfile profile{width, false, nullptr};
+  profile.paragraphs_meet =
+      text_lines >= 2 && gaps * 32 <= text_lines &&
+      (page || (width > 0 && widths.Past(width + width / 20) * 20 >= text_lines));
   if (words) {
     auto learned = std::make_shared<TextWords>();
     learned->Learn(s, n, encoding);

@@ -36,6 +36,11 @@ struct TextProfile {
   // word: of the columns from kNarrowestWidth on, the one that the most pairs of lines so fit,
   // less the lines that pass it; 0 where none (a poem, a table, a few short lines).
   size_t width = 0;
+  // Its paragraphs meet without an empty line between them, as in text copied out of a PDF:
+  // fewer than one run of blank lines to 32 lines of text (a blank line before a form feed
+  // is a page's end, not a paragraph's), and a form feed at a page's start or one line in 20
+  // past the width by a twentieth, as a proportional font sets lines that a wrapper never does.
+  bool paragraphs_meet = false;
   // The words that the text writes (conversion/words.h), where --dehyphenate asks them: learned
   // from its first kProfileUnits units; none where it writes no word or they were not asked for.
   std::shared_ptr<const TextWords> words;

@@ -385,6 +385,53 @@ const std::vector<Case>& Cases() {
            "where the lane is narrow and high.\nThe carts came back at night.\n",
        kRiverJoined.substr(0, kRiverJoined.find("where")) +
            "where the lane is narrow and high.\nThe carts came back at night.\n"},
+      // A PDF's text: no empty line between paragraphs, and a page's end in a form feed.
+      {"in a PDF's text a line that ends a sentence before a capital ends its paragraph",
+       "The river had risen in the night, and by morning the lower road was\n"
+       "under water from the mill to the bridge and the fields beyond them.\n"
+       "The carts which came in from the farms each market day had to go\n"
+       "round by the hill, where the lane is narrow and the hedges are high.\n"
+       "So the market was late that week.\n\n\f",
+       "The river had risen in the night, and by morning the lower road was under water from the "
+       "mill to the bridge and the fields beyond them.\nThe carts which came in from the farms "
+       "each market day had to go round by the hill, where the lane is narrow and the hedges are "
+       "high.\nSo the market was late that week.\n\n\f"},
+      {"in a PDF's text a sentence ends before closing marks, and the next starts with a capital "
+       "of any script",
+       "The river had risen in the night (and by morning the lower road was\n"
+       "under water from the mill to the bridge and the fields beyond them.)\n"
+       "\u00C9t\u00E9 came late that year, and the carts which came in from the\n"
+       "farms each market day had to go round by the hill, as they \u2018said.\u2019\n"
+       "\u042F knew the lane, which is narrow and where the hedges are high?\"\n"
+       "The market was late that week.\n\n\f",
+       "The river had risen in the night (and by morning the lower road was under water from the "
+       "mill to the bridge and the fields beyond them.)\n\u00C9t\u00E9 came late that year, "
+       "and the carts which came in from the farms each market day had to go round by the hill, "
+       "as they \u2018said.\u2019\n\u042F knew the lane, which is narrow and where the hedges "
+       "are high?\"\nThe market was late that week.\n\n\f"},
+      {"in a PDF's text a stop before a small letter, or a comma before a capital, joins",
+       "The river had risen in the night, and by morning the lower road, e.g.\n"
+       "the one from the mill to the bridge and the fields beyond, was under water,\n"
+       "The carts which came in from the farms each market day had to go\n"
+       "round by the hill, where the lane is narrow and the hedges are high.\n"
+       "So the market was late that week.\n\n\f",
+       "The river had risen in the night, and by morning the lower road, e.g. the one from the "
+       "mill to the bridge and the fields beyond, was under water, The carts which came in from "
+       "the farms each market day had to go round by the hill, where the lane is narrow and the "
+       "hedges are high.\nSo the market was late that week.\n\n\f"},
+      // Its empty lines part the paragraphs: a sentence that ends a line ends no paragraph.
+      {"a sentence end inside a paragraph of a text with empty lines joins",
+       "The river had risen in the night, and by morning the lower road was\n"
+       "under water from the mill to the bridge and the fields beyond them.\n"
+       "The carts which came in from the farms each market day had to go\n"
+       "round by the hill, where the lane is narrow and the hedges are high.\n\n"
+       "The market was late that week, as it had been the week before it.\n"
+       "The farmers said that the water would go down by the next morning.\n\n\f",
+       "The river had risen in the night, and by morning the lower road was under water from the "
+       "mill to the bridge and the fields beyond them. The carts which came in from the farms "
+       "each market day had to go round by the hill, where the lane is narrow and the hedges are "
+       "high.\n\nThe market was late that week, as it had been the week before it. The farmers "
+       "said that the water would go down by the next morning.\n\n\f"},
       {"a short line that ends in a broken word joins", kRiver + "\nA con-\nversation.\n",
        kRiverJoined + "\nA con-versation.\n"},
       // A quote's lines are as long as its writer made them, whatever the text around them.
@@ -683,6 +730,27 @@ TEST(Paragraphs, PassMatchesTheOracleOnRealTextsInRandomPieces) {
                     ParagraphOracle(utf16, encoding, dehyphenate));
         }
       }
+    }
+  }
+}
+
+TEST(Paragraphs, APdfsTextComesBackAParagraphALine) {
+  std::mt19937 random(2027);
+  for (const bool pages : {true, false}) {
+    const test::PdfText pdf = test::PdfCopy(200, 7, pages);
+    SCOPED_TRACE(pages ? "pages" : "no pages");
+    EXPECT_EQ(ParagraphOracle(pdf.text, Encoding::kBytes, false), pdf.paragraphs);
+    for (const size_t largest : {size_t{1}, size_t{17}, size_t{5000}}) {
+      EXPECT_EQ(test::StreamParagraphsInPieces(pdf.text, Encoding::kBytes, false, random, largest),
+                pdf.paragraphs);
+    }
+    for (const bool big_endian : {false, true}) {
+      const Encoding encoding = big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
+      const std::string mark = test::UnitBytes(u"\uFEFF", big_endian);
+      const std::string in = mark + Utf8ToUtf16(pdf.text, big_endian).value();
+      const std::string out = mark + Utf8ToUtf16(pdf.paragraphs, big_endian).value();
+      EXPECT_EQ(ParagraphOracle(in, encoding, false), out);
+      EXPECT_EQ(test::StreamParagraphsInPieces(in, encoding, false, random, 17), out);
     }
   }
 }

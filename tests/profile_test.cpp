@@ -106,6 +106,43 @@ TEST(Profile, TheWidthIsWhereTheTextsLinesWrap) {
   }
 }
 
+TEST(Profile, APdfsTextIsOneWhoseParagraphsMeet) {
+  const auto meet = [](const std::string& text, Encoding encoding) {
+    return ProfileOf(reinterpret_cast<const unsigned char*>(text.data()), text.size(), encoding)
+        .paragraphs_meet;
+  };
+  // Pages of five lines: a blank line before each form feed.
+  std::string short_pages;
+  for (int page = 0; page < 10; ++page) {
+    short_pages += Lines(4, 100) + "The last line of a page.\n\n\f";
+  }
+  std::string pages_of_prose = Wrapped(20000, 72);
+  for (size_t at = 0; (at = pages_of_prose.find('\n', at + 3000)) != std::string::npos;) {
+    pages_of_prose.insert(at + 1, "\f");
+  }
+  const struct {
+    const char* name;
+    std::string text;
+    bool meet;
+  } cases[] = {
+      {"a PDF's text, a form feed at each page", test::PdfCopy(60, 1, true).text, true},
+      {"a PDF's text without its form feeds", test::PdfCopy(60, 1, false).text, true},
+      {"a page's blank line before its form feed parts no paragraphs", short_pages, true},
+      {"wrapped prose, an empty line between paragraphs", Wrapped(20000, 72), false},
+      {"the same with a form feed at each page", pages_of_prose, false},
+      {"wrapped lines without an empty line, none past the width", Lines(40, 72), false},
+      {"one line after a form feed", "\fOne line of a page.\n", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(meet(c.text, Encoding::kBytes), c.meet) << c.name;
+    for (const bool big_endian : {false, true}) {
+      const Encoding encoding = big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
+      EXPECT_EQ(meet(test::WidenedToUtf16(c.text, big_endian), encoding), c.meet)
+          << c.name << (big_endian ? ", UTF-16 BE" : ", UTF-16 LE");
+    }
+  }
+}
+
 TEST(Profile, OnlyTheBoundedStartCounts) {
   // What lies past kProfileBytes changes nothing, so a run that has read that much knows it.
   const std::string text = Wrapped(kProfileBytes + 5000, 72);

@@ -154,14 +154,16 @@ inline Words LearnedWords(const Units& units, size_t count, bool utf16) {
 
 class Rules {
  public:
-  Rules(bool utf16, bool dehyphenate, size_t width, const Words* words = nullptr)
+  Rules(bool utf16, bool dehyphenate, size_t width, const Words* words = nullptr,
+        bool paragraphs_meet = false)
       : utf16_(utf16),
         dehyphenate_(dehyphenate),
         wrapped_(width - width / 5),
         words_(words),
         width_(width),
         short_(width / 2),
-        stopped_(width * 7 / 10) {}
+        stopped_(width * 7 / 10),
+        meet_(paragraphs_meet) {}
 
   // The first character of `text` and how many units it takes (kNoChar and 1 where none).
   char32_t FirstChar(const Units& text, size_t* length) const {
@@ -482,6 +484,37 @@ class Rules {
     return reach + 1 + ColumnOf(word, word.size()) <= width_;
   }
 
+  // Whether line a ends a sentence and line b starts one: a's text, among its last eight units
+  // past its indent, ends in . ! ? or : and then closing brackets and quotes; b's first character
+  // past its indent is a capital or a letter of a script without case.
+  bool EndsASentenceBefore(const Line& a, const Line& b) const {
+    Units text = WithoutItsEnd(Rest(a));
+    if (text.size() > 8) text.erase(text.begin(), text.end() - 8);
+    const Units single = utf16_ ? Units{0x2019} : Units{0xE2, 0x80, 0x99};
+    const Units dbl = utf16_ ? Units{0x201D} : Units{0xE2, 0x80, 0x9D};
+    const auto ends_in = [&](const Units& end) {
+      return text.size() >= end.size() &&
+             std::equal(end.begin(), end.end(), text.end() - static_cast<ptrdiff_t>(end.size()));
+    };
+    for (;;) {
+      if (!text.empty() && std::u32string(U")]\"'").find(static_cast<char32_t>(text.back())) !=
+                               std::u32string::npos) {
+        text.pop_back();
+      } else if (ends_in(single) || ends_in(dbl)) {
+        text.resize(text.size() - single.size());
+      } else {
+        break;
+      }
+    }
+    if (text.empty() ||
+        std::u32string(U".!?:").find(static_cast<char32_t>(text.back())) == std::u32string::npos) {
+      return false;
+    }
+    size_t length;
+    const char32_t first = FirstChar(Rest(b).text, &length);
+    return first != kNoChar && IsLetter(first) && !IsLowercase(first);
+  }
+
   // Whether the end of line a is joined to line b; `a_begins` where a's own line end before it
   // was kept (or it is the first line).
   bool Joins(const Line& a, const Line& b, bool a_begins) const {
@@ -502,6 +535,9 @@ class Rules {
     if (!joinable(a) || !joinable(b) || HasListMarker(Rest(b)) || BeginsAsTableRule(Rest(b))) {
       return false;
     }
+    // Where paragraphs meet, a sentence that ends a line before one that starts the next ends
+    // its paragraph.
+    if (meet_ && EndsASentenceBefore(a, b)) return false;
     if (EndsShortOfWord(a, b)) return false;
     if (IndentOf(b) > kMaxIndent) return false;
     const size_t from = ColumnOf(a.text, IndentOf(a));
@@ -587,6 +623,8 @@ class Rules {
   size_t width_;
   size_t short_;
   size_t stopped_;
+  // The text's paragraphs meet without an empty line between them.
+  bool meet_;
 };
 
 }  // namespace paragraph_oracle
@@ -682,10 +720,29 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
       width = c, margin = static_cast<int64_t>(votes[c]) - passing;
     }
   }
+  // Its paragraphs meet: fewer than one run of blank lines between two lines of text to 32 lines
+  // of text, not counting a run before a line that starts with a form feed (a page's start), and
+  // a line that starts with a form feed or one line of text in 20 past the width by a twentieth.
+  size_t text_lines = 0, gaps = 0, past = 0;
+  bool page = false, in_gap = false;
+  for (size_t k = 0; k < profiled.size(); ++k) {
+    const Units& t = profiled[k].text;
+    const bool form_feed = !t.empty() && t[0] == '\f';
+    page |= form_feed;
+    if (!std::all_of(t.begin(), t.end(), IsBlank)) {
+      if (in_gap && !form_feed) ++gaps;
+      in_gap = false;
+      ++text_lines;
+    } else {
+      in_gap = text_lines > 0;
+    }
+    if (width > 0 && reaches[k] > width + width / 20) ++past;
+  }
+  const bool meet = text_lines >= 2 && gaps * 32 <= text_lines && (page || past * 20 >= text_lines);
   // --dehyphenate learns the words of the text's start.
   const Words words =
       dehyphenate ? LearnedWords(units, std::min(units.size(), kLearnedUnits), utf16) : Words{};
-  const Rules rules(utf16, dehyphenate, width, &words);
+  const Rules rules(utf16, dehyphenate, width, &words, meet);
 
   // The lines of a fenced block of code: from a line that starts, past its indent, with three
   // or more ` or ~ to one that starts with at least as many of the same, both included, while

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/encoding.h"
@@ -110,6 +111,81 @@ inline std::string OneWrappedParagraph(size_t size, unsigned seed, size_t width,
     at = to;
   }
   return text + line + line_end;
+}
+
+// Text as it comes out of a PDF, and the same paragraphs one to a line.
+struct PdfText {
+  std::string text;
+  std::string paragraphs;
+};
+
+// `paragraphs` paragraphs of running text as a PDF's text gives them: no empty line between
+// them, and lines set in a proportional font, a narrow letter taking half a wide one's room, so
+// that a full line takes from about 90 to 120 characters (a wrapper's lines all end within a
+// word of one width), and one line in eight or so two printed lines. With `pages`, a page ends
+// after 30 lines or more, at a paragraph's end, in an empty line and a form feed. A sentence
+// ends only with its paragraph, in . ? or :, or in .) or .’; the next starts with a capital, É
+// among them.
+inline PdfText PdfCopy(size_t paragraphs, unsigned seed, bool pages) {
+  static const char* const kWords[] = {
+      "the",   "of",      "and",    "a",      "to",    "in",     "is",      "it",
+      "that",  "was",     "for",    "on",     "with",  "as",     "they",    "at",
+      "from",  "have",    "or",     "by",     "one",   "had",    "not",     "but",
+      "river", "morning", "letter", "window", "quiet", "houses", "naïve",   "café",
+      "years", "walked",  "under",  "never",  "light", "garden", "whether", "came,"};
+  static const char* const kEnds[] = {".", ".", ".", "?", ":", ".)", ".\u2019"};
+  // The room that a line's characters take, in sixths of a wide letter: lean letters and marks
+  // 2, capitals and m and w 6, the others 3 (the later bytes of a UTF-8 character none).
+  const auto room = [](const std::string& text) {
+    size_t n = 0;
+    for (const char c : text) {
+      if ((c & 0xC0) == 0x80) continue;
+      n += std::string_view(" iljtfr.,:;()'").find(c) != std::string_view::npos ? 2
+           : (c >= 'A' && c <= 'Z') || c == 'm' || c == 'w'                     ? 6
+                                                                                : 3;
+    }
+    return n;
+  };
+  constexpr size_t kMeasure = 300;
+  std::mt19937 random(seed);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  PdfText pdf;
+  size_t lines = 0;
+  for (size_t p = 0; p < paragraphs; ++p) {
+    if (pages && lines >= 30) {
+      pdf.text += "\n\f";
+      pdf.paragraphs += "\n\f";
+      lines = 0;
+    }
+    const size_t words = 3 + pick(60);
+    std::string paragraph, line;
+    size_t printed = 0;  // the room that the printed line takes so far
+    for (size_t w = 0; w < words; ++w) {
+      std::string word = kWords[pick(std::size(kWords))];
+      if (w == 0 && pick(8) == 0) {
+        word = "\u00C9t\u00E9";
+      } else if (w == 0) {
+        word[0] = static_cast<char>(word[0] - 'a' + 'A');
+      }
+      if (w + 1 == words) word += kEnds[pick(std::size(kEnds))];
+      if (printed > 0 && printed + room(" " + word) > kMeasure) {
+        printed = 0;
+        // Now and then two printed lines come as one, as a PDF's text may give them.
+        if (pick(8) != 0) {
+          pdf.text += line + "\n";
+          ++lines;
+          line.clear();
+        }
+      }
+      printed += room((printed > 0 ? " " : "") + word);
+      line += (line.empty() ? "" : " ") + word;
+      paragraph += (paragraph.empty() ? "" : " ") + word;
+    }
+    pdf.text += line + "\n";
+    ++lines;
+    pdf.paragraphs += paragraph + "\n";
+  }
+  return pdf;
 }
 
 // `blocks` blocks that each join to `joined` bytes: text, then line ends that go.
