@@ -380,7 +380,7 @@ struct LineRules {
 
   // Whether a line's text whose last units (at most eight, all of them in a shorter text) are
   // the `n` at `w` ends a sentence: in . ! ? or :, and after it closing brackets or quotes.
-  static bool EndsWithASentence(const unsigned char* w, size_t n) {
+  [[gnu::noinline]] static bool EndsWithASentence(const unsigned char* w, size_t n) {
     while (n > 0) {
       const uint32_t u = Unit(w, n - 1);
       if (u == ')' || u == ']' || u == '"' || u == '\'') {
@@ -1284,7 +1284,8 @@ class Pass final : public ParagraphPass {
       const size_t from = DecideAt(p, first_text, start, indent);
       const size_t seen = std::min(kWindow, text - first_text);
       const Ending ending = Rules::EndingOf(s + (text - seen) * kS, seen);
-      held_sentence_ = meet_ && Rules::EndsWithASentence(s + (text - seen) * kS, seen);
+      if (meet_) [[unlikely]]
+        held_sentence_ = Rules::EndsWithASentence(s + (text - seen) * kS, seen);
       // Only what a joined end may drop waits unwritten.
       const size_t keep = Rules::Droppable(ending);
       Put(s + from * kS, text - from - keep);
@@ -1405,7 +1406,8 @@ class Pass final : public ParagraphPass {
       PutFew(end, n);
     } else {
       const Ending ending = Rules::EndingOf(window_, window_n_);
-      held_sentence_ = meet_ && Rules::EndsWithASentence(window_, window_n_);
+      if (meet_) [[unlikely]]
+        held_sentence_ = Rules::EndsWithASentence(window_, window_n_);
       Hold(ending, window_ + (window_n_ - unwritten_) * kS, unwritten_, end, n, indent_columns_,
            nullptr, 0, window_n_ > 0 ? Unit(window_, window_n_ - 1) : 0);
       // The tail holds all of a line's text that is shorter than it.
