@@ -10,6 +10,11 @@
 namespace unwrap {
 namespace {
 
+// A printed line of a PDF's text ends within kPrintedSpread columns of the commonest end, at
+// most kWidestPrinted.
+constexpr size_t kWidestPrinted = 150;
+constexpr size_t kPrintedSpread = 3;
+
 // The widths that a text's lines allow. A line that a wrapper wrapped at width w reaches no
 // further than w, and the next line's first word would not have fitted after it: each such
 // pair of lines is for the widths from where the line ends to where that word would have; each
@@ -27,11 +32,23 @@ class Widths {
     --pairs_[std::min(column + 1 + word, kWidestWidth + 1)];
   }
 
-  // The lines whose text reaches past `column`.
+  // The lines whose text reaches past `column`, a line past kWidestWidth as if just past it.
   size_t Past(size_t column) const {
     size_t n = 0;
     for (size_t c = column + 1; c < lines_.size(); ++c) n += lines_[c];
     return n;
+  }
+
+  // The column from kNarrowestWidth to kWidestPrinted that the most lines reach to within
+  // kPrintedSpread either side, the narrowest on a tie; 0 where no line reaches one.
+  size_t Commonest() const {
+    size_t best = 0, most = 0;
+    for (size_t column = kNarrowestWidth; column <= kWidestPrinted; ++column) {
+      size_t n = 0;
+      for (size_t c = column - kPrintedSpread; c <= column + kPrintedSpread; ++c) n += lines_[c];
+      if (n > most) best = column, most = n;
+    }
+    return best;
   }
 
   // The width from kNarrowestWidth on with the most pairs for it beyond the lines against it,
@@ -149,6 +166,9 @@ TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding, bool 
   profile.paragraphs_meet =
       text_lines >= 2 && gaps * 32 <= text_lines &&
       (page || (width > 0 && widths.Past(width + width / 20) * 20 >= text_lines));
+  // A PDF's lines spread about the printed width, and some hold two printed lines: the width
+  // is where most of them end.
+  if (profile.paragraphs_meet) profile.width = widths.Commonest();
   if (words) {
     auto learned = std::make_shared<TextWords>();
     learned->Learn(s, n, encoding);

@@ -34,7 +34,9 @@ struct TextProfile {
   // The column that the text's wrapped lines reach (a tab reaching the next multiple of 8,
   // every other character taking one), where the line after would not have fitted its first
   // word: of the columns from kNarrowestWidth on, the one that the most pairs of lines so fit,
-  // less the lines that pass it; 0 where none (a poem, a table, a few short lines).
+  // less the lines that pass it; 0 where none (a poem, a table, a few short lines). In a PDF's
+  // text (paragraphs_meet), whose lines spread about the printed width and may hold two printed
+  // lines, the column from kNarrowestWidth to 150 that the most lines end within 3 columns of.
   size_t width = 0;
   // Its paragraphs meet without an empty line between them, as in text copied out of a PDF:
   // fewer than one run of blank lines to 32 lines of text (a blank line before a form feed

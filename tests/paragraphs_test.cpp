@@ -48,6 +48,26 @@ const std::string kRiverJoined =
     "mill to the bridge, so that the carts which came in from the farms each market day had to "
     "go round by the hill, where the lane is narrow and the hedges are high.\n";
 
+// A paragraph of a PDF's text, its lines about 92 columns as printed and every third of them two
+// printed lines as one, and the paragraph as one line; each then ends a page.
+std::pair<std::string, std::string> GluedPdfParagraph() {
+  static const char* const kWords[] = {"the", "river", "had",   "risen",   "in",    "night",
+                                       "and", "by",    "the",   "morning", "lower", "road",
+                                       "was", "under", "water", "from",    "mill",  "to"};
+  std::string text, joined, line;
+  size_t word = 0;
+  for (int k = 0; k < 12; ++k) {
+    const size_t columns = k % 3 == 1 ? 200 : 92;
+    while (line.size() < columns) {
+      line += (line.empty() ? "" : " ") + std::string(kWords[word++ % std::size(kWords)]);
+    }
+    text += line + (k == 11 ? ".\n" : "\n");
+    joined += (joined.empty() ? "" : " ") + line;
+    line.clear();
+  }
+  return {text + "\n\f", joined + ".\n\n\f"};
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"paragraphs", "The quick brown\nfox.\n\nNew\npara\n", "The quick brown fox.\n\nNew para\n"},
@@ -419,6 +439,9 @@ const std::vector<Case>& Cases() {
        "mill to the bridge and the fields beyond, was under water, The carts which came in from "
        "the farms each market day had to go round by the hill, where the lane is narrow and the "
        "hedges are high.\nSo the market was late that week.\n\n\f"},
+      // Its width is that of a printed line: a line of two takes no part in it.
+      {"in a PDF's text whose lines hold two printed lines now and then, a full line joins",
+       GluedPdfParagraph().first, GluedPdfParagraph().second},
       // Its empty lines part the paragraphs: a sentence that ends a line ends no paragraph.
       {"a sentence end inside a paragraph of a text with empty lines joins",
        "The river had risen in the night, and by morning the lower road was\n"

@@ -736,9 +736,21 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
     } else {
       in_gap = text_lines > 0;
     }
-    if (width > 0 && reaches[k] > width + width / 20) ++past;
+    // A line past kWidestWidth counts as reaching just past it.
+    if (width > 0 && std::min(reaches[k], kWidestWidth + 1) > width + width / 20) ++past;
   }
   const bool meet = text_lines >= 2 && gaps * 32 <= text_lines && (page || past * 20 >= text_lines);
+  // There the width is the column from 60 to 150 that the most lines reach to within 3 either
+  // side, the narrowest on a tie (0 where none does).
+  if (meet) {
+    size_t most = 0;
+    width = 0;
+    for (size_t c = kNarrowestWidth; c <= 150; ++c) {
+      size_t n = 0;
+      for (const size_t reach : reaches) n += reach + 3 >= c && reach <= c + 3;
+      if (n > most) width = c, most = n;
+    }
+  }
   // --dehyphenate learns the words of the text's start.
   const Words words =
       dehyphenate ? LearnedWords(units, std::min(units.size(), kLearnedUnits), utf16) : Words{};
