@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/profile.h"
 #include "conversion/unicode.h"
 #include "tests/support/paragraph_oracle.h"
 #include "tests/support/paragraph_stream.h"
@@ -722,6 +723,58 @@ TEST(Paragraphs, PassMatchesTheOracleOnTagLinesInRandomPieces) {
               ParagraphOracle(utf16, encoding, false))
         << "round " << round << ": " << testing::PrintToString(text);
   }
+}
+
+// A text whose paragraphs meet, as a PDF's text has them: lines of words and sentence ends of
+// every kind, pages ended by a form feed, now and then a blank line, a long line, CR LF, a
+// broken character, an indent.
+std::string RandomPdfLines(std::mt19937& random) {
+  static const char* const kTokens[] = {"word",   "word",   "Word",     "\u00C9t\u00E9",
+                                        "\u042F", "\u044F", "a",        " ",
+                                        " ",      " ",      ".",        ".",
+                                        "?",      "!",      ":",        ",",
+                                        ")",      "]",      "\"",       "'",
+                                        "\u2019", "\u201D", "\xE2\x80", "\f",
+                                        "  ",     "\t",     "-",        "\xC2\xAD",
+                                        "1."};
+  std::uniform_int_distribution<size_t> pick(0, std::size(kTokens) - 1);
+  std::string text;
+  const size_t lines = 20 + random() % 60;
+  for (size_t i = 0; i < lines; ++i) {
+    if (random() % 15 == 0) text += "\n\f";  // a page's end
+    if (random() % 80 == 0) text += "\n";    // a blank line
+    const size_t tokens = 1 + random() % 24;
+    for (size_t k = 0; k < tokens; ++k) {
+      text += random() % 100 == 0 ? std::string(60 + random() % 100, 'w') : kTokens[pick(random)];
+    }
+    text += random() % 4 == 0 ? "\r\n" : "\n";
+  }
+  return text;
+}
+
+TEST(Paragraphs, PassMatchesTheOracleOnPdfTextsInRandomPieces) {
+  std::mt19937 random(2010);
+  int meet = 0;
+  for (int round = 0; round < 1500; ++round) {
+    const std::string text = RandomPdfLines(random);
+    meet += ProfileOf(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                      Encoding::kBytes)
+                .paragraphs_meet;
+    const bool big_endian = round % 2 != 0;
+    const std::optional<std::string> wide = Utf8ToUtf16(text, big_endian);
+    const size_t largest = round % 3 == 0 ? 3 : round % 3 == 1 ? 17 : 5000;
+    ASSERT_EQ(test::StreamParagraphsInPieces(text, Encoding::kBytes, false, random, largest),
+              ParagraphOracle(text, Encoding::kBytes, false))
+        << "round " << round << ": " << testing::PrintToString(text);
+    if (!wide) continue;
+    const std::string utf16 = test::UnitBytes(u"\uFEFF", big_endian) + *wide;
+    const Encoding encoding = big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
+    ASSERT_EQ(test::StreamParagraphsInPieces(utf16, encoding, false, random, largest),
+              ParagraphOracle(utf16, encoding, false))
+        << "round " << round << ": " << testing::PrintToString(text);
+  }
+  // Most of them are taken for a PDF's text, so that its rules are what is compared.
+  EXPECT_GT(meet, 750);
 }
 
 // Real texts with indented paragraphs, hanging indents and lists, as a system has them.
