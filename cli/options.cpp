@@ -43,13 +43,16 @@ constexpr Option kOptions[] = {
      "With *-i*, give the result _FILE_'s modification and access times.", false},
     {'p', "paragraphs", "", kParagraphs,
      "join the lines of each paragraph, quoted ones of one\n"
-     "depth too; blank, list, tag, heading, rule, table and\n"
-     "short lines and indented code keep their line ends, and\n"
-     "so does a sentence's end in text copied out of a PDF",
-     "Join only the lines inside each paragraph, quoted ones of one depth too:\n"
-     "blank, list, tag, heading, rule, table and short lines and indented code\n"
-     "keep their line ends, and so does a sentence's end in text copied out of a\n"
-     "PDF (see *PARAGRAPHS*).",
+     "depth too, by the same rules past their marks (> a,\n"
+     "> b give > a b); blank, list, tag, heading, rule,\n"
+     "table and short lines and indented code keep their\n"
+     "line ends, and so does a sentence's end in text copied\n"
+     "out of a PDF",
+     "Join only the lines inside each paragraph, quoted ones of one depth too, by\n"
+     "the same rules past their marks (*> a*, *> b* give *> a b*): blank, list,\n"
+     "tag, heading, rule, table and short lines and indented code keep their line\n"
+     "ends, and so does a sentence's end in text copied out of a PDF (see\n"
+     "*PARAGRAPHS*).",
      false},
     {0, "dehyphenate", "", kDehyphenate,
      "as -p, and a word split by a hyphen at a line end comes\n"

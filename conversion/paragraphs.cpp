@@ -62,9 +62,7 @@ constexpr bool IsRuleUnit(uint32_t u) {
 // A run of three or more of these opens or closes a fenced block of code.
 constexpr bool IsFenceUnit(uint32_t u) { return u == '`' || u == '~'; }
 // What a plain table's rule line is made of: runs of - or =, blanks between them.
-constexpr bool IsTableRuleUnit(uint32_t u) {
-  return u == '-' || u == '=' || u == ' ' || u == '\t';
-}
+constexpr bool IsTableRuleUnit(uint32_t u) { return u == '-' || u == '=' || u == ' ' || u == '\t'; }
 constexpr size_t kShortestFence = 3;
 // The lines of a signature after its "-- " line, at most.
 constexpr size_t kSignatureLines = 8;
@@ -711,11 +709,9 @@ class Pass final : public ParagraphPass {
  public:
   Pass(bool dehyphenate, const TextProfile& profile, bool at_start)
       : dehyphenate_(dehyphenate),
-        wrapped_(WrappedColumnOf(profile)),
         words_(dehyphenate ? profile.words : nullptr),
-        width_(profile.width),
-        short_(ShortColumnOf(profile, false)),
-        stopped_(ShortColumnOf(profile, true)),
+        text_columns_(profile.width),
+        quote_columns_(profile.quote_width),
         meet_(profile.paragraphs_meet),
         phase_(at_start ? Phase::kMark : Phase::kStart) {}
 
@@ -796,6 +792,24 @@ class Pass final : public ParagraphPass {
     size_t end_ = 0;
   };
   using Rules = LineRules<Units>;
+
+  // What a width says of a line's end: the column that a wrapped indented line reaches
+  // (WrappedColumnOf), the width itself, and the columns that a line must reach for its end to
+  // join whatever word comes next (ShortColumnOf), after a stop or not; 0 for none.
+  struct Columns {
+    explicit Columns(size_t w)
+        : wrapped(WrappedColumnOf(w)),
+          width(w),
+          short_at(ShortColumnOf(w, false)),
+          stopped_at(ShortColumnOf(w, true)) {}
+    size_t wrapped, width, short_at, stopped_at;
+  };
+  // A quoted held line is measured past its marks, by its quotes' width; the line after it
+  // joins only at its depth.
+  UNWRAP_INLINE const Columns& Measures() const {
+    return held_depth_ > 0 ? quote_columns_ : text_columns_;
+  }
+
   static uint32_t Unit(const unsigned char* s, size_t i) { return Units::Load(s + i * kS); }
 
   // Each writer goes through the gate while one is open (OpenGate); the Raw ones only where
@@ -1071,11 +1085,10 @@ class Pass final : public ParagraphPass {
   // where the held line reaches the width that wrappers wrap past and neither looks like code.
   // An indented held line whose words stand in columns (a table, as man pages and rendered
   // markdown indent them) keeps its end.
-  // Quoted lines join the lines of their own depth, where neither is indented past its marks.
+  // Quoted lines join the lines of their own depth by the same rules, on their text past the
+  // marks (indented past them, as the indent's columns), by their quotes' width.
   UNWRAP_INLINE bool JoinsHeld(const LineStart& start, size_t indent) const {
     if (start.begins || start.own || depth_ != held_depth_) return false;
-    // Inside a quote the width of the text around it says nothing of a quoted line's length.
-    if (depth_ > 0) return !quote_indented_ && !held_quote_indented_;
     if (held_sentence_ && StartsASentence(start.first)) return false;
     if (HeldIsShort() && NextWordFits()) return false;
     if (indent == 0 && held_indent_ == 0) return true;
@@ -1095,10 +1108,11 @@ class Pass final : public ParagraphPass {
   // Whether the held line ends before ShortColumnOf the text's width, in a whole word: a word
   // broken at a hyphen goes on in the next line, however short the line.
   UNWRAP_INLINE bool HeldIsShort() const {
-    if (short_ == 0 || (held_ending_ != Ending::kOther && held_ending_ != Ending::kCjk)) {
+    if (Measures().short_at == 0 ||
+        (held_ending_ != Ending::kOther && held_ending_ != Ending::kCjk)) {
       return false;
     }
-    const size_t column = EndsWithAStop(held_last_) ? stopped_ : short_;
+    const size_t column = EndsWithAStop(held_last_) ? Measures().stopped_at : Measures().short_at;
     return !Rules::Reaches(HeldText(), HeldMeasured(), held_indent_, column);
   }
 
@@ -1112,7 +1126,7 @@ class Pass final : public ParagraphPass {
     const size_t n = HeldMeasured();
     size_t reach = held_indent_;
     for (size_t i = 0; i < n;) reach = Rules::CharColumnAfter(text, n, i, reach);
-    return !Rules::Reaches(next_text_, word, reach + 1, width_ + 1);
+    return !Rules::Reaches(next_text_, word, reach + 1, Measures().width + 1);
   }
 
   // Whether the `n` units of the current line's start at `s` show its first word whole, as far
@@ -1130,22 +1144,24 @@ class Pass final : public ParagraphPass {
     const unsigned char* const text = HeldText();
     const size_t n = HeldMeasured();
     if (indent != held_indent_ &&
-        (indent < held_indent_ || indent != Rules::HangOf(text, n, held_indent_, wrapped_))) {
+        (indent < held_indent_ ||
+         indent != Rules::HangOf(text, n, held_indent_, Measures().wrapped))) {
       return false;
     }
     // Two tag lines whose texts start in one column are two entries (or a table's rows).
     if (indent == held_indent_ && next_text_n_ > 0) {
-      const size_t tag = Rules::TagOf(next_text_, next_text_n_, indent, wrapped_, true);
-      if (tag != 0 && tag == Rules::TagOf(text, n, held_indent_, wrapped_, true)) return false;
+      const size_t tag = Rules::TagOf(next_text_, next_text_n_, indent, Measures().wrapped, true);
+      if (tag != 0 && tag == Rules::TagOf(text, n, held_indent_, Measures().wrapped, true))
+        return false;
     }
-    return Rules::Reaches(text, n, held_indent_, wrapped_);
+    return Rules::Reaches(text, n, held_indent_, Measures().wrapped);
   }
 
   // Whether the start of the current line, `indent` columns in, must be seen before the held
   // line end is decided: the line shares the indent of a held tag line, and may be a tag line.
   bool WaitsForTag(size_t indent) const {
     if (!pending_ || indent == 0 || indent != held_indent_) return false;
-    return Rules::TagOf(HeldText(), HeldMeasured(), held_indent_, wrapped_, true) != 0;
+    return Rules::TagOf(HeldText(), HeldMeasured(), held_indent_, Measures().wrapped, true) != 0;
   }
 
   // Whether the current line's first word must be seen before the held line end is decided.
@@ -1157,7 +1173,7 @@ class Pass final : public ParagraphPass {
     if (tag_n_ == kMeasuredUnits) return true;
     if (WaitsForWord() && !ShowsItsWord(tag_, tag_n_)) return false;
     return !WaitsForTag(indent_columns_) ||
-           Rules::TagOf(tag_, tag_n_, indent_columns_, wrapped_, false) != kUnsure;
+           Rules::TagOf(tag_, tag_n_, indent_columns_, Measures().wrapped, false) != kUnsure;
   }
 
   // The current line's start, gathered in tag_, is now known as far as TagOf looks: it goes
@@ -1233,7 +1249,7 @@ class Pass final : public ParagraphPass {
     next_text_ = s + first_text * kS;
     next_text_n_ = std::min(text - first_text, kMeasuredUnits);
     if ((indent > 0 && next_text_n_ < kMeasuredUnits &&
-         Rules::TagOf(next_text_, next_text_n_, indent, wrapped_, false) == kUnsure &&
+         Rules::TagOf(next_text_, next_text_n_, indent, Measures().wrapped, false) == kUnsure &&
          WaitsForTag(indent)) ||
         (!ShowsItsWord(next_text_, next_text_n_) && WaitsForWord())) {
       next_text_n_ = 0;
@@ -1348,7 +1364,6 @@ class Pass final : public ParagraphPass {
     held_code_ = code_;
     held_begins_ = begins_;
     held_depth_ = depth_;
-    held_quote_indented_ = quote_indented_;
     held_last_ = last;
     held_text_ = text;
     held_text_n_ = text_n;
@@ -1424,7 +1439,6 @@ class Pass final : public ParagraphPass {
     unwritten_ = 0;
     indent_columns_ = 0;
     depth_ = 0;
-    quote_indented_ = false;
     start_n_[line_] = 0;
   }
 
@@ -1545,8 +1559,7 @@ class Pass final : public ParagraphPass {
             }
             ++p;
           } else if (IsBlank(u)) {
-            // Indented past its marks: code or a table inside the quote.
-            quote_indented_ = true;
+            // Indented past its marks: its indent is counted from there.
             phase_ = Phase::kLeading;
           } else {
             StartText(u);
@@ -1667,15 +1680,11 @@ class Pass final : public ParagraphPass {
   }
 
   const bool dehyphenate_;
-  // The column that a wrapped indented line reaches (WrappedColumnOf the text's profile).
-  const size_t wrapped_;
   // The text's words, where they decide a hyphen at a joined end (with dehyphenate_ only).
   const std::shared_ptr<const TextWords> words_;
-  // The text's width, and the columns that a line must reach for its end to join whatever word
-  // comes next (ShortColumnOf), after a stop or not; 0 for none.
-  const size_t width_;
-  const size_t short_;
-  const size_t stopped_;
+  // The columns of the text's width, and of its quotes' past their marks.
+  const Columns text_columns_;
+  const Columns quote_columns_;
   // The text's paragraphs meet without an empty line (TextProfile): a line that ends a sentence
   // before one that starts one ends a paragraph.
   const bool meet_;
@@ -1710,10 +1719,9 @@ class Pass final : public ParagraphPass {
   bool ruling_ = false;      // runs of - or = and blanks so far, past a first run and blanks
   bool begins_ = true;       // the line end before it was kept
   size_t indent_columns_ = 0;
-  size_t depth_ = 0;             // its quote marks ">"
-  bool quote_indented_ = false;  // blanks after them, past the one that a mark may have
-  bool mark_blank_ = false;      // the last unit of its marks is a blank, or none came yet
-  BlankRun indent_;              // its indent, while the line end before it waits for its start
+  size_t depth_ = 0;         // its quote marks ">"
+  bool mark_blank_ = false;  // the last unit of its marks is a blank, or none came yet
+  BlankRun indent_;          // its indent, while the line end before it waits for its start
   // The first units of its text past its indent, and of the held line's.
   unsigned char start_[2][kMeasuredUnits * kS];
   size_t start_n_[2] = {};
@@ -1741,7 +1749,6 @@ class Pass final : public ParagraphPass {
   size_t held_indent_ = 0;
   bool held_begins_ = true;
   size_t held_depth_ = 0;
-  bool held_quote_indented_ = false;
   uint32_t held_last_ = 0;
   bool held_sentence_ = false;  // it ends a sentence, where meet_ asks
   bool held_code_ = false;

@@ -42,17 +42,15 @@ inline constexpr size_t kFenceUnits = 2000;
 // The column that an indented line's text reaches where a wrapper wrapped it at the text's
 // width: wrappers wrap past it, and indented lines that end before it (code, a table, a short
 // line) stay apart. A text without a width has none, and its indented lines never join.
-constexpr size_t WrappedColumnOf(const TextProfile& profile) {
-  return profile.width == 0 ? SIZE_MAX : profile.width - profile.width / 5;
-}
+constexpr size_t WrappedColumnOf(size_t width) { return width == 0 ? SIZE_MAX : width - width / 5; }
 // Half the text's width, or seven tenths of it for a line that ends in . ! ? or : (a
 // sentence's or a heading's end): a line that ends before that column, where the next
 // line's first word would have fitted, ended there on purpose (a poem's, an address's, a
 // paragraph's last line), for wrappers, ragged ones too, fill a line while the next word fits.
 // 0 in a text without a width.
-constexpr size_t ShortColumnOf(const TextProfile& profile, bool after_a_stop) {
-  if (profile.width == 0) return 0;
-  return after_a_stop ? profile.width * 7 / 10 : profile.width / 2;
+constexpr size_t ShortColumnOf(size_t width, bool after_a_stop) {
+  if (width == 0) return 0;
+  return after_a_stop ? width * 7 / 10 : width / 2;
 }
 
 // The paragraph join's pass (JoinPass): what a later byte may still change is held back, so

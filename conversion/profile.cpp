@@ -93,6 +93,36 @@ char32_t CharAt(const unsigned char* s, size_t i, size_t units, Encoding encodin
 
 constexpr bool IsBlank(uint32_t u) { return u == ' ' || u == '\t' || u == '\v' || u == '\f'; }
 
+// A line's measures as its units come: its `column` so far, its text's `reach`, its first word
+// from `word_from` to `word_to` (0 before it ends), once it has `started`.
+struct LineMeasure {
+  size_t column = 0, reach = 0, word_from = 0, word_to = 0;
+  bool in_word = false, started = false;
+
+  // The first word's columns, at the line's end.
+  size_t Word() {
+    if (in_word) word_to = column;
+    return word_to - word_from;
+  }
+  // A unit that is `later` in its character, or starts `c` (kNoChar where none whole does).
+  void Add(uint32_t u, bool later, char32_t c) {
+    // Even a stray later unit is part of a word: a line that starts with it has a first word.
+    if (later || !IsBlank(u)) {
+      if (!started) word_from = column, in_word = started = true;
+    }
+    if (later) {
+      reach = column;
+      return;
+    }
+    if (IsBlank(u)) {
+      if (in_word) word_to = column, in_word = false;
+      column = u == '\t' ? column / 8 * 8 + 8 : column + 1;
+      return;
+    }
+    reach = column += c != kNoChar && IsWide(c) ? 2 : 1;
+  }
+};
+
 }  // namespace
 
 TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding, bool words) {
@@ -102,20 +132,23 @@ TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding, bool 
   size_t i = 0;
   if (bytes && units >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) i = 3;
   if (!bytes && units >= 1 && UnitAt(s, 0, encoding) == 0xFEFF) i = 1;
-  Widths widths;
+  Widths widths, quote_widths;
   size_t lines = 0;
   // For paragraphs_meet: the lines with text; the runs of blank lines between two of them where
   // the later starts with no form feed (a page's start in a PDF's text), and whether such a run
   // has come since the last of them; whether any line starts with a form feed, and this one.
   size_t text_lines = 0, gaps = 0;
-  bool in_gap = false, page = false, line_start = true, form_feed = false;
-  // The line before's text reaches `before`; this line's `column` so far, its text `reach`, its
-  // first word from `word_from` to `word_to` (0 before it ends), once it has `started`.
-  size_t before = 0, column = 0, reach = 0, word_from = 0, word_to = 0;
-  bool in_word = false, started = false;
+  bool in_gap = false, page = false, form_feed = false;
+  // The line, and its text past its quote marks; the reaches of the line before.
+  LineMeasure line, quoted;
+  size_t before = 0, quoted_before = 0;
+  // The line's quote marks: its depth, and whether they may go on (a line that starts with >,
+  // then > or one blank after each); the depth of the line before; whether the line's first
+  // unit is still to come.
+  size_t depth = 0, depth_before = 0;
+  bool marks = true, mark_blank = true, first = true;
   const auto end_line = [&] {
-    if (in_word) word_to = column;
-    if (started) {
+    if (line.started) {
       if (in_gap && !form_feed) ++gaps;
       ++text_lines;
       in_gap = false;
@@ -123,13 +156,20 @@ TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding, bool 
       in_gap = text_lines > 0;
     }
     page |= form_feed;
-    line_start = true;
     form_feed = false;
-    widths.AddPair(before, word_to - word_from);
-    widths.AddLine(reach);
-    before = reach;
-    column = reach = word_from = word_to = 0;
-    in_word = started = false;
+    widths.AddPair(before, line.Word());
+    widths.AddLine(line.reach);
+    before = line.reach;
+    const size_t word = quoted.Word();
+    if (depth > 0) {
+      if (depth == depth_before) quote_widths.AddPair(quoted_before, word);
+      quote_widths.AddLine(quoted.reach);
+    }
+    quoted_before = depth > 0 ? quoted.reach : 0;
+    depth_before = depth;
+    line = quoted = LineMeasure();
+    depth = 0;
+    marks = mark_blank = first = true;
   };
   for (; i < units && lines < kProfileLines; ++i) {
     const uint32_t u = UnitAt(s, i, encoding);
@@ -143,26 +183,28 @@ TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding, bool 
     // The later units of a UTF-8 sequence or of a surrogate pair take no column of their own,
     // and a wide character two.
     const bool later = bytes ? IsContinuation(u) : u >= 0xDC00 && u <= 0xDFFF;
-    if (line_start) form_feed = u == '\f', line_start = false;
-    // Even a stray one is part of a word: a line that starts with it has a first word.
-    if (later || !IsBlank(u)) {
-      if (!started) word_from = column, in_word = started = true;
+    const char32_t c = later ? kNoChar : CharAt(s, i, units, encoding);
+    line.Add(u, later, c);
+    const bool starts = first;
+    first = false;
+    if (starts) form_feed = u == '\f';
+    if (marks) {
+      if (u == '>' && (depth > 0 || starts)) {
+        ++depth;
+        mark_blank = false;
+        continue;
+      }
+      if ((u == ' ' || u == '\t') && depth > 0 && !mark_blank) {
+        mark_blank = true;
+        continue;
+      }
+      marks = false;
     }
-    if (later) {
-      reach = column;
-      continue;
-    }
-    const char32_t c = CharAt(s, i, units, encoding);
-    if (IsBlank(u)) {
-      if (in_word) word_to = column, in_word = false;
-      column = u == '\t' ? column / 8 * 8 + 8 : column + 1;
-      continue;
-    }
-    reach = column += c != kNoChar && IsWide(c) ? 2 : 1;
+    if (depth > 0) quoted.Add(u, later, c);
   }
-  if (whole && i == units && column > 0) end_line();
+  if (whole && i == units && line.column > 0) end_line();
   const size_t width = widths.Width();
-  TextProfile profile{width, false, nullptr};
+  TextProfile profile{width, quote_widths.Width(), false, nullptr};
   profile.paragraphs_meet =
       text_lines >= 2 && gaps * 32 <= text_lines &&
       (page || (width > 0 && widths.Past(width + width / 20) * 20 >= text_lines));

@@ -38,6 +38,10 @@ struct TextProfile {
   // text (paragraphs_meet), whose lines spread about the printed width and may hold two printed
   // lines, the column from kNarrowestWidth to 150 that the most lines end within 3 columns of.
   size_t width = 0;
+  // The same for the text of its quoted lines past their marks (">", each with a blank after it
+  // or not), from pairs of quoted lines of one depth: a quote keeps the width that its mail
+  // was wrapped at, whatever the reply's own. 0 where none.
+  size_t quote_width = 0;
   // Its paragraphs meet without an empty line between them, as in text copied out of a PDF:
   // fewer than one run of blank lines to 32 lines of text (a blank line before a form feed
   // is a page's end, not a paragraph's), and a form feed at a page's start or one line in 20

@@ -69,6 +69,22 @@ std::pair<std::string, std::string> GluedPdfParagraph() {
   return {text + "\n\f", joined + ".\n\n\f"};
 }
 
+// Each line of `text` after `marks`, as a reply quotes a mail; an empty line takes the marks
+// without the blank after them.
+std::string Quote(const std::string& text, const std::string& marks) {
+  std::string quoted, line;
+  for (const char c : text) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    quoted +=
+        (line.empty() ? marks.substr(0, marks.find_last_not_of(' ') + 1) : marks) + line + "\n";
+    line.clear();
+  }
+  return quoted;
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"paragraphs", "The quick brown\nfox.\n\nNew\npara\n", "The quick brown fox.\n\nNew para\n"},
@@ -80,8 +96,9 @@ const std::vector<Case>& Cases() {
       {"a quote's empty line", "> a\n>\n> b\n> \n> c\n", "> a\n>\n> b\n> \n> c\n"},
       {"list items inside a quote", "> items:\n> - one\n> - two\n> more\n",
        "> items:\n> - one\n> - two more\n"},
+      // As unquoted lines do, an unindented line joins the indented line whose end before stayed.
       {"indented lines inside a quote", "> text\n>     code\n>     more\n> after\n",
-       "> text\n>     code\n>     more\n> after\n"},
+       "> text\n>     code\n>     more after\n"},
       {"heading and rule inside a quote", "> # Head\n> text\n> ---\n> more\n",
        "> # Head\n> text\n> ---\n> more\n"},
       {"hyphens inside a quote", "> well-\n> known\n", "> well-known\n"},
@@ -361,8 +378,8 @@ const std::vector<Case>& Cases() {
        "-c        If the -c  option is present\n"},
       {"table rows", "a\n| a | b |\n|---|---|\n| 1 | 2 |\nb\n",
        "a\n| a | b |\n|---|---|\n| 1 | 2 |\nb\n"},
-      {"a table's rule of runs of - is a line of its own",
-       "Name Value\n------- -------\nalpha 1\n", "Name Value\n------- -------\nalpha 1\n"},
+      {"a table's rule of runs of - is a line of its own", "Name Value\n------- -------\nalpha 1\n",
+       "Name Value\n------- -------\nalpha 1\n"},
       {"a table's rule of runs of = and tabs, indented", "a\n  ==\t====  ==\t\nb\n",
        "a\n  ==\t====  ==\t\nb\n"},
       {"a quoted table's rule", "> a\n> -- --\n> b\n", "> a\n> -- --\n> b\n"},
@@ -462,6 +479,37 @@ const std::vector<Case>& Cases() {
       {"quoted short lines join within their depth in a text with a width",
        kRiver + "\n> Roses are red,\n> violets are blue.\n",
        kRiverJoined + "\n> Roses are red, violets are blue.\n"},
+      // Inside a quote the rules of indents and widths hold on the text past the marks, measured
+      // by the width of the quote's own lines.
+      {"an indented paragraph inside a quote joins keeping its indent",
+       Quote(kRiver + "\n", "> ") + Quote(kRiver, ">   "),
+       Quote(kRiverJoined + "\n", "> ") + Quote(kRiverJoined, ">   ")},
+      {"a hanging indent under a quoted list item joins",
+       Quote(kRiver + "\n- The river had risen in the night, and by morning the lower road\n"
+                      "  was under water from the mill to the bridge, so that the carts\n"
+                      "  came in.\n",
+             "> > "),
+       Quote(kRiverJoined + "\n- The river had risen in the night, and by morning the lower road "
+                            "was under water from the mill to the bridge, so that the carts came "
+                            "in.\n",
+             "> > ")},
+      {"short lines inside a quote keep their ends by the quote's width",
+       Quote(kRiver + "\nRoses are red,\nviolets are blue.\n", ">> "),
+       Quote(kRiverJoined + "\nRoses are red,\nviolets are blue.\n", ">> ")},
+      // Past half of the quote's 67 columns, short of half of the lines' 83 with their marks.
+      {"a quote's width is its own, past its marks",
+       Quote(kRiver + "\nthe carts came back by the lower road,\nand the mill.\n",
+             "> > > > > > > > "),
+       Quote(kRiverJoined + "\nthe carts came back by the lower road, and the mill.\n",
+             "> > > > > > > > ")},
+      {"tag lines inside a quote stay apart",
+       Quote(kRiver + "\n  -a, --all      do not ignore the entries that start with a dot or\n"
+                      "  -A, --almost   do not list the entries . and .. of each folder\n",
+             "> "),
+       Quote(kRiverJoined +
+                 "\n  -a, --all      do not ignore the entries that start with a dot or\n"
+                 "  -A, --almost   do not list the entries . and .. of each folder\n",
+             "> ")},
       {"long lines", Repeat("word ", 3000) + "\n" + Repeat("more ", 3000) + "\n",
        Repeat("word ", 3000) + Repeat("more ", 3000) + "\n"},
   };
@@ -707,21 +755,64 @@ std::string RandomTagLines(std::mt19937& random) {
   return text;
 }
 
+// The pass in pieces of round `round`'s size, on `text` as UTF-8 and as UTF-16 of the round's
+// byte order, gives the oracle's bytes.
+void PassMatchesTheOracleOnBoth(const std::string& text, int round, bool dehyphenate,
+                                std::mt19937& random) {
+  const bool big_endian = round % 2 != 0;
+  const std::string utf16 =
+      test::UnitBytes(u"\uFEFF", big_endian) + Utf8ToUtf16(text, big_endian).value();
+  const Encoding encoding = big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
+  const size_t largest = round % 3 == 0 ? 3 : round % 3 == 1 ? 17 : 5000;
+  ASSERT_EQ(test::StreamParagraphsInPieces(text, Encoding::kBytes, dehyphenate, random, largest),
+            ParagraphOracle(text, Encoding::kBytes, dehyphenate))
+      << "round " << round << ": " << testing::PrintToString(text);
+  ASSERT_EQ(test::StreamParagraphsInPieces(utf16, encoding, dehyphenate, random, largest),
+            ParagraphOracle(utf16, encoding, dehyphenate))
+      << "round " << round << ": " << testing::PrintToString(text);
+}
+
 TEST(Paragraphs, PassMatchesTheOracleOnTagLinesInRandomPieces) {
   std::mt19937 random(756);
   for (int round = 0; round < 2000; ++round) {
-    const std::string text = RandomTagLines(random);
-    const bool big_endian = round % 2 != 0;
-    const std::string utf16 =
-        test::UnitBytes(u"\uFEFF", big_endian) + Utf8ToUtf16(text, big_endian).value();
-    const Encoding encoding = big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
-    const size_t largest = round % 3 == 0 ? 3 : round % 3 == 1 ? 17 : 5000;
-    ASSERT_EQ(test::StreamParagraphsInPieces(text, Encoding::kBytes, false, random, largest),
-              ParagraphOracle(text, Encoding::kBytes, false))
-        << "round " << round << ": " << testing::PrintToString(text);
-    ASSERT_EQ(test::StreamParagraphsInPieces(utf16, encoding, false, random, largest),
-              ParagraphOracle(utf16, encoding, false))
-        << "round " << round << ": " << testing::PrintToString(text);
+    ASSERT_NO_FATAL_FAILURE(
+        PassMatchesTheOracleOnBoth(RandomTagLines(random), round, false, random));
+  }
+}
+
+// Quoted mail: lines of one depth or another, each wrapped near a width or short, indented past
+// the marks or not, list items, code, a quote's empty lines, and the reply's own lines.
+std::string RandomQuotedMail(std::mt19937& random) {
+  const char* const marks[] = {"> ", "> ", "> > ", ">> ", ">", ">\t", "> > > ", ""};
+  const char* const indents[] = {"", "", "", "  ", "    ", "\t", "   "};
+  const char* const starts[] = {"", "", "", "- ", "1. ", "// ", "-a   ", "$ "};
+  const char* const words[] = {"the",    "river", "had", "risen,", "in",     "á",     "中", "well-",
+                               "night.", "x)",    "  ",  "mill",   "bridge", "carts", "-",  ";"};
+  const char* const ends[] = {"\n", "\n", "\n", "\r\n", "\n\n"};
+  const auto pick = [&](const auto& from) { return std::string(from[random() % std::size(from)]); };
+  std::string text;
+  const size_t lines = 2 + random() % 24;
+  std::string quote = pick(marks);
+  for (size_t i = 0; i < lines; ++i) {
+    if (random() % 5 == 0) quote = pick(marks);
+    if (random() % 9 == 0) {
+      text += quote.substr(0, quote.find_last_not_of(" \t") + 1) + pick(ends);
+      continue;
+    }
+    std::string line = quote + pick(indents) + pick(starts);
+    const size_t length =
+        quote.size() + (random() % 3 == 0 ? 10 + random() % 40 : 55 + random() % 25);
+    while (line.size() < length) line += pick(words) + " ";
+    text += line.substr(0, line.size() - random() % 2) + pick(ends);
+  }
+  return text;
+}
+
+TEST(Paragraphs, PassMatchesTheOracleOnQuotedMailInRandomPieces) {
+  std::mt19937 random(4242);
+  for (int round = 0; round < 2000; ++round) {
+    const std::string text = RandomQuotedMail(random);
+    ASSERT_NO_FATAL_FAILURE(PassMatchesTheOracleOnBoth(text, round, round % 3 == 0, random));
   }
 }
 

@@ -143,6 +143,52 @@ TEST(Profile, APdfsTextIsOneWhoseParagraphsMeet) {
   }
 }
 
+size_t QuoteWidthOf(const std::string& text, Encoding encoding = Encoding::kBytes) {
+  return ProfileOf(reinterpret_cast<const unsigned char*>(text.data()), text.size(), encoding)
+      .quote_width;
+}
+
+// Each line of `text` after `marks`.
+std::string Quoted(const std::string& text, const std::string& marks) {
+  std::string quoted = marks;
+  for (const char c : text) quoted += c == '\n' ? "\n" + marks : std::string(1, c);
+  return quoted.substr(0, quoted.size() - marks.size());
+}
+
+TEST(Profile, AQuotesWidthIsThatOfItsTextPastTheMarks) {
+  const std::string at72 = Wrapped(6000, 72);
+  // Every other line one depth deeper: no two lines of one depth follow each other.
+  std::string alternating;
+  for (size_t i = 0; i < 80; ++i) alternating += (i % 2 ? "> > " : "> ") + Lines(1, 72);
+  const struct {
+    const char* name;
+    std::string text;
+    size_t width, quote_width;
+  } cases[] = {
+      {"no quote", at72, 72, 0},
+      {"quoted with > and a blank", Quoted(at72, "> "), 74, 72},
+      {"quoted twice", Quoted(at72, "> > "), 76, 72},
+      {"quoted twice without a blank between", Quoted(at72, ">> "), 75, 72},
+      {"marks without a blank", Quoted(at72, ">"), 73, 72},
+      // The tab is the mark's blank: the text starts after it.
+      {"a tab after the mark", Quoted(Tabbed(Lines(20, 72 - 8)), ">"), 72, 64},
+      {"a reply at 60 to a mail at 72",
+       Wrapped(9000, 60) + "\n" + Quoted(at72.substr(0, 3000), "> "), Widest(Wrapped(9000, 60)),
+       72},
+      {"depths that change at every line", alternating, 76, 0},
+      {"an indented mark is no quote", Quoted(at72, "  > "), 76, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(QuoteWidthOf(c.text), c.quote_width) << c.name;
+    EXPECT_EQ(WidthOf(c.text), c.width) << c.name;
+    for (const bool big_endian : {false, true}) {
+      const Encoding encoding = big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
+      EXPECT_EQ(QuoteWidthOf(test::WidenedToUtf16(c.text, big_endian), encoding), c.quote_width)
+          << c.name << (big_endian ? ", UTF-16 BE" : ", UTF-16 LE");
+    }
+  }
+}
+
 TEST(Profile, OnlyTheBoundedStartCounts) {
   // What lies past kProfileBytes changes nothing, so a run that has read that much knows it.
   const std::string text = Wrapped(kProfileBytes + 5000, 72);

@@ -154,9 +154,12 @@ inline Words LearnedWords(const Units& units, size_t count, bool utf16) {
 
 class Rules {
  public:
+  // `quote`: the rules of the text's quoted lines past their marks, by their own width; these
+  // where none.
   Rules(bool utf16, bool dehyphenate, size_t width, const Words* words = nullptr,
-        bool paragraphs_meet = false)
-      : utf16_(utf16),
+        bool paragraphs_meet = false, const Rules* quote = nullptr)
+      : quote_(quote),
+        utf16_(utf16),
         dehyphenate_(dehyphenate),
         wrapped_(width - width / 5),
         words_(words),
@@ -356,10 +359,10 @@ class Rules {
     return rest;
   }
 
-  // What of a line goes on after a joined line end: past its quote marks, or its indent.
+  // What of a line goes on after a joined line end: past its quote marks and its indent.
   Line Continued(const Line& line) const {
     size_t length;
-    return QuoteMarks(line, &length) > 0 ? Quoted(line) : Rest(line);
+    return QuoteMarks(line, &length) > 0 ? Rest(Quoted(line)) : Rest(line);
   }
 
   // The column that text[0, to) reaches: a tab goes to the next multiple of 8, a wide
@@ -518,18 +521,15 @@ class Rules {
   // Whether the end of line a is joined to line b; `a_begins` where a's own line end before it
   // was kept (or it is the first line).
   bool Joins(const Line& a, const Line& b, bool a_begins) const {
-    // Quoted lines join the lines of their own depth, where neither is indented past its marks
-    // and every other rule lets them; a quote's empty line is a blank line.
+    // Quoted lines join the lines of their own depth by every other rule, on their text past
+    // the marks, by the width of the text's quotes; a quote's empty line is a blank line.
     size_t marks_a, marks_b;
     const size_t depth = QuoteMarks(a, &marks_a);
     if (QuoteMarks(b, &marks_b) != depth) return false;
     if (depth > 0) {
       const Line qa = Quoted(a), qb = Quoted(b);
-      const auto joinable = [&](const Line& l) {
-        return !IsBlankLine(l) && !IsOwnLine(l) && IndentOf(l) == 0;
-      };
-      return joinable(qa) && joinable(qb) && !HasListMarker(qb) && !BeginsAsTableRule(qb) &&
-             marks_b <= kMaxIndent;
+      if (marks_b + IndentOf(qb) > kMaxIndent) return false;
+      return (quote_ != nullptr ? *quote_ : *this).Joins(qa, qb, a_begins);
     }
     const auto joinable = [&](const Line& l) { return !IsBlankLine(l) && !IsOwnLine(Rest(l)); };
     if (!joinable(a) || !joinable(b) || HasListMarker(Rest(b)) || BeginsAsTableRule(Rest(b))) {
@@ -613,6 +613,7 @@ class Rules {
  private:
   static bool IsSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 
+  const Rules* quote_;
   bool utf16_;
   bool dehyphenate_;
   // The column that a wrapped indented line reaches; 0 in a text without a width.
@@ -691,35 +692,57 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
     }
   }
   const Rules measure(utf16, dehyphenate, 0);
-  std::vector<size_t> votes(kWidestWidth + 1);
-  for (size_t k = 0; k + 1 < profiled.size(); ++k) {
-    Units a = profiled[k].text;
-    while (!a.empty() && IsBlank(a.back())) a.pop_back();
-    const Units& b = profiled[k + 1].text;
-    size_t from = 0;
-    while (from < b.size() && IsBlank(b[from])) ++from;
-    size_t to = from;
-    while (to < b.size() && !IsBlank(b[to])) ++to;
-    const size_t reach = measure.ColumnOf(a, a.size());
-    const size_t word = measure.ColumnOf(b, to) - measure.ColumnOf(b, from);
-    if (reach == 0 || word == 0) continue;
-    for (size_t c = reach; c < reach + 1 + word && c <= kWidestWidth; ++c) ++votes[c];
-  }
-  size_t width = 0;
-  int64_t margin = 0;
+  // The width of these lines: each with the line after it, where `pair` lets them.
+  const auto width_of = [&](const std::vector<Line>& ls, const auto& pair) {
+    std::vector<size_t> votes(kWidestWidth + 1);
+    for (size_t k = 0; k + 1 < ls.size(); ++k) {
+      if (!pair(k)) continue;
+      Units a = ls[k].text;
+      while (!a.empty() && IsBlank(a.back())) a.pop_back();
+      const Units& b = ls[k + 1].text;
+      size_t from = 0;
+      while (from < b.size() && IsBlank(b[from])) ++from;
+      size_t to = from;
+      while (to < b.size() && !IsBlank(b[to])) ++to;
+      const size_t reach = measure.ColumnOf(a, a.size());
+      const size_t word = measure.ColumnOf(b, to) - measure.ColumnOf(b, from);
+      if (reach == 0 || word == 0) continue;
+      for (size_t c = reach; c < reach + 1 + word && c <= kWidestWidth; ++c) ++votes[c];
+    }
+    size_t width = 0;
+    int64_t margin = 0;
+    std::vector<size_t> reaches;
+    for (const Line& l : ls) {
+      Units t = l.text;
+      while (!t.empty() && IsBlank(t.back())) t.pop_back();
+      reaches.push_back(measure.ColumnOf(t, t.size()));
+    }
+    for (size_t c = kNarrowestWidth; c <= kWidestWidth; ++c) {
+      int64_t passing = 0;
+      for (const size_t reach : reaches) passing += reach > c;
+      if (static_cast<int64_t>(votes[c]) - passing > margin) {
+        width = c, margin = static_cast<int64_t>(votes[c]) - passing;
+      }
+    }
+    return width;
+  };
+  size_t width = width_of(profiled, [](size_t) { return true; });
   std::vector<size_t> reaches;
   for (const Line& l : profiled) {
     Units t = l.text;
     while (!t.empty() && IsBlank(t.back())) t.pop_back();
     reaches.push_back(measure.ColumnOf(t, t.size()));
   }
-  for (size_t c = kNarrowestWidth; c <= kWidestWidth; ++c) {
-    int64_t passing = 0;
-    for (const size_t reach : reaches) passing += reach > c;
-    if (static_cast<int64_t>(votes[c]) - passing > margin) {
-      width = c, margin = static_cast<int64_t>(votes[c]) - passing;
-    }
+  // The quotes' width: of their lines' text past the marks, a line with the next of its depth.
+  std::vector<Line> quoted(profiled.size());
+  std::vector<size_t> depths(profiled.size());
+  for (size_t k = 0; k < profiled.size(); ++k) {
+    size_t length;
+    depths[k] = measure.QuoteMarks(profiled[k], &length);
+    if (depths[k] > 0) quoted[k] = measure.Quoted(profiled[k]);
   }
+  const size_t quote_width =
+      width_of(quoted, [&](size_t k) { return depths[k] > 0 && depths[k] == depths[k + 1]; });
   // Its paragraphs meet: fewer than one run of blank lines between two lines of text to 32 lines
   // of text, not counting a run before a line that starts with a form feed (a page's start), and
   // a line that starts with a form feed or one line of text in 20 past the width by a twentieth.
@@ -754,7 +777,8 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
   // --dehyphenate learns the words of the text's start.
   const Words words =
       dehyphenate ? LearnedWords(units, std::min(units.size(), kLearnedUnits), utf16) : Words{};
-  const Rules rules(utf16, dehyphenate, width, &words, meet);
+  const Rules quote_rules(utf16, dehyphenate, quote_width, &words, meet);
+  const Rules rules(utf16, dehyphenate, width, &words, meet, &quote_rules);
 
   // The lines of a fenced block of code: from a line that starts, past its indent, with three
   // or more ` or ~ to one that starts with at least as many of the same, both included, while
