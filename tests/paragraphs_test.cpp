@@ -60,7 +60,9 @@ std::pair<std::string, std::string> GluedPdfParagraph() {
   for (int k = 0; k < 12; ++k) {
     const size_t columns = k % 3 == 1 ? 200 : 92;
     while (line.size() < columns) {
-      line += (line.empty() ? "" : " ") + std::string(kWords[word++ % std::size(kWords)]);
+      // Appended one by one: mingw's GCC 12 sees a false overlap in " " + a word inlined here.
+      if (!line.empty()) line += ' ';
+      line += kWords[word++ % std::size(kWords)];
     }
     text += line + (k == 11 ? ".\n" : "\n");
     joined += (joined.empty() ? "" : " ") + line;
