@@ -67,12 +67,15 @@ std::string SplitWords() {
 }
 
 // Fed `piece` bytes at a time: a whole read, or a block at a time as a run feeds it. With
-// `dehyphenate` the pass asks the words of the text's start, as a run's does.
+// `dehyphenate` the pass asks the words of the text's start, as a run's does. As `greedy`, the
+// pass takes the text for one filled greedily, and measures the next word after every line
+// that ends short of the width: the most that rule costs.
 void BM_ParagraphPass(benchmark::State& state, const std::string& text, Encoding encoding,
-                      bool dehyphenate, size_t piece) {
+                      bool dehyphenate, size_t piece, bool greedy) {
   std::vector<unsigned char> out(kReadSize + ParagraphPass::kSlack);
   const auto* const in = reinterpret_cast<const unsigned char*>(text.data());
-  const TextProfile profile = ProfileOf(in, text.size(), encoding, dehyphenate);
+  TextProfile profile = ProfileOf(in, text.size(), encoding, dehyphenate);
+  profile.greedy = profile.greedy || greedy;
   for (auto _ : state) {
     const std::unique_ptr<ParagraphPass> pass = MakeParagraphPass(encoding, dehyphenate, profile);
     for (size_t at = 0; at < text.size(); at += piece) {
@@ -91,13 +94,16 @@ const bool kRegistered = [] {
   static const std::string dense = Dense();
   static const std::string split_words = SplitWords();
   const auto add = [](const char* name, const std::string& text, Encoding encoding,
-                      bool dehyphenate, size_t piece) {
-    benchmark::RegisterBenchmark(name, BM_ParagraphPass, text, encoding, dehyphenate, piece);
+                      bool dehyphenate, size_t piece, bool greedy = false) {
+    benchmark::RegisterBenchmark(name, BM_ParagraphPass, text, encoding, dehyphenate, piece,
+                                 greedy);
   };
   add("BM_ParagraphPass/prose", prose, Encoding::kBytes, false, kReadSize);
   add("BM_ParagraphPass/prose_by_block", prose, Encoding::kBytes, false, 1000);
   add("BM_ParagraphPass/prose_dehyphenate", prose, Encoding::kBytes, true, kReadSize);
   add("BM_ParagraphPass/prose_utf16le", utf16, Encoding::kUtf16Le, false, kReadSize);
+  add("BM_ParagraphPass/prose_greedy", prose, Encoding::kBytes, false, kReadSize, true);
+  add("BM_ParagraphPass/prose_utf16le_greedy", utf16, Encoding::kUtf16Le, false, kReadSize, true);
   add("BM_ParagraphPass/dense", dense, Encoding::kBytes, false, kReadSize);
   add("BM_ParagraphPass/split_words_dehyphenate", split_words, Encoding::kBytes, true, kReadSize);
   return true;

@@ -710,8 +710,8 @@ class Pass final : public ParagraphPass {
   Pass(bool dehyphenate, const TextProfile& profile, bool at_start)
       : dehyphenate_(dehyphenate),
         words_(dehyphenate ? profile.words : nullptr),
-        text_columns_(profile.width),
-        quote_columns_(profile.quote_width),
+        text_columns_(profile.width, profile.greedy),
+        quote_columns_(profile.quote_width, false),
         meet_(profile.paragraphs_meet),
         phase_(at_start ? Phase::kMark : Phase::kStart) {}
 
@@ -797,12 +797,14 @@ class Pass final : public ParagraphPass {
   // (WrappedColumnOf), the width itself, and the columns that a line must reach for its end to
   // join whatever word comes next (ShortColumnOf), after a stop or not; 0 for none.
   struct Columns {
-    explicit Columns(size_t w)
+    Columns(size_t w, bool filled_greedily)
         : wrapped(WrappedColumnOf(w)),
           width(w),
-          short_at(ShortColumnOf(w, false)),
-          stopped_at(ShortColumnOf(w, true)) {}
+          short_at(ShortColumnOf(w, false, filled_greedily)),
+          stopped_at(ShortColumnOf(w, true, filled_greedily)),
+          greedy(filled_greedily && w > 0) {}
     size_t wrapped, width, short_at, stopped_at;
+    bool greedy;  // TextProfile::greedy: short_at and stopped_at are the width
   };
   // A quoted held line is measured past its marks, by its quotes' width; the line after it
   // joins only at its depth.
@@ -1090,7 +1092,8 @@ class Pass final : public ParagraphPass {
   UNWRAP_INLINE bool JoinsHeld(const LineStart& start, size_t indent) const {
     if (start.begins || start.own || depth_ != held_depth_) return false;
     if (held_sentence_ && StartsASentence(start.first)) return false;
-    if (HeldIsShort() && NextWordFits()) return false;
+    // In a greedy text a line that the next word fits after ends short of the width anyway.
+    if ((Measures().greedy ? EndsInAWholeWord() : HeldIsShort()) && NextWordFits()) return false;
     if (indent == 0 && held_indent_ == 0) return true;
     const bool joins = indent == 0 ? held_begins_ : IndentedJoin(start, indent);
     return joins && !Rules::InColumns(HeldText(), HeldMeasured());
@@ -1108,12 +1111,13 @@ class Pass final : public ParagraphPass {
   // Whether the held line ends before ShortColumnOf the text's width, in a whole word: a word
   // broken at a hyphen goes on in the next line, however short the line.
   UNWRAP_INLINE bool HeldIsShort() const {
-    if (Measures().short_at == 0 ||
-        (held_ending_ != Ending::kOther && held_ending_ != Ending::kCjk)) {
-      return false;
-    }
+    if (Measures().short_at == 0 || !EndsInAWholeWord()) return false;
     const size_t column = EndsWithAStop(held_last_) ? Measures().stopped_at : Measures().short_at;
     return !Rules::Reaches(HeldText(), HeldMeasured(), held_indent_, column);
+  }
+
+  UNWRAP_INLINE bool EndsInAWholeWord() const {
+    return held_ending_ == Ending::kOther || held_ending_ == Ending::kCjk;
   }
 
   // Whether the first word of the current line (in next_text_) would have fitted after the held
@@ -1122,11 +1126,13 @@ class Pass final : public ParagraphPass {
     size_t word = 0;
     while (word < next_text_n_ && !IsSpaceOrTab(Unit(next_text_, word))) ++word;
     if (word == kMeasuredUnits) return false;
-    const unsigned char* const text = HeldText();
-    const size_t n = HeldMeasured();
-    size_t reach = held_indent_;
-    for (size_t i = 0; i < n;) reach = Rules::CharColumnAfter(text, n, i, reach);
-    return !Rules::Reaches(next_text_, word, reach + 1, Measures().width + 1);
+    size_t columns = 0;
+    for (size_t i = 0; i < word;) columns = Rules::CharColumnAfter(next_text_, word, i, columns);
+    // It fits where the held line ends before the width less the word and a blank: measured
+    // in one pass over the held line, where a greedy text asks it after nearly every line.
+    const size_t width = Measures().width;
+    return columns < width &&
+           !Rules::Reaches(HeldText(), HeldMeasured(), held_indent_, width - columns);
   }
 
   // Whether the `n` units of the current line's start at `s` show its first word whole, as far

@@ -47,9 +47,12 @@ constexpr size_t WrappedColumnOf(size_t width) { return width == 0 ? SIZE_MAX : 
 // sentence's or a heading's end): a line that ends before that column, where the next
 // line's first word would have fitted, ended there on purpose (a poem's, an address's, a
 // paragraph's last line), for wrappers, ragged ones too, fill a line while the next word fits.
-// 0 in a text without a width.
-constexpr size_t ShortColumnOf(size_t width, bool after_a_stop) {
+// In a text filled greedily (TextProfile::greedy) the whole width: there any line that the next
+// word would have fitted after ended on purpose (a tag, an option, a line of code). 0 in a text
+// without a width.
+constexpr size_t ShortColumnOf(size_t width, bool after_a_stop, bool greedy = false) {
   if (width == 0) return 0;
+  if (greedy) return width;
   return after_a_stop ? width * 7 / 10 : width / 2;
 }
 

@@ -30,6 +30,19 @@ class Widths {
     if (column == 0 || word == 0 || column > kWidestWidth) return;
     ++pairs_[column];
     --pairs_[std::min(column + 1 + word, kWidestWidth + 1)];
+    ++ends_[std::min(column + 1 + word, kWidestWidth + 1)];
+  }
+
+  // Whether, at `width`, the pairs whose next word would have fitted end anywhere rather than
+  // mostly within an eighth of the width, as a wrapper that balances its lines ends them.
+  bool Greedy(size_t width) const {
+    if (width == 0) return false;
+    size_t fitted = 0, just_short = 0;
+    for (size_t column = 1; column <= width; ++column) {
+      fitted += ends_[column];
+      if (column + width / 8 > width) just_short += ends_[column];
+    }
+    return fitted >= kGreedyPairs && just_short * 10 < fitted * kBalancedTenths;
   }
 
   // The lines whose text reaches past `column`, a line past kWidestWidth as if just past it.
@@ -71,6 +84,9 @@ class Widths {
  private:
   // Each column's count of pairs for it, less the one before's.
   std::array<int32_t, kWidestWidth + 2> pairs_{};
+  // The pairs by the column that the next line's first word would have ended in, the last for
+  // all past kWidestWidth.
+  std::array<uint32_t, kWidestWidth + 2> ends_{};
   // The lines that reach each column, the last for all past kWidestWidth.
   std::array<uint32_t, kWidestWidth + 2> lines_{};
 };
@@ -204,13 +220,15 @@ TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding, bool 
   }
   if (whole && i == units && line.column > 0) end_line();
   const size_t width = widths.Width();
-  TextProfile profile{width, quote_widths.Width(), false, nullptr};
+  TextProfile profile{width, quote_widths.Width(), false, false, nullptr};
   profile.paragraphs_meet =
       text_lines >= 2 && gaps * 32 <= text_lines &&
       (page || (width > 0 && widths.Past(width + width / 20) * 20 >= text_lines));
   // A PDF's lines spread about the printed width, and some hold two printed lines: the width
   // is where most of them end.
   if (profile.paragraphs_meet) profile.width = widths.Commonest();
+  // A proportional font filled a PDF's lines: a count of characters says not what fitted.
+  profile.greedy = !profile.paragraphs_meet && widths.Greedy(width);
   if (words) {
     auto learned = std::make_shared<TextWords>();
     learned->Learn(s, n, encoding);

@@ -30,6 +30,12 @@ constexpr size_t ProfileBytesOf(Encoding encoding) {
 inline constexpr size_t kNarrowestWidth = 60;
 inline constexpr size_t kWidestWidth = 1000;
 
+// What tells a greedy text (TextProfile::greedy): the fewest lines that the next word would have
+// fitted after, and the share of them, in tenths, ending near the width, that a balancing
+// wrapper's text passes.
+inline constexpr size_t kGreedyPairs = 8;
+inline constexpr size_t kBalancedTenths = 6;
+
 struct TextProfile {
   // The column that the text's wrapped lines reach (a tab reaching the next multiple of 8,
   // every other character taking one), where the line after would not have fitted its first
@@ -47,6 +53,12 @@ struct TextProfile {
   // is a page's end, not a paragraph's), and a form feed at a page's start or one line in 20
   // past the width by a twentieth, as a proportional font sets lines that a wrapper never does.
   bool paragraphs_meet = false;
+  // Whether a wrapper filled the text's lines greedily, each while the next word fitted, so
+  // that a line after which the next line's first word would have fitted ended on purpose. A
+  // wrapper that balances its lines (fmt) ends many a little short of the width: where more than
+  // kBalancedTenths tenths of such lines end within an eighth of the width of it, or fewer than
+  // kGreedyPairs show, the text is not greedy. False without a width, and where paragraphs meet.
+  bool greedy = false;
   // The words that the text writes (conversion/words.h), where --dehyphenate asks them: learned
   // from its first kProfileUnits units; none where it writes no word or they were not asked for.
   std::shared_ptr<const TextWords> words;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -86,6 +87,43 @@ std::string Quote(const std::string& text, const std::string& marks) {
   }
   return quoted;
 }
+
+// A paragraph filled greedily at 72 (each line takes every word that fits), then a list of
+// settings whose lines end where the next word would have fitted: ended on purpose.
+const std::string kSettingsParagraph =
+    "The settings file lies beside the program and holds one setting on each\n"
+    "of its lines, a name and then its value, and a line that starts with a\n"
+    "hash mark is a comment that the program passes over. A setting that the\n"
+    "file does not name keeps the value that the program was built with, and\n"
+    "a name that it does not know is reported with its line.\n";
+const std::string kSettingsJoined =
+    "The settings file lies beside the program and holds one setting on each of its lines, a "
+    "name and then its value, and a line that starts with a hash mark is a comment that the "
+    "program passes over. A setting that the file does not name keeps the value that the program "
+    "was built with, and a name that it does not know is reported with its line.\n";
+const std::string kSettingsList =
+    "Each setting, with its value as the program is built:\n"
+    "width 72 wraps the output at seventy-two columns\n"
+    "indent 4 sets each paragraph's first line in\n"
+    "quote > marks the lines of a quoted mail\n"
+    "hyphen on joins a word broken at a line end\n"
+    "tabs 8 sets the columns that a tab reaches\n"
+    "blank 1 keeps one empty line between paragraphs\n"
+    "code off leaves indented lines of code as they are\n"
+    "mark on writes a byte-order mark before the output\n"
+    "name _ is put before the name of each output file\n";
+
+// Lines that a wrapper balancing its lines ended a little short of the width (71): the next
+// line's first word would have fitted after each of the first ones, by a column or two.
+const std::string kBalanced = Repeat(
+    "The river had risen in the night, and by morning the lower road was\n"
+    "a yard under water from the mill to the bridge, so that the carts which\n",
+    9);
+const std::string kBalancedJoined = [] {
+  std::string joined = kBalanced;
+  std::replace(joined.begin(), joined.end() - 1, '\n', ' ');
+  return joined;
+}();
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
@@ -477,6 +515,12 @@ const std::vector<Case>& Cases() {
        "said that the water would go down by the next morning.\n\n\f"},
       {"a short line that ends in a broken word joins", kRiver + "\nA con-\nversation.\n",
        kRiverJoined + "\nA con-versation.\n"},
+      {"a greedy text's lines that the next word would have fitted after keep their ends",
+       kSettingsParagraph + "\n" + kSettingsList +
+           "\nA con-\nversation.\n> A quote of\n> two lines.\n",
+       kSettingsJoined + "\n" + kSettingsList + "\nA con-versation.\n> A quote of two lines.\n"},
+      {"a text whose lines end a little short of the width, as a balancing wrapper's do, joins",
+       kBalanced, kBalancedJoined},
       // A quote's lines are as long as its writer made them, whatever the text around them.
       {"quoted short lines join within their depth in a text with a width",
        kRiver + "\n> Roses are red,\n> violets are blue.\n",

@@ -62,6 +62,12 @@ std::string Lines(size_t n, size_t columns, const std::string& line_end = "\n") 
   return text;
 }
 
+std::string Repeat(const std::string& s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 // Each line of `text` after a tab.
 std::string Tabbed(const std::string& text) {
   std::string tabbed = "\t";
@@ -185,6 +191,45 @@ TEST(Profile, AQuotesWidthIsThatOfItsTextPastTheMarks) {
       const Encoding encoding = big_endian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
       EXPECT_EQ(QuoteWidthOf(test::WidenedToUtf16(c.text, big_endian), encoding), c.quote_width)
           << c.name << (big_endian ? ", UTF-16 BE" : ", UTF-16 LE");
+    }
+  }
+}
+
+TEST(Profile, AGreedyTextIsToldByWhereItsLinesEndWhereTheNextWordWouldHaveFitted) {
+  // `n` lines of 30, 34, 38... columns under a paragraph wrapped greedily at 72: after each but
+  // the last the next line's first word would have fitted, mostly with room to spare.
+  const auto listed = [](size_t n) {
+    std::string list = Wrapped(3000, 72) + "\n";
+    for (size_t i = 0; i < n; ++i) list += Lines(1, 30 + 4 * i);
+    return list;
+  };
+  // Lines that end a column or two short of where the next word would have fitted.
+  const std::string balanced = Repeat(
+      "The river had risen in the night, and by morning the lower road was\n"
+      "a yard under water from the mill to the bridge, so that the carts which\n",
+      9);
+  const struct {
+    const char* name;
+    std::string text;
+    bool greedy;
+  } cases[] = {
+      {"eight lines that ended on purpose", listed(9), true},
+      {"seven tell nothing", listed(8), false},
+      {"ends that just miss the next word: a balancing wrapper's", balanced, false},
+      {"no width", Lines(12, 30) + Lines(12, 40), false},
+      // Set in a proportional font, whose lines a count of characters does not tell.
+      {"a PDF's text", test::PdfCopy(60, 1, true).text, false},
+  };
+  for (const auto& c : cases) {
+    for (const Encoding encoding : {Encoding::kBytes, Encoding::kUtf16Le, Encoding::kUtf16Be}) {
+      const std::string text = encoding == Encoding::kBytes
+                                   ? c.text
+                                   : test::WidenedToUtf16(c.text, encoding == Encoding::kUtf16Be);
+      EXPECT_EQ(
+          ProfileOf(reinterpret_cast<const unsigned char*>(text.data()), text.size(), encoding)
+              .greedy,
+          c.greedy)
+          << c.name << ", encoding " << static_cast<int>(encoding);
     }
   }
 }

@@ -157,15 +157,15 @@ class Rules {
   // `quote`: the rules of the text's quoted lines past their marks, by their own width; these
   // where none.
   Rules(bool utf16, bool dehyphenate, size_t width, const Words* words = nullptr,
-        bool paragraphs_meet = false, const Rules* quote = nullptr)
+        bool paragraphs_meet = false, const Rules* quote = nullptr, bool greedy = false)
       : quote_(quote),
         utf16_(utf16),
         dehyphenate_(dehyphenate),
         wrapped_(width - width / 5),
         words_(words),
         width_(width),
-        short_(width / 2),
-        stopped_(width * 7 / 10),
+        short_(greedy ? width : width / 2),
+        stopped_(greedy ? width : width * 7 / 10),
         meet_(paragraphs_meet) {}
 
   // The first character of `text` and how many units it takes (kNoChar and 1 where none).
@@ -456,9 +456,9 @@ class Rules {
     return !starts_as_code(b);
   }
 
-  // Whether line a ends before half the text's width (seven tenths where it ends in . ! ? or :),
-  // not in a word broken at a hyphen, and b's first word (its first kMeasuredUnits units past the
-  // indent, a longer one never) would have fitted after it.
+  // Whether line a ends before half the text's width (seven tenths where it ends in . ! ? or :;
+  // the whole width in a greedy text), not in a word broken at a hyphen, and b's first word (its
+  // first kMeasuredUnits units past the indent, a longer one never) would have fitted after it.
   bool EndsShortOfWord(const Line& a, const Line& b) const {
     if (short_ == 0) return false;
     const Units text = WithoutItsEnd(a);
@@ -692,8 +692,10 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
     }
   }
   const Rules measure(utf16, dehyphenate, 0);
-  // The width of these lines: each with the line after it, where `pair` lets them.
-  const auto width_of = [&](const std::vector<Line>& ls, const auto& pair) {
+  // The width of these lines: each with the line after it, where `pair` lets them; and, in
+  // `ends`, where each pair's next word would have ended after its line.
+  const auto width_of = [&](const std::vector<Line>& ls, const auto& pair,
+                            std::vector<size_t>* ends = nullptr) {
     std::vector<size_t> votes(kWidestWidth + 1);
     for (size_t k = 0; k + 1 < ls.size(); ++k) {
       if (!pair(k)) continue;
@@ -708,6 +710,7 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
       const size_t word = measure.ColumnOf(b, to) - measure.ColumnOf(b, from);
       if (reach == 0 || word == 0) continue;
       for (size_t c = reach; c < reach + 1 + word && c <= kWidestWidth; ++c) ++votes[c];
+      if (ends != nullptr && reach <= kWidestWidth) ends->push_back(reach + 1 + word);
     }
     size_t width = 0;
     int64_t margin = 0;
@@ -726,7 +729,9 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
     }
     return width;
   };
-  size_t width = width_of(profiled, [](size_t) { return true; });
+  std::vector<size_t> word_ends;
+  size_t width = width_of(
+      profiled, [](size_t) { return true; }, &word_ends);
   std::vector<size_t> reaches;
   for (const Line& l : profiled) {
     Units t = l.text;
@@ -774,11 +779,22 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
       if (n > most) width = c, most = n;
     }
   }
+  // A greedy wrapper ends its lines anywhere where the next word would have fitted; one that
+  // balances its lines, mostly within an eighth of the width. At least kGreedyPairs such lines,
+  // fewer than kBalancedTenths tenths of them near the width.
+  size_t fitted = 0, just_short = 0;
+  for (const size_t end : word_ends) {
+    fitted += end <= width;
+    just_short += end <= width && width - end < width / 8;
+  }
+  // A PDF's lines, set in a proportional font, say not what fitted.
+  const bool greedy =
+      !meet && width > 0 && fitted >= kGreedyPairs && just_short * 10 < fitted * kBalancedTenths;
   // --dehyphenate learns the words of the text's start.
   const Words words =
       dehyphenate ? LearnedWords(units, std::min(units.size(), kLearnedUnits), utf16) : Words{};
   const Rules quote_rules(utf16, dehyphenate, quote_width, &words, meet);
-  const Rules rules(utf16, dehyphenate, width, &words, meet, &quote_rules);
+  const Rules rules(utf16, dehyphenate, width, &words, meet, &quote_rules, greedy);
 
   // The lines of a fenced block of code: from a line that starts, past its indent, with three
   // or more ` or ~ to one that starts with at least as many of the same, both included, while
