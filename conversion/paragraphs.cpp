@@ -28,6 +28,8 @@ constexpr uint32_t kFf = 12;
 constexpr uint32_t kCr = 13;
 constexpr uint32_t kSpace = 32;
 constexpr uint32_t kByteOrderMark = 0xFEFF;
+// The line end that ends a page of a PDF's text, LF, LF, FF: the units of the longest line end.
+constexpr size_t kPageEnd = 3;
 // Where a line's start is looked at: past its content, and past the piece that has come so far.
 constexpr uint32_t kEnd = 0x110000;
 constexpr uint32_t kMore = 0x110001;
@@ -692,7 +694,9 @@ struct LineRules {
         } else if (before == kCr && unit(p) != kLf) {
           end = p - 1;
         }
-        if (end != SIZE_MAX && IsLineEnd(unit(end - 1))) return p;
+        // Before a form feed the empty line may be a page's end, which a PDF's text joins
+        // across.
+        if (end != SIZE_MAX && IsLineEnd(unit(end - 1)) && unit(p) != kFf) return p;
       }
       if (line_start && FenceLineAt(s, p, n)) fence = p;
       const uint32_t u = unit(p);
@@ -739,8 +743,9 @@ class Pass final : public ParagraphPass {
   size_t Finish(unsigned char* out) override {
     out_ = out;
     if (phase_ == Phase::kMark) ReplayMark();
-    if (after_cr_) {
-      after_cr_ = false;
+    if (open_ == Open::kLf || open_ == Open::kTwoLfs) EndPage(kEnd);
+    if (open_ == Open::kCr) {
+      open_ = Open::kNone;
       unsigned char cr[kS];
       Units::Store(cr, kCr);
       EndLine(cr, 1);
@@ -1298,6 +1303,12 @@ class Pass final : public ParagraphPass {
         p = q + end;
         continue;
       }
+      if (meet_ && end == 1 && Unit(s, q) == kLf) [[unlikely]] {
+        // A page's end, LF LF FF, is one line end (EndPage); where the piece ends before it
+        // shows, the general steps wait for it.
+        if (q + 2 >= units) return;
+        if (Unit(s, q + 1) == kLf && Unit(s, q + 2) == kFf) end = kPageEnd;
+      }
       LineStart start;
       size_t indent;
       if (!PlainStart(s, p, first_text, q, units, start, indent)) return;
@@ -1382,6 +1393,27 @@ class Pass final : public ParagraphPass {
     held_end_n_ = n;
     line_ ^= 1;
     start_n_[line_] = 0;
+  }
+
+  // In a PDF's text a line's LF and then an empty line's LF wait (open_) for a form feed: LF LF
+  // FF is one line end, a page's, which a joined line end drops as it does any; where `next` is
+  // another unit, or kEnd for none, they end the line and the empty line. `next` LF after one LF
+  // makes two.
+  void EndPage(uint32_t next) {
+    unsigned char page[kPageEnd * kS];
+    Units::Store(page, kLf);
+    Units::Store(page + kS, kLf);
+    Units::Store(page + 2 * kS, kFf);
+    const size_t lfs = open_ == Open::kTwoLfs ? 2 : 1;
+    open_ = Open::kNone;
+    if (next == kLf) {
+      open_ = Open::kTwoLfs;
+    } else if (next == kFf && lfs == 2) {
+      EndLine(page, kPageEnd);
+    } else {
+      EndLine(page, 1);
+      if (lfs == 2) EndLine(page, 1);
+    }
   }
 
   // The line ends with the `n` units at `end` (none at the end of the text).
@@ -1502,8 +1534,8 @@ class Pass final : public ParagraphPass {
         }
         continue;
       }
-      if (after_cr_) {
-        after_cr_ = false;
+      if (open_ == Open::kCr) {
+        open_ = Open::kNone;
         unsigned char cr_lf[2 * kS];
         Units::Store(cr_lf, kCr);
         Units::Store(cr_lf + kS, kLf);
@@ -1515,12 +1547,23 @@ class Pass final : public ParagraphPass {
         }
         continue;
       }
+      if (open_ != Open::kNone) [[unlikely]] {
+        const bool second = u == kLf && open_ == Open::kLf;
+        const bool page = u == kFf && open_ == Open::kTwoLfs;
+        EndPage(second ? kLf : page ? kFf : kEnd);
+        if (second || page) ++p;
+        continue;
+      }
       if (IsLineEnd(u)) {
-        if (u == kLf) {
+        if (u == kLf && meet_ && !blank_) [[unlikely]] {
+          // It may end a page: the units after it tell.
+          open_ = Open::kLf;
+          ++p;
+        } else if (u == kLf) {
           EndLine(at, 1);
           ++p;
         } else if (p + 1 == units) {
-          after_cr_ = true;
+          open_ = Open::kCr;
           ++p;
         } else {
           const size_t n = Unit(at, 1) == kLf ? 2 : 1;
@@ -1696,7 +1739,10 @@ class Pass final : public ParagraphPass {
   const bool meet_;
   unsigned char* out_ = nullptr;
   Phase phase_;
-  bool after_cr_ = false;  // the last unit so far is a CR, whose LF may come next
+  // A line end that its units so far leave open: a CR whose LF may come next, or the first LF or
+  // two of a page's end (EndPage).
+  enum class Open : uint8_t { kNone, kCr, kLf, kTwoLfs };
+  Open open_ = Open::kNone;
   // UTF-16: a byte that waits for the other byte of its unit.
   bool has_odd_ = false;
   unsigned char odd_ = 0;
@@ -1764,7 +1810,7 @@ class Pass final : public ParagraphPass {
   Ending held_ending_ = Ending::kOther;
   unsigned char held_tail_[kUnwritten * kS];
   size_t held_tail_n_ = 0;
-  unsigned char held_end_[2 * kS];
+  unsigned char held_end_[kPageEnd * kS];
   size_t held_end_n_ = 0;
   // The units before its hyphen, where it ends in one after a letter and words_ decide it.
   unsigned char held_left_[kLeftUnits * kS];

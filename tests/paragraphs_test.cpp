@@ -66,7 +66,8 @@ std::pair<std::string, std::string> GluedPdfParagraph() {
       line += kWords[word++ % std::size(kWords)];
     }
     text += line + (k == 11 ? ".\n" : "\n");
-    joined += (joined.empty() ? "" : " ") + line;
+    if (!joined.empty()) joined += ' ';
+    joined += line;
     line.clear();
   }
   return {text + "\n\f", joined + ".\n\n\f"};
@@ -497,6 +498,17 @@ const std::vector<Case>& Cases() {
        "mill to the bridge and the fields beyond, was under water, The carts which came in from "
        "the farms each market day had to go round by the hill, where the lane is narrow and the "
        "hedges are high.\nSo the market was late that week.\n\n\f"},
+      // A page ends in an empty line and a form feed, inside a paragraph or after it.
+      {"in a PDF's text a page's end inside a paragraph joins, and one after a paragraph stays",
+       "The river had risen in the night, and by morning the lower road was\n"
+       "under water from the mill to the bridge and the fields beyond them,\n\n"
+       "\fand the carts which came in from the farms each market day had to\n"
+       "go round by the hill, where the lane is narrow and the hedges high.\n\n"
+       "\fSo the market was late that week.\n\n\f",
+       "The river had risen in the night, and by morning the lower road was under water from the "
+       "mill to the bridge and the fields beyond them, and the carts which came in from the farms "
+       "each market day had to go round by the hill, where the lane is narrow and the hedges "
+       "high.\n\n\fSo the market was late that week.\n\n\f"},
       // Its width is that of a printed line: a line of two takes no part in it.
       {"in a PDF's text whose lines hold two printed lines now and then, a full line joins",
        GluedPdfParagraph().first, GluedPdfParagraph().second},
@@ -513,6 +525,9 @@ const std::vector<Case>& Cases() {
        "each market day had to go round by the hill, where the lane is narrow and the hedges are "
        "high.\n\nThe market was late that week, as it had been the week before it. The farmers "
        "said that the water would go down by the next morning.\n\n\f"},
+      {"in a text with empty lines an empty line before a form feed stays",
+       kRiver + "\n" + kRiver + "\n\f" + kRiver + "\n" + kRiver,
+       kRiverJoined + "\n" + kRiverJoined + "\n\f" + kRiverJoined + "\n" + kRiverJoined},
       {"a short line that ends in a broken word joins", kRiver + "\nA con-\nversation.\n",
        kRiverJoined + "\nA con-versation.\n"},
       {"a greedy text's lines that the next word would have fitted after keep their ends",
@@ -977,6 +992,8 @@ TEST(Paragraphs, SeamsAreTheLineStartsAfterAnEmptyLine) {
       {"ab\r\n\r\ncd", 6}, {"ab\n\ncd", 4},       {"ab\r\rcd", 4},      {"ab\r\n\ncd", 5},
       {"ab\r\r\ncd", 5},   {"ab \r\n\r\n- c", 7}, {"ab\r\n \r\ncd", 9}, {"ab\r\ncd\r\n", 8},
       {"ab\r\n\r", 5},     {"ab\r\n\r\n", 6},     {"\n\nab", 4},        {"abc\n\n\n", 5},
+      // A page's end in a PDF's text, which the pass may join across.
+      {"ab\n\n\fcd", 7},
   };
   for (const SeamCase& c : cases) {
     const std::string text = c.text;

@@ -137,6 +137,25 @@ TEST_P(StreamInEveryMode, TheTextsStartTellsItsWidthHoweverItIsRead) {
   }
 }
 
+TEST_P(StreamInEveryMode, APdfsTextIsJoinedTheSameHoweverItIsRead) {
+  // Its pages end in an empty line, inside a paragraph too, where no thread may start.
+  const auto [strategy, mode] = GetParam();
+  const std::string text = test::PdfCopy(12000, 3, true).text;
+  ASSERT_GT(text.size(), 2 * kReadSize);
+  test::TempDir dir;
+  for (const auto& [input, encoding] : test::InEveryEncoding(text)) {
+    const std::string expected = test::ConvertOracle(input, mode, encoding);
+    test::WriteBytes(dir / "book.txt", input);
+    for (int blocks_per_read : {1, 7, kBlocksPerRead}) {
+      SCOPED_TRACE(testing::Message() << testing::PrintToString(input.substr(0, 2)) << ", "
+                                      << blocks_per_read << " blocks per read");
+      NullHost host;
+      JoinFile(dir / "book.txt", host, mode, {strategy, blocks_per_read});
+      EXPECT_TRUE(SameBytes(test::ReadBytes(dir / "_book.txt"), expected));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Every, StreamInEveryMode,
                          testing::Combine(testing::ValuesIn(kStrategies),
                                           testing::ValuesIn(test::kModes)),

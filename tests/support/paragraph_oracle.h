@@ -796,6 +796,31 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
   const Rules quote_rules(utf16, dehyphenate, quote_width, &words, meet);
   const Rules rules(utf16, dehyphenate, width, &words, meet, &quote_rules, greedy);
 
+  // There a page's end, the LF of a line with text past its quote marks, an empty line's LF and
+  // the form feed that starts the next line, is one line end, joined or kept as any.
+  if (meet) {
+    std::vector<Line> paged;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      paged.push_back(lines[k]);
+      const Line& l = paged.back();
+      size_t marks;
+      rules.QuoteMarks(l, &marks);
+      const bool text = std::any_of(l.text.begin() + static_cast<ptrdiff_t>(marks), l.text.end(),
+                                    [](uint32_t u) { return !IsBlank(u); });
+      if (!text || l.end != Units{'\n'} || k + 2 >= lines.size() || !lines[k + 1].text.empty() ||
+          lines[k + 1].end != Units{'\n'} || lines[k + 2].text.empty() ||
+          lines[k + 2].text[0] != '\f') {
+        continue;
+      }
+      paged.back().end = {'\n', '\n', '\f'};
+      lines[k + 2].text.erase(lines[k + 2].text.begin());
+      ++k;
+      // A form feed that ends the text leaves no line after it.
+      if (lines[k + 1].text.empty() && lines[k + 1].end.empty()) ++k;
+    }
+    lines = std::move(paged);
+  }
+
   // The lines of a fenced block of code: from a line that starts, past its indent, with three
   // or more ` or ~ to one that starts with at least as many of the same, both included, while
   // they start within kFenceUnits of the opening line's start.

@@ -123,7 +123,8 @@ struct PdfText {
 // them, and lines set in a proportional font, a narrow letter taking half a wide one's room, so
 // that a full line takes from about 90 to 120 characters (a wrapper's lines all end within a
 // word of one width), and one line in eight or so two printed lines. With `pages`, a page ends
-// after 30 lines or more, at a paragraph's end, in an empty line and a form feed. A sentence
+// after 30 lines or more, inside a paragraph or at its end, in an empty line and a form feed
+// (which the paragraph's line drops inside it). A sentence
 // ends only with its paragraph, in . ? or :, or in .) or .’; the next starts with a capital, É
 // among them.
 inline PdfText PdfCopy(size_t paragraphs, unsigned seed, bool pages) {
@@ -168,18 +169,25 @@ inline PdfText PdfCopy(size_t paragraphs, unsigned seed, bool pages) {
         word[0] = static_cast<char>(word[0] - 'a' + 'A');
       }
       if (w + 1 == words) word += kEnds[pick(std::size(kEnds))];
-      if (printed > 0 && printed + room(" " + word) > kMeasure) {
+      if (printed > 0 && printed + room(" ") + room(word) > kMeasure) {
         printed = 0;
         // Now and then two printed lines come as one, as a PDF's text may give them.
         if (pick(8) != 0) {
           pdf.text += line + "\n";
           ++lines;
           line.clear();
+          // A page may end inside a paragraph too.
+          if (pages && lines >= 30 && pick(2) == 0) {
+            pdf.text += "\n\f";
+            lines = 0;
+          }
         }
       }
-      printed += room((printed > 0 ? " " : "") + word);
-      line += (line.empty() ? "" : " ") + word;
-      paragraph += (paragraph.empty() ? "" : " ") + word;
+      printed += room(word) + (printed > 0 ? room(" ") : 0);
+      if (!line.empty()) line += ' ';
+      line += word;
+      if (!paragraph.empty()) paragraph += ' ';
+      paragraph += word;
     }
     pdf.text += line + "\n";
     ++lines;
