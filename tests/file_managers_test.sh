@@ -82,7 +82,8 @@ unwrap-cli - < "$name" > /tmp/shots/lines.txt
 unwrap-cli -p - < "$name" > /tmp/shots/paragraphs.txt
 # Xvfb takes a free display number itself and says which once it is ready: the chroot shares
 # the abstract sockets of X servers with the machine, where another test may hold any number.
-exec 4< <(exec Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp 2>/dev/null)
+# It never resets between the file managers: a reset turns away a client that connects meanwhile.
+exec 4< <(exec Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp -noreset 2>/dev/null)
 xvfb=$!
 read -r display <&4 || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=:$display LANG=C.UTF-8

@@ -4,9 +4,11 @@
 set -euo pipefail
 if [ -z "${UNWRAP_A11Y_SESSION:-}" ]; then
   # Xvfb takes a free display number itself: xvfb-run -a could pick the one that another
-  # test's Xvfb takes at the same moment.
+  # test's Xvfb takes at the same moment. Without -noreset the server resets whenever its last
+  # client leaves (the reader of the bus's address does at once) and turns away whoever
+  # connects meanwhile: the window then finds no display.
   said=$(mktemp)
-  Xvfb -displayfd 3 -nolisten tcp 3>"$said" 2>/dev/null &
+  Xvfb -displayfd 3 -nolisten tcp -noreset 3>"$said" 2>/dev/null &
   xvfb=$!
   for _ in $(seq 200); do [ -s "$said" ] && break; sleep 0.05; done
   display=$(head -n1 "$said")

@@ -93,13 +93,14 @@ const char kEvilShown[] = "evil\\033]0;owned\\007\\033[2J\\nforged line";
 
 // Starts a virtual X server in `xvfb` on a display number of its own choosing, so parallel tests
 // never meet, which it tells through a file in `scratch`. Returns the display (":N"), or "" when
-// the server did not start.
+// the server did not start. It never resets: a reset, each time the last client leaves, turns
+// away a program that connects meanwhile, as "no display".
 std::string StartXvfb(std::optional<Program>& xvfb, const TempDir& scratch) {
   ProgramOptions options;
   options.stdout_path = scratch / "display";
   options.timeout_seconds = 300;
   xvfb.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp",
-                                        "-screen", "0", "800x600x24"},
+                                        "-noreset", "-screen", "0", "800x600x24"},
                options);
   std::string said;
   for (int i = 0; i < 1000 && said.find('\n') == std::string::npos; ++i) {
