@@ -1,6 +1,7 @@
 // The built window program end to end: under a virtual X server, and with no display at all.
 #include "tests/support/program.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,8 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -311,10 +310,16 @@ TEST_F(UnderXvfb, TheClipboardsBytesJoinAsUnwrapCliJoinsThemAndGoBackAsTheyCame)
 // The processes of the program with `variable` (NAME=value) in their environment that serve the
 // clipboard's text from --clipboard.
 int ClipboardServersWith(const std::string& variable) {
-  // A process may end while it is looked at: what cannot be read is empty.
+  // A process may end while it is looked at: a read of its files then fails (ESRCH), which a
+  // stream would throw, and what was not read stays out.
   const auto read = [](const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    ::close(fd);
+    return bytes;
   };
   int servers = 0;
   std::error_code ignored;
