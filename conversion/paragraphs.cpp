@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -166,6 +167,7 @@ enum class Opening : uint8_t {
   kWide,     // past ASCII: a marker character or text
   kTable,    // |: a row or rule line of a table
   kPercent,  // %: a separator of fortune's files when alone, or text
+  kAt,       // @: the header of a diff's hunk, or text
 };
 
 constexpr Opening OpeningOf(uint32_t u) {
@@ -176,6 +178,7 @@ constexpr Opening OpeningOf(uint32_t u) {
   if (u == '>') return Opening::kQuote;
   if (u == '|') return Opening::kTable;
   if (u == '%') return Opening::kPercent;
+  if (u == '@') return Opening::kAt;
   if (u == '+' || u == '(' || IsDigit(u)) return Opening::kMarker;
   if (IsAsciiLetter(u)) return Opening::kLetter;
   return Opening::kText;
@@ -207,6 +210,16 @@ constexpr LineStart Text(char32_t first, bool code = false) {
 }
 constexpr LineStart kListItem{true, true, false, false, kNoChar};
 constexpr LineStart kOwnLine{true, true, true, false, kNoChar};
+
+// The lines that start a diff: the header of a hunk ("@@ -1,3 +1,4 @@") and git's first line
+// of a file's header ("diff --git a/x b/x"), which hold the lines after them at the margin.
+enum class DiffStart : uint8_t { kNone, kHunk, kGit };
+
+// The start of a hunk's header, and of git's header line.
+constexpr char kHunkStart[] = "@@ -";
+constexpr char kGitStart[] = "diff --git ";
+// A count of a hunk's header has at most this many digits; a longer one heads no hunk.
+constexpr size_t kMaxCountDigits = 9;
 
 // A line whose text starts with these two units starts as code does: a comment, a
 // preprocessor line, a shell prompt.
@@ -328,7 +341,32 @@ struct LineRules {
       if (u1 == kMore) return kUndecided;
       return u1 == kEnd ? kOwnLine : Text(u0);
     }
-    if (u0 == '+') return blank_after(1, u0);
+    // The units at i on are `word`'s (a C string), as far as the line shows them.
+    const auto spells = [&](size_t i, const char* word) -> std::optional<bool> {
+      for (; *word != '\0'; ++i, ++word) {
+        const uint32_t u = at(i);
+        if (u == kMore) return std::nullopt;
+        if (u != static_cast<unsigned char>(*word)) return false;
+      }
+      return true;
+    };
+    if (u0 == '+') {
+      // "+++ b/x", a diff's new file, starts a new line.
+      const std::optional<bool> file = spells(1, "++");
+      if (!file) return kUndecided;
+      if (*file) {
+        const uint32_t u3 = at(3);
+        if (u3 == kMore) return kUndecided;
+        if (IsSpaceOrTab(u3)) return kListItem;
+      }
+      return blank_after(1, u0);
+    }
+    if (opening == Opening::kAt) {
+      // Decided where the units tell whether it heads a hunk (DiffStartOf).
+      const std::optional<bool> hunk = spells(1, kHunkStart + 1);
+      if (!hunk || (*hunk && at(4) == kMore)) return kUndecided;
+      return Text(u0);
+    }
     if (opening == Opening::kMarker) {
       const size_t first_digit = u0 == '(' ? 1 : 0;
       size_t i = first_digit;
@@ -350,6 +388,11 @@ struct LineRules {
       return Text(u0, StartsLikeCode(u0, u1));
     }
     if (opening == Opening::kLetter) {
+      if (u0 == 'd') {
+        const std::optional<bool> git = spells(1, kGitStart + 1);
+        if (!git) return kUndecided;
+        if (*git) return Text(u0);
+      }
       const uint32_t u1 = at(1);
       if (u1 == kMore) return kUndecided;
       if (u1 != ')') return Text(u0);
@@ -427,9 +470,66 @@ struct LineRules {
   UNWRAP_INLINE static bool StartsAsText(const unsigned char* s, size_t p, size_t units) {
     switch (OpeningOfUnit(Unit(s, p))) {
       case Opening::kText: return p + 1 < units || (Unit(s, p) != '/' && Unit(s, p) != '$');
-      case Opening::kLetter: return p + 1 < units && Unit(s, p + 1) != ')';
+      case Opening::kLetter:
+        return p + 1 < units && Unit(s, p + 1) != ')' &&
+               (Unit(s, p) != 'd' || !MayStartGitHeader(s, p, units));
       default: return false;
     }
+  }
+
+  // Whether the `n` units at `s`, which Classify has decided, start a diff's hunk or git's
+  // header of a file.
+  [[gnu::noinline]] static DiffStart DiffStartOf(const unsigned char* s, size_t n) {
+    const auto spells = [&](const char* word) {
+      size_t i = 0;
+      for (; word[i] != '\0'; ++i) {
+        if (i == n || Unit(s, i) != static_cast<unsigned char>(word[i])) return false;
+      }
+      return true;
+    };
+    if (n > 4 && spells(kHunkStart) && IsDigit(Unit(s, 4))) return DiffStart::kHunk;
+    return spells(kGitStart) ? DiffStart::kGit : DiffStart::kNone;
+  }
+
+  // Whether the units from p on, as far as the piece goes, may be the start of git's header
+  // line: only those go the general steps that tell it.
+  static bool MayStartGitHeader(const unsigned char* s, size_t p, size_t units) {
+    for (size_t i = 0; kGitStart[i] != '\0'; ++i) {
+      if (p + i == units) return true;
+      if (Unit(s, p + i) != static_cast<unsigned char>(kGitStart[i])) return false;
+    }
+    return true;
+  }
+
+  // The counts of old and new lines in a hunk's header, "@@ -a[,old] +b[,new] @@", as the `n`
+  // units at `s` start with it (a count left out is one); false where they are no such header.
+  [[gnu::noinline]] static bool HunkCounts(const unsigned char* s, size_t n, uint64_t& old_lines,
+                                           uint64_t& new_lines) {
+    size_t i = 0;
+    const auto see = [&](uint32_t u) {
+      if (i == n || Unit(s, i) != u) return false;
+      ++i;
+      return true;
+    };
+    const auto number = [&](uint64_t* value) {
+      uint64_t v = 0;
+      const size_t from = i;
+      while (i < n && IsDigit(Unit(s, i)) && i - from < kMaxCountDigits + 1) {
+        v = v * 10 + (Unit(s, i++) - '0');
+      }
+      if (value != nullptr) *value = v;
+      return i > from && i - from <= kMaxCountDigits;
+    };
+    const auto range = [&](uint64_t& count) {
+      if (!number(nullptr)) return false;
+      count = 1;
+      return !see(',') || number(&count);
+    };
+    for (const char* c = kHunkStart; *c != '\0'; ++c) {
+      if (!see(static_cast<unsigned char>(*c))) return false;
+    }
+    return range(old_lines) && see(' ') && see('+') && range(new_lines) && see(' ') && see('@') &&
+           see('@');
   }
 
   // The start of a line's text at p that StartsAsText, its content ending at q.
@@ -571,13 +671,13 @@ struct LineRules {
       };
       const __m128i space = splat(kSpace);
       const __m128i tab = splat(kTab);
-      const auto mask = [](__m128i a, __m128i b) {
+      const auto mask = [](__m128i a, __m128i b) __attribute__((always_inline)) {
         if constexpr (kS == 1)
           return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
         return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(a, b)));
       };
       // Above the bits of the 16 bytes at unit i, those of the two units before them.
-      const auto wide_at = [&](size_t i, uint32_t before) {
+      const auto wide_at = [&](size_t i, uint32_t before) __attribute__((always_inline)) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * kS));
         const uint32_t spaces = mask(a, space) << 2 * bits | before;
         return std::pair((spaces & spaces >> bits & spaces >> 2 * bits) != 0 || mask(a, tab) != 0,
@@ -664,8 +764,9 @@ struct LineRules {
   // to the next only while its end is held, and a rule that carries more says here where that
   // ends. None looks back past an empty line, whose end is never joined.
   // A fenced block holds its state past empty lines, for kFence units from its opening line's
-  // start: no seam lies within that reach of a fence line, one looked for from kFence before
-  // `from` (from `s` where less lies before it).
+  // start, and so does a diff's hunk from its header's: no seam lies within that reach of a
+  // fence line or a hunk's header, one looked for from kFence before `from` (from `s` where
+  // less lies before it).
   static constexpr size_t kFence = kFenceUnits;
 
   // Whether the line starting at i, past its indent, starts with a fence's run.
@@ -676,6 +777,14 @@ struct LineRules {
     size_t run = 0;
     while (i + run < n && run < kShortestFence && Unit(s, i + run) == u) ++run;
     return run == kShortestFence;
+  }
+
+  // Whether the line starting at i starts as a hunk's header does.
+  static bool HunkLineAt(const unsigned char* s, size_t i, size_t n) {
+    for (size_t k = 0; kHunkStart[k] != '\0'; ++k) {
+      if (i + k == n || Unit(s, i + k) != static_cast<unsigned char>(kHunkStart[k])) return false;
+    }
+    return true;
   }
 
   static size_t FindSeam(const unsigned char* s, size_t from, size_t to, size_t n) {
@@ -698,7 +807,7 @@ struct LineRules {
         // across.
         if (end != SIZE_MAX && IsLineEnd(unit(end - 1)) && unit(p) != kFf) return p;
       }
-      if (line_start && FenceLineAt(s, p, n)) fence = p;
+      if (line_start && (FenceLineAt(s, p, n) || HunkLineAt(s, p, n))) fence = p;
       const uint32_t u = unit(p);
       line_start = u == kLf || (u == kCr && (p + 1 >= n || unit(p + 1) != kLf));
     }
@@ -1016,7 +1125,10 @@ class Pass final : public ParagraphPass {
 
   // The current line's start is known; so is whether the line end before it is joined.
   UNWRAP_INLINE void Begin(LineStart start) {
-    Fence(start);
+    // Most lines are no diff's, which the inline test tells.
+    if ((!hunk_open_ && !git_head_ && line_diff_ == DiffStart::kNone) || !Diff(start)) {
+      Fence(start);
+    }
     own_ = start.own;
     code_ = start.code;
     const bool joined = pending_ && JoinsHeld(start, indent_columns_);
@@ -1067,6 +1179,65 @@ class Pass final : public ParagraphPass {
       info_gap_ = false;
       info_words_ = false;
     }
+  }
+
+  // A diff keeps its lines apart: a hunk, from its header ("@@ -1,3 +1,4 @@") for as many
+  // lines as its counts say (" " old and new, "-" old, "+" new, and "\ No newline"), and git's
+  // header of a file ("diff --git", "index", "---", "+++") to its first hunk or a blank line.
+  // A hunk may hold an empty line as a line of its context (a mailer strips the blank of " "),
+  // but only one that ends within kFenceUnits of its header's start, as seams are looked for.
+  // Returns whether the current line is one of a diff's, which no other rule then looks at.
+  [[gnu::noinline]] bool Diff(LineStart& start) {
+    if (hunk_open_) {
+      const bool empty = phase_ == Phase::kStart;
+      const uint32_t u = empty ? kSpace : line_first_;
+      bool in = false;
+      if (u == kSpace && hunk_old_ > 0 && hunk_new_ > 0 &&
+          (!empty || line_at_ + 2 - hunk_at_ < Rules::kFence)) {
+        --hunk_old_;
+        --hunk_new_;
+        in = true;
+      } else if (u == '-' && hunk_old_ > 0) {
+        --hunk_old_;
+        in = true;
+      } else if (u == '+' && hunk_new_ > 0) {
+        --hunk_new_;
+        in = true;
+      } else if (u == '\\') {
+        in = true;
+      }
+      if (in) return DiffLine(start);
+      hunk_open_ = false;
+    }
+    const bool at_margin = depth_ == 0 && indent_columns_ == 0 && !fence_open_;
+    if (line_diff_ == DiffStart::kHunk && at_margin) {
+      hunk_head_ = true;
+      git_head_ = false;
+      return DiffLine(start);
+    }
+    if (git_head_) {
+      const bool blank = phase_ == Phase::kStart || phase_ == Phase::kLeading;
+      if (!blank && depth_ == 0) return DiffLine(start);
+      git_head_ = false;
+    }
+    if (line_diff_ == DiffStart::kGit && at_margin) {
+      git_head_ = true;
+      return DiffLine(start);
+    }
+    return false;
+  }
+  bool DiffLine(LineStart& start) {
+    start = kOwnLine;
+    signing_ = false;
+    return true;
+  }
+
+  // The current line's first `n` units, at `s`, whose place Classify has told: whether they
+  // start a diff's hunk or git's header.
+  UNWRAP_INLINE void SeeDiffStart(const unsigned char* s, size_t n) {
+    const uint32_t u = Unit(s, 0);
+    if (u == '@' || u == 'd') [[unlikely]]
+      line_diff_ = Rules::DiffStartOf(s, n);
   }
 
   // The units of a line that may open a fence, past its run: two words there make it text.
@@ -1201,7 +1372,10 @@ class Pass final : public ParagraphPass {
 
   // A run of a rule character turned out to be text.
   void RunIsText() {
-    Begin(Text(rule_unit_, StartsLikeCode(rule_unit_, kEnd)));
+    LineStart start = Text(rule_unit_, StartsLikeCode(rule_unit_, kEnd));
+    // "--- a/x", a diff's old file, starts a new line.
+    start.begins = phase_ == Phase::kRuleBlanks && rule_unit_ == '-' && rule_n_ == 3;
+    Begin(start);
     StartWithRun(rule_unit_, rule_n_);
     phase_ = Phase::kBody;
   }
@@ -1424,6 +1598,7 @@ class Pass final : public ParagraphPass {
       case Phase::kQuote:  // a quote's empty line: blank, never joined
       case Phase::kLeading: Begin(kListItem); break;
       case Phase::kHead:
+        SeeDiffStart(head_, head_n_);
         Begin(Rules::Classify(head_, head_n_, true));
         Body(head_, head_n_);
         head_n_ = 0;
@@ -1439,6 +1614,11 @@ class Pass final : public ParagraphPass {
         StartWithRun(rule_unit_, rule_n_);
         break;
       default: break;
+    }
+    if (hunk_head_) {
+      hunk_head_ = false;
+      hunk_open_ = Rules::HunkCounts(start_[line_], start_n_[line_], hunk_old_, hunk_new_);
+      hunk_at_ = line_at_;
     }
     if (opening_ && !info_words_) {
       own_ = true;
@@ -1471,6 +1651,7 @@ class Pass final : public ParagraphPass {
     phase_ = Phase::kStart;
     own_ = false;
     code_ = false;
+    line_diff_ = DiffStart::kNone;
     blank_ = true;
     window_n_ = 0;
     tail_n_ = 0;
@@ -1555,6 +1736,8 @@ class Pass final : public ParagraphPass {
         continue;
       }
       if (IsLineEnd(u)) {
+        // An empty line starts at its line end.
+        if (phase_ == Phase::kStart) line_at_ = base_ + p;
         if (u == kLf && meet_ && !blank_) [[unlikely]] {
           // It may end a page: the units after it tell.
           open_ = Open::kLf;
@@ -1576,11 +1759,12 @@ class Pass final : public ParagraphPass {
         case Phase::kMark: break;
         case Phase::kStart:
           // Inside a fence every line takes the general steps, which see it.
-          if (const size_t before = p;
-              !fence_open_ && !signing_ && (PlainLines(s, p, units), p != before)) {
+          if (const size_t before = p; !fence_open_ && !signing_ && !hunk_open_ && !git_head_ &&
+                                       (PlainLines(s, p, units), p != before)) {
             break;
           }
           line_at_ = base_ + p;
+          line_first_ = u;
           if (IsBlank(u)) {
             phase_ = Phase::kLeading;
           } else if (u == '>') {
@@ -1688,6 +1872,7 @@ class Pass final : public ParagraphPass {
               p += n;
               break;
             }
+            SeeDiffStart(at, n);
             Begin(start);
           } else {
             std::memcpy(head_ + head_n_ * kS, at, kS);
@@ -1695,6 +1880,7 @@ class Pass final : public ParagraphPass {
             ++p;
             start = Rules::Classify(head_, head_n_, false);
             if (!start.decided) break;
+            SeeDiffStart(head_, head_n_);
             Begin(start);
             Body(head_, head_n_);
             head_n_ = 0;
@@ -1760,6 +1946,16 @@ class Pass final : public ParagraphPass {
   size_t fence_n_ = 0;
   uint64_t fence_at_ = 0;  // where its opening line starts
   size_t fence_indent_ = 0;
+  // A diff's hunk that the current line may be in: its lines still to come, old and new, and
+  // where its header starts; its header is the current line. Git's header of a file.
+  bool hunk_open_ = false;
+  uint64_t hunk_old_ = 0;
+  uint64_t hunk_new_ = 0;
+  uint64_t hunk_at_ = 0;
+  bool hunk_head_ = false;
+  bool git_head_ = false;
+  uint32_t line_first_ = 0;                 // the current line's first unit
+  DiffStart line_diff_ = DiffStart::kNone;  // what its start says of a diff
   // A signature, since its "-- " line: the lines of it so far.
   bool signing_ = false;
   size_t signed_ = 0;

@@ -15,7 +15,10 @@
 // - the text's width is learned from its start before the pass (TextProfile), at most
 //   kProfileBytes of it;
 // - a fenced block of code holds for the lines that start within 2000 units of its opening
-//   line's start (kFenceUnits); a signature for 8 lines after its "-- " line, to a blank line.
+//   line's start (kFenceUnits); a signature for 8 lines after its "-- " line, to a blank line;
+// - a diff's hunk holds for the lines that its header counts, an empty line among them only
+//   where it ends within kFenceUnits of the header's start; git's header of a file to a blank
+//   line or a hunk.
 #pragma once
 
 #include <cstddef>
@@ -73,7 +76,8 @@ std::unique_ptr<ParagraphPass> MakeParagraphPass(Encoding encoding, bool dehyphe
                                                  const TextProfile& profile, bool at_start = true);
 
 // A seam of a text: the start of a line that follows an empty line, the line ends before it
-// complete, and no line that starts as a fence (``` or ~~~) within kFenceUnits before it, as far
+// complete, and no line that starts as a fence (``` or ~~~) or a hunk's header (@@ -) within
+// kFenceUnits before it, as far
 // as they lie from kFenceUnits before `from`, or from `s`, on. A pass holds nothing there (the
 // empty line's end is never joined, and no fenced block reaches it), so the join of a
 // text is the join of what lies before a seam, finished there, followed by the join of the rest

@@ -28,7 +28,7 @@ DEPS_BENCH="libbenchmark-dev hyperfine dos2unix time par"
 # The corpus that paragraph mode is scored on (scripts/paragraph-corpus.sh): its typesetters,
 # wrappers and scorer, and apart from them the packages whose documents it takes, which are
 # fetched with apt-get download and unpacked into the build folder, never installed.
-DEPS_CORPUS="pandoc groff poppler-utils par coreutils python3"
+DEPS_CORPUS="pandoc groff poppler-utils par coreutils python3 diffutils git"
 CORPUS_DOCUMENTS="nodejs-doc python3-pip zstd libbenchmark-dev manpages coreutils bash"
 # Fuzzing and the sanitizer builds.
 DEPS_FUZZ="clang libclang-rt-14-dev"

@@ -16,6 +16,14 @@
 #                    pdftotext: no empty line between paragraphs, a form feed at each page
 #   mail/            a reply to a reply made of the markdown documents and the prose paragraphs,
 #                    quoted with > as mail programs quote (scripts/quote-mail.py says how)
+#   diff/            each man page that the two settings of man/ and man-hyphenated/ set apart,
+#                    the change from one to the other as diff -u writes it (git diff --no-index,
+#                    with git's header of a file, for every other page); the answer the diff
+#   copyright/       the packages' machine-readable copyright files (Format:, Files:,
+#                    Copyright:, License: and their indented lines); the answer the file
+#   blocks/          the prose/ paragraphs with a block between the first and the rest: a diff's
+#                    first hunk (from diff/) or a paragraph of a copyright file, in turn; the
+#                    answer the answer's paragraphs with the same block
 # A markdown document or man page is kept only where its two settings differ in blanks alone
 # (OUT/dropped.txt names the others): the answer is then the wrapped text's own words.
 set -euo pipefail
@@ -45,7 +53,7 @@ if [ ${#missing[@]} -gt 0 ] && ! fetch "${missing[@]}"; then
   as_root apt-get update -qq
   fetch "${missing[@]}" || { echo "Could not download ${missing[*]}" >&2; exit 1; }
 fi
-kinds="markdown man man-hyphenated prose pdf mail"
+kinds="markdown man man-hyphenated prose pdf mail diff copyright blocks"
 for k in pkg $kinds; do rm -rf "${out:?}/$k"; mkdir -p "$out/$k"; done
 for d in "$out"/debs/*.deb; do dpkg-deb -x "$d" "$out/pkg"; done
 : >"$out/dropped.txt"
@@ -135,6 +143,55 @@ done
 
 python3 "$root/scripts/quote-mail.py" "$out"
 sort -o "$out/dropped.txt" "$out/dropped.txt"
+# The change between a page's two settings, as a user would mail it or keep it beside the page.
+(
+  cd "$out"
+  i=0
+  for t in man/*.txt; do
+    n="$(basename "$t" .txt)"
+    cmp -s "$t" "man-hyphenated/$n.txt" && continue
+    if [ $((i++ % 2)) -eq 0 ]; then
+      diff -u --label "a/$n" --label "b/$n" "$t" "man-hyphenated/$n.txt" >"diff/$n.txt" || true
+    else
+      GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 git diff --no-index --no-color \
+        --no-ext-diff "$t" "man-hyphenated/$n.txt" >"diff/$n.txt" || true
+    fi
+    cp "diff/$n.txt" "diff/$n.answer"
+  done
+)
+for f in "$out"/pkg/usr/share/doc/*/copyright; do
+  head -n 1 "$f" | grep -q '^Format: ' || continue
+  n="$(basename "$(dirname "$f")")"
+  cp "$f" "$out/copyright/$n.txt"
+  cp "$f" "$out/copyright/$n.answer"
+done
+# Prose with a block of lines that keep their ends between its first paragraph and the rest.
+python3 - "$out" <<'PY'
+import glob, os, subprocess, sys
+out = sys.argv[1]
+def fmt(text):
+    return subprocess.run(["fmt", "-w", "72"], input=text, capture_output=True, text=True,
+                          check=True).stdout
+hunks = []
+for d in sorted(glob.glob(f"{out}/diff/*.txt")):
+    lines = open(d, encoding="utf-8").read().split("\n")
+    heads = [i for i, l in enumerate(lines) if l.startswith("@@ ")]
+    end = heads[1] if len(heads) > 1 else len(lines) - 1
+    starts = [i for i, l in enumerate(lines[:end]) if l.startswith("diff --git ")]
+    hunks.append("\n".join(lines[:starts[1] if len(starts) > 1 else end]) + "\n")
+paragraphs = []
+for c in sorted(glob.glob(f"{out}/copyright/*.txt")):
+    paragraphs += [p.strip("\n") + "\n" for p in open(c, encoding="utf-8").read().split("\n\n")
+                   if p.strip()]
+for k, a in enumerate(sorted(glob.glob(f"{out}/prose/*.answer"))):
+    first, _, rest = open(a, encoding="utf-8").read().partition("\n\n")
+    block = hunks[k // 2 % len(hunks)] if k % 2 == 0 else paragraphs[k // 2 % len(paragraphs)]
+    n = os.path.join(out, "blocks", os.path.basename(a)[: -len(".answer")])
+    with open(n + ".answer", "w", encoding="utf-8") as f:
+        f.write(first + "\n\n" + block + "\n" + rest)
+    with open(n + ".txt", "w", encoding="utf-8") as f:
+        f.write(fmt(first + "\n") + "\n" + block + "\n" + fmt(rest))
+PY
 
 for k in $kinds; do
   printf '%-15s %4d documents %8d bytes\n' "$k" "$(ls "$out/$k"/*.txt | wc -l)" \

@@ -27,7 +27,7 @@ import sys
 import unicodedata
 from concurrent.futures import ThreadPoolExecutor
 
-KINDS = ["markdown", "man", "man-hyphenated", "prose", "pdf", "mail"]
+KINDS = ["markdown", "man", "man-hyphenated", "prose", "pdf", "mail", "diff", "copyright", "blocks"]
 TOOLS = {
     "unwrap -p": lambda cli, f: [cli, "-q", "-p", "-o", "-", f],
     "unwrap --dehyphenate": lambda cli, f: [cli, "-q", "--dehyphenate", "-o", "-", f],

@@ -449,6 +449,29 @@ const std::vector<Case>& Cases() {
        "```{note} A note of two lines.\n```\n"},
       {"a fence of two words is text", "text\n```{admonition} Example To specify\nand two\nlines\n",
        "text\n```{admonition} Example To specify and two lines\n"},
+      {"a diff between paragraphs",
+       "The patch\nbelow.\n\n--- a/x\n+++ b/x\n@@ -1,3 +1,3 @@\n one\n-two\n+deux\n three\n"
+       "and then\nprose\n",
+       "The patch below.\n\n--- a/x\n+++ b/x\n@@ -1,3 +1,3 @@\n one\n-two\n+deux\n three\n"
+       "and then prose\n"},
+      {"git's header of a file",
+       "diff --git a/x b/x\nnew file mode 100644\nindex 0000000..e69de29\n--- /dev/null\n+++ "
+       "b/x\n@@ -0,0 +1,2 @@\n+a\n+b\nnext\nline\n",
+       "diff --git a/x b/x\nnew file mode 100644\nindex 0000000..e69de29\n--- /dev/null\n+++ "
+       "b/x\n@@ -0,0 +1,2 @@\n+a\n+b\nnext line\n"},
+      {"a hunk's empty context line", "@@ -1,3 +1,3 @@\n a\n\n-b\n+c\nd\ne\n",
+       "@@ -1,3 +1,3 @@\n a\n\n-b\n+c\nd e\n"},
+      {"a hunk ends where its counts do", "@@ -2 +2 @@\n-a\n+b\n-c\n+d\n",
+       "@@ -2 +2 @@\n-a\n+b\n-c +d\n"},
+      {"a hunk's last line without a line end",
+       "@@ -1 +1 @@\n-a\n+b\n\\ No newline at end of file\nx\ny\n",
+       "@@ -1 +1 @@\n-a\n+b\n\\ No newline at end of file\nx y\n"},
+      {"--- and +++ start a new line", "a\n--- b\nc\n+++ d\ne\n---x\n++ f\n",
+       "a\n--- b c\n+++ d e ---x ++ f\n"},
+      {"a hunk's header in a quote or past an indent is text",
+       "> @@ -1 +1 @@\n> -a\n\nb\n  @@ -1 +1 @@\n-a\n",
+       "> @@ -1 +1 @@ -a\n\nb\n  @@ -1 +1 @@ -a\n"},
+      {"a line like a hunk's header is a line of its own", "@@ -1 x\na\nb\n", "@@ -1 x\na b\n"},
       {"short lines where the next word would have fitted keep their ends",
        kRiver + "\nRoses are red,\nViolets are blue,\n\nJane Doe\n12 Mill Lane\n",
        kRiverJoined + "\nRoses are red,\nViolets are blue,\n\nJane Doe\n12 Mill Lane\n"},
@@ -735,7 +758,15 @@ const std::vector<std::string>& ByteTokens() {
                                                   "`",
                                                   "%",
                                                   "--",
-                                                  "\n-- \n"};
+                                                  "\n-- \n",
+                                                  "\n@@ -1 +1 @@\n",
+                                                  "\n@@ -1,2 +1,3 @@",
+                                                  "\n+",
+                                                  "\n ",
+                                                  "\\",
+                                                  "--- ",
+                                                  "+++ ",
+                                                  "\ndiff --git "};
   return tokens;
 }
 
@@ -874,6 +905,51 @@ TEST(Paragraphs, PassMatchesTheOracleOnQuotedMailInRandomPieces) {
   for (int round = 0; round < 2000; ++round) {
     const std::string text = RandomQuotedMail(random);
     ASSERT_NO_FATAL_FAILURE(PassMatchesTheOracleOnBoth(text, round, round % 3 == 0, random));
+  }
+}
+
+// Diffs as diff -u and git diff write them, between lines of prose: headers, hunks whose counts
+// are right or not, empty context lines, and what a mail's quote or an indent makes of them.
+std::string RandomDiff(std::mt19937& random) {
+  const char* const lines[] = {"diff --git a/x b/x",
+                               "index 83db48f..bf269f4 100644",
+                               "--- a/x",
+                               "+++ b/x",
+                               "--- x\t2024-01-01",
+                               "@@ -1,3 +1,3 @@",
+                               "@@ -7 +7,2 @@ int main()",
+                               "@@ -1,2 +1 @@",
+                               "@@ -1",
+                               " context line of the file",
+                               "-the old line",
+                               "+the new line",
+                               "-",
+                               "+",
+                               " ",
+                               "",
+                               "",
+                               "\\ No newline at end of file",
+                               "prose that goes on",
+                               "- a list item",
+                               "+ another",
+                               "> -quoted",
+                               "  indented",
+                               "-- ",
+                               "```",
+                               "ß and 中"};
+  const char* const ends[] = {"\n", "\n", "\r\n", "\r"};
+  std::string text;
+  const size_t n = 2 + random() % 40;
+  for (size_t i = 0; i < n; ++i) {
+    text += std::string(lines[random() % std::size(lines)]) + ends[random() % std::size(ends)];
+  }
+  return text;
+}
+
+TEST(Paragraphs, PassMatchesTheOracleOnDiffsInRandomPieces) {
+  std::mt19937 random(489);
+  for (int round = 0; round < 2000; ++round) {
+    ASSERT_NO_FATAL_FAILURE(PassMatchesTheOracleOnBoth(RandomDiff(random), round, false, random));
   }
 }
 
@@ -1021,6 +1097,10 @@ TEST(Paragraphs, NoSeamWithinAFencesReach) {
       {"```\n" + far + "\n\nab", 4 + kFenceUnits + 2},
       {"a\n\n```\n" + far + "\n\nab", 3},
       {"``\n\nab", 4},
+      {"@@ -1,2 +1,2 @@\n\nab", 19},
+      {"@@ -1 +1 @@\n" + far + "\n\nab", 12 + kFenceUnits + 2},
+      {"a\n\n@@ -1 +1 @@\n" + far + "\n\nab", 3},
+      {"@@ x\n\nab", 6},
   };
   for (const FenceSeam& c : cases) {
     const auto* const s = reinterpret_cast<const unsigned char*>(c.text.data());

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -323,6 +324,44 @@ class Rules {
     return IsLetter(first) && length < t.size() && t[length] == ')' && blank_at(length + 1);
   }
 
+  // A diff's "--- a/x" (then text after the blanks) or "+++ b/x": a line that starts a new one.
+  bool StartsADiffFile(const Line& line) const {
+    const Units& t = line.text;
+    if (t.size() < 4 || (t[0] != '-' && t[0] != '+') || t[1] != t[0] || t[2] != t[0] ||
+        !IsSpaceOrTab(t[3])) {
+      return false;
+    }
+    if (t[0] == '+') return true;
+    size_t blanks = 0;
+    while (3 + blanks < t.size() && IsSpaceOrTab(t[3 + blanks])) ++blanks;
+    return blanks > kMaxTrailingBlanks || 3 + blanks < t.size();
+  }
+
+  // The counts of old and new lines of a hunk's header "@@ -a[,old] +b[,new] @@" that starts
+  // the line (a count left out is one), each of at most nine digits; nothing where it is none.
+  std::optional<std::pair<uint64_t, uint64_t>> HunkCounts(const Line& line) const {
+    const Units& t = line.text;
+    size_t i = 0;
+    const auto see = [&](uint32_t u) { return i < t.size() && t[i] == u ? (++i, true) : false; };
+    const auto number = [&](uint64_t* value) {
+      size_t from = i;
+      uint64_t v = 0;
+      while (i < t.size() && IsDigit(t[i])) v = v * 10 + (t[i++] - '0');
+      if (value != nullptr) *value = v;
+      return i > from && i - from <= 9;
+    };
+    const auto range = [&](uint64_t& count) {
+      count = 1;
+      return number(nullptr) && (!see(',') || number(&count));
+    };
+    uint64_t old_lines = 0, new_lines = 0;
+    if (!(see('@') && see('@') && see(' ') && see('-') && range(old_lines) && see(' ') &&
+          see('+') && range(new_lines) && see(' ') && see('@') && see('@'))) {
+      return std::nullopt;
+    }
+    return std::pair(old_lines, new_lines);
+  }
+
   // The blanks that start the line.
   size_t IndentOf(const Line& line) const {
     size_t n = 0;
@@ -532,7 +571,8 @@ class Rules {
       return (quote_ != nullptr ? *quote_ : *this).Joins(qa, qb, a_begins);
     }
     const auto joinable = [&](const Line& l) { return !IsBlankLine(l) && !IsOwnLine(Rest(l)); };
-    if (!joinable(a) || !joinable(b) || HasListMarker(Rest(b)) || BeginsAsTableRule(Rest(b))) {
+    if (!joinable(a) || !joinable(b) || HasListMarker(Rest(b)) || BeginsAsTableRule(Rest(b)) ||
+        StartsADiffFile(Rest(b))) {
       return false;
     }
     // Where paragraphs meet, a sentence that ends a line before one that starts the next ends
@@ -583,6 +623,9 @@ class Rules {
   Units Joined(const Line& a, const Line& b, bool b_joins = false) const {
     Units text = WithoutItsEnd(a);
     const size_t n = text.size();
+    // A quoted line's marks are none of its text: a "-" alone after them is no hyphen.
+    size_t marks = 0;
+    QuoteMarks(a, &marks);
     size_t length;
     const char32_t next = FirstChar(b.text, &length);
     const bool soft_hyphen = utf16_ ? n >= 1 && text[n - 1] == 0xAD
@@ -596,7 +639,7 @@ class Rules {
     } else if (typeset_hyphen) {
       // erase, not resize: mingw's GCC 12 sees a false overflow in a resize inlined here.
       if (dehyphenate_) text.erase(text.end() - (utf16_ ? 1 : 3), text.end());
-    } else if (n >= 2 && text[n - 1] == '-' && !IsBlank(text[n - 2])) {
+    } else if (n >= 2 + marks && text[n - 1] == '-' && !IsBlank(text[n - 2])) {
       const bool after_letter = IsLetter(LastChar(text, n - 1));
       bool drop = dehyphenate_ && after_letter && IsLowercase(next);
       // Where the text writes the word, its words decide.
@@ -834,7 +877,54 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
   // at most 8 lines after it, to a blank line, each a line of its own; a fence waits meanwhile.
   bool signing = false;
   size_t signed_lines = 0;
+  // A diff's lines: a hunk's, from a header "@@ -a,old +b,new @@" at the margin outside a fenced
+  // block, for `old` lines of " " or "-" and `new` of " " or "+", and "\" lines ("\ No newline
+  // at end of file"); an empty line is one of its context lines where it ends within
+  // kFenceUnits of the header's start. Git's header: from "diff --git " at the margin outside a
+  // fenced block to a blank or quoted line or a hunk's header. Each is a line of its own, and no
+  // other rule looks at it.
+  bool hunk = false, git = false;
+  uint64_t hunk_old = 0, hunk_new = 0;
+  size_t hunk_at = 0;
+  const auto starts = [](const Units& t, const std::string& with) {
+    return t.size() >= with.size() && std::equal(with.begin(), with.end(), t.begin());
+  };
   for (size_t i = 0; i < lines.size(); ++i) {
+    const Units& text = lines[i].text;
+    bool diff_line = false;
+    if (hunk) {
+      const uint32_t u = text.empty() ? ' ' : text[0];
+      const bool in_reach = !text.empty() || at + 2 - hunk_at < kFenceUnits;
+      if (u == ' ' && hunk_old > 0 && hunk_new > 0 && in_reach) {
+        --hunk_old, --hunk_new, diff_line = true;
+      } else if (u == '-' && hunk_old > 0) {
+        --hunk_old, diff_line = true;
+      } else if (u == '+' && hunk_new > 0) {
+        --hunk_new, diff_line = true;
+      } else if (u == '\\') {
+        diff_line = true;
+      }
+      hunk = diff_line;
+    }
+    if (!diff_line && !open && starts(text, "@@ -") && text.size() > 4 && IsDigit(text[4])) {
+      diff_line = true;
+      git = false;
+      const auto counts = rules.HunkCounts(lines[i]);
+      hunk = counts.has_value();
+      if (hunk) std::tie(hunk_old, hunk_new) = *counts;
+      hunk_at = at;
+    }
+    if (!diff_line && git) {
+      git = !rules.IsBlankLine(lines[i]) && text[0] != '>';
+      diff_line = git;
+    }
+    if (!diff_line && !open && starts(text, "diff --git ")) diff_line = git = true;
+    if (diff_line) {
+      fenced[i] = true;
+      signing = false;
+      at += lines[i].text.size() + lines[i].end.size();
+      continue;
+    }
     const Units t = rules.Rest(lines[i]).text;
     size_t blanks = 0;
     while (2 + blanks < t.size() && IsSpaceOrTab(t[2 + blanks])) ++blanks;
