@@ -215,6 +215,9 @@ constexpr LineStart kOwnLine{true, true, true, false, kNoChar};
 // of a file's header ("diff --git a/x b/x"), which hold the lines after them at the margin.
 enum class DiffStart : uint8_t { kNone, kHunk, kGit };
 
+// Whether a line is a header's "Name: value" (a mail's, a package's, a copyright file's).
+enum class Header : uint8_t { kNo, kYes, kUnsure };
+
 // The start of a hunk's header, and of git's header line.
 constexpr char kHunkStart[] = "@@ -";
 constexpr char kGitStart[] = "diff --git ";
@@ -489,6 +492,25 @@ struct LineRules {
     };
     if (n > 4 && spells(kHunkStart) && IsDigit(Unit(s, 4))) return DiffStart::kHunk;
     return spells(kGitStart) ? DiffStart::kGit : DiffStart::kNone;
+  }
+
+  // Whether the `n` units at `s`, a line's text at the margin, are a header's "Name: value": a
+  // name of an ASCII letter and then no blank or ":", then ":", a space or tab, and a value;
+  // kUnsure where they end before that shows and more of the line is to come (not `complete`).
+  static Header HeaderOf(const unsigned char* s, size_t n, bool complete) {
+    const Header short_of_it = complete || n >= kMeasuredUnits ? Header::kNo : Header::kUnsure;
+    if (n == 0) return short_of_it;
+    if (!IsAsciiLetter(Unit(s, 0))) return Header::kNo;
+    size_t i = 1;
+    while (i < n && !IsBlank(Unit(s, i)) && Unit(s, i) != ':') ++i;
+    if (i == n) return short_of_it;
+    if (Unit(s, i) != ':') return Header::kNo;
+    if (++i == n) return short_of_it;
+    if (!IsSpaceOrTab(Unit(s, i))) return Header::kNo;
+    for (++i; i < n; ++i) {
+      if (!IsSpaceOrTab(Unit(s, i))) return Header::kYes;
+    }
+    return short_of_it;
   }
 
   // Whether the units from p on, as far as the piece goes, may be the start of git's header
@@ -1126,7 +1148,9 @@ class Pass final : public ParagraphPass {
   // The current line's start is known; so is whether the line end before it is joined.
   UNWRAP_INLINE void Begin(LineStart start) {
     // Most lines are no diff's, which the inline test tells.
-    if ((!hunk_open_ && !git_head_ && line_diff_ == DiffStart::kNone) || !Diff(start)) {
+    if ((!hunk_open_ && !git_head_ && line_diff_ == DiffStart::kNone && !header_block_ &&
+         !(pending_ && held_header_)) ||
+        !Diff(start)) {
       Fence(start);
     }
     own_ = start.own;
@@ -1213,6 +1237,7 @@ class Pass final : public ParagraphPass {
     if (line_diff_ == DiffStart::kHunk && at_margin) {
       hunk_head_ = true;
       git_head_ = false;
+      header_block_ = false;
       return DiffLine(start);
     }
     if (git_head_) {
@@ -1222,6 +1247,19 @@ class Pass final : public ParagraphPass {
     }
     if (line_diff_ == DiffStart::kGit && at_margin) {
       git_head_ = true;
+      return DiffLine(start);
+    }
+    if (header_block_) {
+      const bool blank = phase_ == Phase::kStart || phase_ == Phase::kLeading;
+      if (!blank && depth_ == 0) return DiffLine(start);
+      header_block_ = false;
+    }
+    // A paragraph's first line "Name: value" and a second such line, or one indented under it
+    // (RFC 5322's folding, a control file's continuation), make a block of headers.
+    if (pending_ && held_header_ && depth_ == 0 && !fence_open_ && phase_ != Phase::kStart &&
+        phase_ != Phase::kLeading &&
+        (indent_columns_ > 0 || Rules::HeaderOf(next_text_, next_text_n_, true) == Header::kYes)) {
+      header_block_ = true;
       return DiffLine(start);
     }
     return false;
@@ -1349,11 +1387,18 @@ class Pass final : public ParagraphPass {
   // Whether the current line's first word must be seen before the held line end is decided.
   bool WaitsForWord() const { return pending_ && HeldIsShort(); }
 
+  // Whether the current line's start must be seen to tell whether it goes on a block of
+  // headers that the held line starts.
+  bool WaitsForHeader() const {
+    return pending_ && held_header_ && depth_ == 0 && indent_columns_ == 0;
+  }
+
   // Whether the start of the current line, gathered in tag_, tells all that the held line end's
   // decision looks at.
   bool GatheredEnough() const {
     if (tag_n_ == kMeasuredUnits) return true;
     if (WaitsForWord() && !ShowsItsWord(tag_, tag_n_)) return false;
+    if (WaitsForHeader() && Rules::HeaderOf(tag_, tag_n_, false) == Header::kUnsure) return false;
     return !WaitsForTag(indent_columns_) ||
            Rules::TagOf(tag_, tag_n_, indent_columns_, Measures().wrapped, false) != kUnsure;
   }
@@ -1455,6 +1500,9 @@ class Pass final : public ParagraphPass {
   // would do for them, in one step per line. Leaves p at the first line it does not take.
   UNWRAP_INLINE void PlainLines(const unsigned char* s, size_t& p, size_t units) {
     while (p < units) {
+      // The line after a header's first line goes the general steps, which see its start.
+      if (pending_ && held_header_) [[unlikely]]
+        return;
       const uint32_t u = Unit(s, p);
       const bool leads = IsBlank(u) || IsLineEnd(u);  // an indent, or a blank line
       if (!leads && !Rules::StartsAsText(s, p, units)) return;
@@ -1473,6 +1521,7 @@ class Pass final : public ParagraphPass {
       if (first_text == text) {
         // A blank line: never joined.
         if (pending_) Decide(false, u);
+        after_blank_ = true;
         Put(s + p * kS, q + end - p);
         p = q + end;
         continue;
@@ -1558,6 +1607,14 @@ class Pass final : public ParagraphPass {
     held_last_ = last;
     held_text_ = text;
     held_text_n_ = text_n;
+    // A paragraph's first line may start a block of headers.
+    held_header_ = false;
+    if (after_blank_ && indent == 0 && depth_ == 0 && !meet_) [[unlikely]] {
+      held_header_ =
+          (text != nullptr ? Rules::HeaderOf(text, std::min(text_n, kMeasuredUnits), true)
+                           : Rules::HeaderOf(start_[line_], start_n_[line_], true)) == Header::kYes;
+    }
+    after_blank_ = false;
     held_ending_ = ending;
     held_tail_n_ = keep;
     // At most two units stay unwritten; the bound also tells the compiler so.
@@ -1652,6 +1709,7 @@ class Pass final : public ParagraphPass {
     own_ = false;
     code_ = false;
     line_diff_ = DiffStart::kNone;
+    after_blank_ = blank_ && depth_ == 0;
     blank_ = true;
     window_n_ = 0;
     tail_n_ = 0;
@@ -1664,7 +1722,7 @@ class Pass final : public ParagraphPass {
   // The line's text starts with `u`, past its indent if any.
   void StartText(uint32_t u) {
     blank_ = false;
-    if (!tag_known_ && (WaitsForTag(indent_columns_) || WaitsForWord())) {
+    if (!tag_known_ && (WaitsForTag(indent_columns_) || WaitsForWord() || WaitsForHeader())) {
       phase_ = Phase::kTag;
     } else if (OpeningOfUnit(u) == Opening::kRule) {
       rule_unit_ = u;
@@ -1760,7 +1818,7 @@ class Pass final : public ParagraphPass {
         case Phase::kStart:
           // Inside a fence every line takes the general steps, which see it.
           if (const size_t before = p; !fence_open_ && !signing_ && !hunk_open_ && !git_head_ &&
-                                       (PlainLines(s, p, units), p != before)) {
+                                       !header_block_ && (PlainLines(s, p, units), p != before)) {
             break;
           }
           line_at_ = base_ + p;
@@ -1956,6 +2014,10 @@ class Pass final : public ParagraphPass {
   bool git_head_ = false;
   uint32_t line_first_ = 0;                 // the current line's first unit
   DiffStart line_diff_ = DiffStart::kNone;  // what its start says of a diff
+  // A block of headers ("Name: value" lines and their indented lines) that the current line is
+  // in, to a blank line; whether the line before was blank, or the text starts here.
+  bool header_block_ = false;
+  bool after_blank_ = true;
   // A signature, since its "-- " line: the lines of it so far.
   bool signing_ = false;
   size_t signed_ = 0;
@@ -2000,6 +2062,7 @@ class Pass final : public ParagraphPass {
   uint32_t held_last_ = 0;
   bool held_sentence_ = false;  // it ends a sentence, where meet_ asks
   bool held_code_ = false;
+  bool held_header_ = false;  // it is a paragraph's first line, a header's "Name: value"
   // Its text in the piece being joined, until the piece's end copies its start to start_.
   const unsigned char* held_text_ = nullptr;
   size_t held_text_n_ = 0;

@@ -17,8 +17,8 @@
 // - a fenced block of code holds for the lines that start within 2000 units of its opening
 //   line's start (kFenceUnits); a signature for 8 lines after its "-- " line, to a blank line;
 // - a diff's hunk holds for the lines that its header counts, an empty line among them only
-//   where it ends within kFenceUnits of the header's start; git's header of a file to a blank
-//   line or a hunk.
+//   where it ends within kFenceUnits of the header's start; git's header of a file, and a block
+//   of "Name: value" headers, to a blank line (or a hunk).
 #pragma once
 
 #include <cstddef>

@@ -472,6 +472,27 @@ const std::vector<Case>& Cases() {
        "> @@ -1 +1 @@\n> -a\n\nb\n  @@ -1 +1 @@\n-a\n",
        "> @@ -1 +1 @@ -a\n\nb\n  @@ -1 +1 @@ -a\n"},
       {"a line like a hunk's header is a line of its own", "@@ -1 x\na\nb\n", "@@ -1 x\na b\n"},
+      {"a block of headers",
+       "Files: *\nCopyright: 2020 A. Writer\n\t   B. Writer\nLicense: X\n\nprose\nhere\n",
+       "Files: *\nCopyright: 2020 A. Writer\n\t   B. Writer\nLicense: X\n\nprose here\n"},
+      // A copyright file's licence: its lines reach the text's width, and would join.
+      {"a header and its folded lines",
+       kRiver + "\nLicense: GPL-2+\n This program is free software; you can redistribute it "
+                "and/or\n modify it under the terms of the GNU General Public License.\n .\n More."
+                "\n",
+       kRiverJoined + "\nLicense: GPL-2+\n This program is free software; you can redistribute "
+                      "it and/or\n modify it under the terms of the GNU General Public License."
+                      "\n .\n More.\n"},
+      {"a mail's headers", "From: a@b.c\nTo: d@e.f\nSubject: a\n long one\n\nBody\ntext\n",
+       "From: a@b.c\nTo: d@e.f\nSubject: a\n long one\n\nBody text\n"},
+      {"a paragraph that starts Word: text joins", "Note: this is a\nsentence that goes on.\n",
+       "Note: this is a sentence that goes on.\n"},
+      {"a header inside a paragraph or after a heading joins",
+       "Some text\nName: value\nmore\n\n# H\nA: b\nC: d\n",
+       "Some text Name: value more\n\n# H\nA: b C: d\n"},
+      {"a name with a blank, or no blank after the colon, is no header",
+       "See http://x\nFrom: y\n\nMy name: a\nTo: b\n\nA:b\nC: d\n",
+       "See http://x From: y\n\nMy name: a To: b\n\nA:b C: d\n"},
       {"short lines where the next word would have fitted keep their ends",
        kRiver + "\nRoses are red,\nViolets are blue,\n\nJane Doe\n12 Mill Lane\n",
        kRiverJoined + "\nRoses are red,\nViolets are blue,\n\nJane Doe\n12 Mill Lane\n"},
@@ -766,7 +787,9 @@ const std::vector<std::string>& ByteTokens() {
                                                   "\\",
                                                   "--- ",
                                                   "+++ ",
-                                                  "\ndiff --git "};
+                                                  "\ndiff --git ",
+                                                  "\nA: b",
+                                                  ": "};
   return tokens;
 }
 
@@ -909,7 +932,8 @@ TEST(Paragraphs, PassMatchesTheOracleOnQuotedMailInRandomPieces) {
 }
 
 // Diffs as diff -u and git diff write them, between lines of prose: headers, hunks whose counts
-// are right or not, empty context lines, and what a mail's quote or an indent makes of them.
+// are right or not, empty context lines, and what a mail's quote or an indent makes of them;
+// and blocks of headers ("Name: value" and their folded lines) among them.
 std::string RandomDiff(std::mt19937& random) {
   const char* const lines[] = {"diff --git a/x b/x",
                                "index 83db48f..bf269f4 100644",
@@ -936,7 +960,14 @@ std::string RandomDiff(std::mt19937& random) {
                                "  indented",
                                "-- ",
                                "```",
-                               "ß and 中"};
+                               "ß and 中",
+                               "From: a@b.c",
+                               "Subject: a word",
+                               "   folded",
+                               "\tfolded",
+                               "Note:x",
+                               "Name: ",
+                               "a: b c"};
   const char* const ends[] = {"\n", "\n", "\r\n", "\r"};
   std::string text;
   const size_t n = 2 + random() % 40;
@@ -1065,9 +1096,18 @@ TEST(Paragraphs, SeamsAreTheLineStartsAfterAnEmptyLine) {
     size_t seam;  // the first, or the text's length for none
   };
   const SeamCase cases[] = {
-      {"ab\r\n\r\ncd", 6}, {"ab\n\ncd", 4},       {"ab\r\rcd", 4},      {"ab\r\n\ncd", 5},
-      {"ab\r\r\ncd", 5},   {"ab \r\n\r\n- c", 7}, {"ab\r\n \r\ncd", 9}, {"ab\r\ncd\r\n", 8},
-      {"ab\r\n\r", 5},     {"ab\r\n\r\n", 6},     {"\n\nab", 4},        {"abc\n\n\n", 5},
+      {"ab\r\n\r\ncd", 6},
+      {"ab\n\ncd", 4},
+      {"ab\r\rcd", 4},
+      {"ab\r\n\ncd", 5},
+      {"ab\r\r\ncd", 5},
+      {"ab \r\n\r\n- c", 7},
+      {"ab\r\n \r\ncd", 9},
+      {"ab\r\ncd\r\n", 8},
+      {"ab\r\n\r", 5},
+      {"ab\r\n\r\n", 6},
+      {"\n\nab", 4},
+      {"abc\n\n\n", 5},
       // A page's end in a PDF's text, which the pass may join across.
       {"ab\n\n\fcd", 7},
   };

@@ -20,8 +20,8 @@ constexpr Option kOptions[] = {
     {'p', "paragraphs", "", kKeepParagraphs,
      "keep paragraphs: join the lines of each paragraph,\n"
      "quoted ones of one depth too; blank, list, tag,\n"
-     "heading, rule, table, diff and short lines and\n"
-     "indented code keep their line ends",
+     "heading, rule, table, diff, header and short lines\n"
+     "and indented code keep their line ends",
      "Start with \"Keep paragraphs\" chosen.", false},
     {0, "dehyphenate", "", kJoinSplitWords,
      "as --paragraphs, and a word split by a hyphen at a line\n"

@@ -362,6 +362,21 @@ class Rules {
     return std::pair(old_lines, new_lines);
   }
 
+  // A header's "Name: value" at the margin: an ASCII letter, no blank or ":" to a ":", then a
+  // space or tab and a value, in the first kMeasuredUnits units of the line.
+  bool IsHeaderLine(const Line& line) const {
+    if (line.text.empty() || IndentOf(line) != 0) return false;
+    const Units m = Measured(line);
+    if (m.empty() || !((m[0] | 0x20) >= 'a' && (m[0] | 0x20) <= 'z')) return false;
+    size_t i = 1;
+    while (i < m.size() && !IsBlank(m[i]) && m[i] != ':') ++i;
+    if (i + 1 >= m.size() || m[i] != ':' || !IsSpaceOrTab(m[i + 1])) return false;
+    for (size_t k = i + 2; k < m.size(); ++k) {
+      if (!IsSpaceOrTab(m[k])) return true;
+    }
+    return false;
+  }
+
   // The blanks that start the line.
   size_t IndentOf(const Line& line) const {
     size_t n = 0;
@@ -881,9 +896,12 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
   // block, for `old` lines of " " or "-" and `new` of " " or "+", and "\" lines ("\ No newline
   // at end of file"); an empty line is one of its context lines where it ends within
   // kFenceUnits of the header's start. Git's header: from "diff --git " at the margin outside a
-  // fenced block to a blank or quoted line or a hunk's header. Each is a line of its own, and no
+  // fenced block to a blank or quoted line or a hunk's header. A block of headers: from the second
+  // line of a paragraph (after a blank line, or the text's start) whose first line is a header's
+  // "Name: value", where the second is one too or is indented (not past kMaxIndent), outside a
+  // fenced block and a PDF's text, to a blank or quoted line. Each is a line of its own, and no
   // other rule looks at it.
-  bool hunk = false, git = false;
+  bool hunk = false, git = false, block = false;
   uint64_t hunk_old = 0, hunk_new = 0;
   size_t hunk_at = 0;
   const auto starts = [](const Units& t, const std::string& with) {
@@ -908,7 +926,7 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
     }
     if (!diff_line && !open && starts(text, "@@ -") && text.size() > 4 && IsDigit(text[4])) {
       diff_line = true;
-      git = false;
+      git = block = false;
       const auto counts = rules.HunkCounts(lines[i]);
       hunk = counts.has_value();
       if (hunk) std::tie(hunk_old, hunk_new) = *counts;
@@ -919,6 +937,18 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
       diff_line = git;
     }
     if (!diff_line && !open && starts(text, "diff --git ")) diff_line = git = true;
+    if (!diff_line && block) {
+      block = !rules.IsBlankLine(lines[i]) && text[0] != '>';
+      diff_line = block;
+    }
+    const bool headed = i > 0 && !meet && !fenced[i - 1] &&
+                        (i == 1 || rules.IsBlankLine(lines[i - 2])) &&
+                        rules.IsHeaderLine(lines[i - 1]);
+    const size_t blanks_before = rules.IndentOf(lines[i]);
+    if (!diff_line && !open && headed && !rules.IsBlankLine(lines[i]) && text[0] != '>' &&
+        (blanks_before > 0 ? blanks_before <= kMaxIndent : rules.IsHeaderLine(lines[i]))) {
+      diff_line = block = true;
+    }
     if (diff_line) {
       fenced[i] = true;
       signing = false;
