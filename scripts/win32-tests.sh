@@ -22,6 +22,14 @@ if [ -n "${UNWRAP_IN_NAMESPACE:-}" ]; then
     export UNWRAP_SMALL_DISK="Z:${disk//\//\\}"
   fi
 fi
+# An X server that resets when its last client leaves (xvfb-run's does) turns away a program
+# that connects in that moment, which then shows no window: one client stays for the whole run.
+keeper=
+if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
+  xdotool sleep 86400 </dev/null >/dev/null 2>&1 &
+  keeper=$!
+  trap 'kill $keeper 2>/dev/null || true' EXIT
+fi
 prefix=$PWD/build/win32/wineprefix
 export WINEPREFIX=$prefix WINEDEBUG=-all
 # Creates the prefix on first use, then keeps its server and Wine's own background programs

@@ -5,7 +5,8 @@
 set -euo pipefail
 build=$(realpath "$1")
 if [ -z "${UNWRAP_DPI_DISPLAY:-}" ]; then
-  exec env UNWRAP_DPI_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  # -noreset: a reset, after each size's server and window go, would turn the next one away.
+  exec env UNWRAP_DPI_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 fi
 here=$(dirname "$(realpath "$0")")
 prefix=$build/dpi-wineprefix

@@ -21,6 +21,13 @@ if ! command -v makensis >/dev/null; then
   echo "!!! installer.sh: SKIPPED: makensis (package nsis) is missing !!!" >&2
   exit 0
 fi
+# xvfb-run's server resets whenever its last client leaves and turns away a program that
+# connects meanwhile: one client stays connected, so that every start of Wine finds the display.
+if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
+  xdotool sleep 86400 </dev/null >/dev/null 2>&1 &
+  keeper=$!
+  trap 'kill $keeper 2>/dev/null || true' EXIT
+fi
 mapfile -t packages < <(scripts/package-win32.sh)
 zip=${packages[0]}
 setup=${packages[1]}
