@@ -21,7 +21,8 @@ constexpr Option kOptions[] = {
      "keep paragraphs: join the lines of each paragraph,\n"
      "quoted ones of one depth too; blank, list, tag,\n"
      "heading, rule, table, diff, header and short lines\n"
-     "and indented code keep their line ends",
+     "and indented code keep their line ends, and so does\n"
+     "a sentence's end in text copied out of a PDF",
      "Start with \"Keep paragraphs\" chosen.", false},
     {0, "dehyphenate", "", kJoinSplitWords,
      "as --paragraphs, and a word split by a hyphen at a line\n"
