@@ -1171,9 +1171,11 @@ class Pass final : public ParagraphPass {
   // follows its run (```c), and not a {directive}, whose lines are prose, as its line's end
   // tells (a wrapped ```{admonition} Example ... is text).
   // A line of text indented less than the opening fence ends the block too, as the list item
-  // or quote that held it ends.
+  // or quote that held it ends. A fence past a quote's marks holds the lines of that depth, a
+  // quote's blank lines too, to the first of another depth.
   void Fence(LineStart& start) {
-    // A quoted line is text, even where only blanks follow its marks, and opens no fence.
+    // Around a fence at the margin a quoted line is text, even where only blanks follow its
+    // marks.
     const bool text = depth_ > 0 || (phase_ != Phase::kStart && phase_ != Phase::kLeading);
     // A signature's lines, from "-- " to a blank line, at most kSignatureLines after it.
     if (signing_) {
@@ -1185,11 +1187,18 @@ class Pass final : public ParagraphPass {
         return;
       }
     }
-    if (fence_open_ &&
-        (line_at_ - fence_at_ >= Rules::kFence || (text && indent_columns_ < fence_indent_))) {
+    if (fence_open_ && fence_depth_ > 0) {
+      const bool quoted_text =
+          phase_ != Phase::kStart && phase_ != Phase::kLeading && phase_ != Phase::kQuote;
+      if (depth_ != fence_depth_ || line_at_ - fence_at_ >= Rules::kFence ||
+          (quoted_text && indent_columns_ < fence_indent_)) {
+        fence_open_ = false;
+      }
+    } else if (fence_open_ && (line_at_ - fence_at_ >= Rules::kFence ||
+                               (text && indent_columns_ < fence_indent_))) {
       fence_open_ = false;
     }
-    const bool fence_line = depth_ == 0 &&
+    const bool fence_line = (!fence_open_ || depth_ == fence_depth_) &&
                             (phase_ == Phase::kRule || phase_ == Phase::kRuleBlanks) &&
                             IsFenceUnit(rule_unit_) && rule_n_ >= kShortestFence;
     if (fence_open_) {
@@ -1684,6 +1693,7 @@ class Pass final : public ParagraphPass {
       fence_n_ = rule_n_;
       fence_at_ = line_at_;
       fence_indent_ = indent_columns_;
+      fence_depth_ = depth_;
     }
     opening_ = false;
     own_ = own_ || ruling_;
@@ -2004,6 +2014,7 @@ class Pass final : public ParagraphPass {
   size_t fence_n_ = 0;
   uint64_t fence_at_ = 0;  // where its opening line starts
   size_t fence_indent_ = 0;
+  size_t fence_depth_ = 0;  // the quote marks before its opening fence
   // A diff's hunk that the current line may be in: its lines still to come, old and new, and
   // where its header starts; its header is the current line. Git's header of a file.
   bool hunk_open_ = false;

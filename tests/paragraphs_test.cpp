@@ -445,6 +445,11 @@ const std::vector<Case>& Cases() {
       {"a line indented less than the fence ends it",
        "-   item\n\n    ```toml\n    [a]\n    b = 1\n\nsome text\nmore\n",
        "-   item\n\n    ```toml\n    [a]\n    b = 1\n\nsome text more\n"},
+      {"fenced code inside a quote",
+       "> text\n> ```c\n> int a;\n>\n> int b;\n> ```\n> more\n> text\n",
+       "> text\n> ```c\n> int a;\n>\n> int b;\n> ```\n> more text\n"},
+      {"a quoted fence ends at another depth", "> ```\n> a\n> b\nc\nd\n> ```\n",
+       "> ```\n> a\n> b\nc d\n> ```\n"},
       {"a directive is prose", "```{note}\nA note\nof two lines.\n```\n",
        "```{note} A note of two lines.\n```\n"},
       {"a fence of two words is text", "text\n```{admonition} Example To specify\nand two\nlines\n",
@@ -967,7 +972,15 @@ std::string RandomDiff(std::mt19937& random) {
                                "\tfolded",
                                "Note:x",
                                "Name: ",
-                               "a: b c"};
+                               "a: b c",
+                               "> ```",
+                               "> ```c",
+                               ">> ~~~",
+                               "> > ```",
+                               ">    ```",
+                               "> code();",
+                               "> a quoted line of text",
+                               ">"};
   const char* const ends[] = {"\n", "\n", "\r\n", "\r"};
   std::string text;
   const size_t n = 2 + random() % 40;

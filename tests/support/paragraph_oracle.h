@@ -887,7 +887,7 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
   std::vector<bool> fenced(lines.size()), fence_begins(lines.size());
   bool open = false;
   uint32_t fence_unit = 0;
-  size_t fence_n = 0, fence_at = 0, fence_indent = 0, at = 0;
+  size_t fence_n = 0, fence_at = 0, fence_indent = 0, fence_depth = 0, at = 0;
   // A signature: its "-- " line (then only spaces and tabs, at most kMaxTrailingBlanks) and
   // at most 8 lines after it, to a blank line, each a line of its own; a fence waits meanwhile.
   bool signing = false;
@@ -973,15 +973,27 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
         continue;
       }
     }
-    const size_t indent = rules.ColumnOf(lines[i].text, rules.IndentOf(lines[i]));
-    if (open &&
-        (at - fence_at >= kFenceUnits || (!rules.IsBlankLine(lines[i]) && indent < fence_indent))) {
+    // A fence past a quote's marks holds the lines of its depth, a quote's blank lines too; the
+    // indent is counted past the marks.
+    size_t marks = 0;
+    const size_t depth = rules.QuoteMarks(lines[i], &marks);
+    const Line quoted = depth > 0 ? rules.Quoted(lines[i]) : lines[i];
+    const size_t indent = rules.ColumnOf(quoted.text, rules.IndentOf(quoted));
+    if (open && fence_depth > 0 &&
+        (depth != fence_depth || at - fence_at >= kFenceUnits ||
+         (!rules.IsBlankLine(quoted) && indent < fence_indent))) {
+      open = false;
+    } else if (open && fence_depth == 0 &&
+               (at - fence_at >= kFenceUnits ||
+                (!rules.IsBlankLine(lines[i]) &&
+                 rules.ColumnOf(lines[i].text, rules.IndentOf(lines[i])) < fence_indent))) {
       open = false;  // past its reach, or less indented than its opening fence
     }
-    const Units rest = rules.WithoutItsEnd(rules.Rest(lines[i]));
+    const Units rest = rules.WithoutItsEnd(rules.Rest(quoted));
     size_t run = 0;
     while (run < rest.size() && run <= kMaxRuleLength && rest[run] == rest[0]) ++run;
-    const bool fence_line = run >= 3 && (rest[0] == '`' || rest[0] == '~');
+    const bool fence_line =
+        (!open || depth == fence_depth) && run >= 3 && (rest[0] == '`' || rest[0] == '~');
     bool two_words = false, word = false;
     for (size_t k = run; k < rest.size(); ++k) {
       const bool blank = IsSpaceOrTab(rest[k]);
@@ -1001,6 +1013,7 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
         fence_n = run;
         fence_at = at;
         fence_indent = indent;
+        fence_depth = depth;
       }
     }
     at += lines[i].text.size() + lines[i].end.size();
