@@ -45,17 +45,19 @@ constexpr Option kOptions[] = {
      "join the lines of each paragraph, quoted ones of one\n"
      "depth too, by the same rules past their marks (> a,\n"
      "> b give > a b); blank, list, tag, heading, rule,\n"
-     "table, diff, header and short lines and indented\n"
-     "code keep their line ends, and so does a sentence's\n"
-     "end in text copied out of a PDF (in a text filled\n"
-     "greedily, short is any line that the next word would\n"
-     "have fitted after, as in a list of settings)",
+     "table (alpha   1 over beta    22), diff, header and\n"
+     "short lines and indented code keep their line ends,\n"
+     "and so does a sentence's end in text copied out of a\n"
+     "PDF (in a text filled greedily, short is any line that\n"
+     "the next word would have fitted after, as in a list of\n"
+     "settings)",
      "Join only the lines inside each paragraph, quoted ones of one depth too, by\n"
      "the same rules past their marks (*> a*, *> b* give *> a b*): blank, list,\n"
-     "tag, heading, rule, table, diff, header and short lines and indented code\n"
-     "keep their line ends, and so does a sentence's end in text copied out of a\n"
-     "PDF; in a text filled greedily, any line after which the next line's first\n"
-     "word would have fitted keeps its end (see *PARAGRAPHS*).",
+     "tag, heading, rule, table (*alpha   1* over *beta    22*), diff, header and\n"
+     "short lines and indented code keep their line ends, and so does a sentence's\n"
+     "end in text copied out of a PDF; in a text filled greedily, any line after\n"
+     "which the next line's first word would have fitted keeps its end (see\n"
+     "*PARAGRAPHS*).",
      false},
     {0, "dehyphenate", "", kDehyphenate,
      "as -p, and a word split by a hyphen at a line end comes\n"

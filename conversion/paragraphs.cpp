@@ -298,6 +298,10 @@ class Gaps {
   size_t widest_ = 0;
 };
 
+// The columns of a table that a line of kMeasuredUnits units may start: each takes a word's
+// unit and a tab, or two blanks.
+constexpr size_t kMostColumns = kMeasuredUnits / 2;
+
 template <class Units>
 struct LineRules {
   static constexpr size_t kS = Units::kSize;
@@ -728,6 +732,103 @@ struct LineRules {
       if (run == 3) return true;
     }
     return false;
+  }
+
+  // Whether the `n` units of a line's text at `s`, from `column` on, hold a column gap, a run
+  // of two blanks or more or a tab after a word that ends no sentence (a sentence's end pads
+  // as it likes), that starts within kFirstColumn columns of the text's start: a table's first
+  // column is narrow, and a line of prose is looked at no further. Most lines show no gap in
+  // their first 16 units and are known at once.
+  UNWRAP_INLINE static bool HasEarlyColumnGap(const unsigned char* s, size_t n, size_t column) {
+#if defined(__SSE2__)
+    if (n > kFirstColumn) {
+      // Units 1 to kFirstColumn (the first is no blank) as 16 bytes, the two halves of 16-bit
+      // units packed to one; where they are all ASCII each takes a column but a tab, which is a
+      // gap anyway.
+      static_assert(kFirstColumn == 16);
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + kS));
+      if constexpr (kS == 2) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 9 * kS));
+        if constexpr (std::is_same_v<Units, Utf16Be>) {
+          a = _mm_or_si128(_mm_srli_epi16(a, 8), _mm_slli_epi16(a, 8));
+          b = _mm_or_si128(_mm_srli_epi16(b, 8), _mm_slli_epi16(b, 8));
+        }
+        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+        const __m128i beyond = _mm_or_si128(_mm_and_si128(a, high), _mm_and_si128(b, high));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF) {
+          return ColumnGapBefore(s, n, column);
+        }
+        a = _mm_packus_epi16(a, b);
+      } else if (_mm_movemask_epi8(a) != 0) {
+        return ColumnGapBefore(s, n, column);
+      }
+      const uint32_t spaces = static_cast<uint32_t>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(kSpace)))));
+      const uint32_t tabs = static_cast<uint32_t>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(kTab)))));
+      const bool seen = ((spaces & spaces << 1) | tabs) != 0;
+      return seen && ColumnGapBefore(s, n, column);
+    }
+#endif
+    // A short line: where no two spaces stand side by side and no tab, it has no gap.
+    bool seen = false;
+    for (size_t i = 1; i < n; ++i) {
+      const uint32_t u = Unit(s, i);
+      seen = seen || u == kTab || (u == kSpace && Unit(s, i - 1) == kSpace);
+    }
+    return seen && ColumnGapBefore(s, n, column);
+  }
+
+  // Walks the `n` units at `s` from `column` on, and calls `gap(from, at)` for each column gap
+  // (a run of two blanks or more, or a tab, after a word that ends no sentence) with the
+  // columns where the run and the word after it start, until it gives true or a word starts
+  // at `limit` or past it; gives the column reached.
+  template <class Gap>
+  static size_t WalkGaps(const unsigned char* s, size_t n, size_t column, size_t limit, Gap gap) {
+    size_t run = 0, from = 0;
+    bool tab = false, word = false;
+    uint32_t before = 0;
+    for (size_t i = 0; i < n;) {
+      const uint32_t u = Unit(s, i);
+      if (IsSpaceOrTab(u)) {
+        if (run == 0) from = column;
+        ++run;
+        tab = tab || u == kTab;
+        column = ColumnAfter(column, u);
+        ++i;
+        continue;
+      }
+      if ((run >= 2 || tab) && word && !EndsASentence(before) && gap(from, column)) break;
+      if (column >= limit) break;
+      run = 0;
+      tab = false;
+      word = true;
+      column = CharColumnAfter(s, n, i, column);
+      before = Unit(s, i - 1);  // the last unit of the character
+    }
+    return column;
+  }
+
+  // Whether the `n` units at `s`, from `column` on, hold a column gap that starts before
+  // kFirstColumn columns past `column`.
+  static bool ColumnGapBefore(const unsigned char* s, size_t n, size_t column) {
+    const size_t limit = column + kFirstColumn;
+    bool found = false;
+    WalkGaps(s, n, column, limit, [&](size_t from, size_t) { return found = from < limit; });
+    return found;
+  }
+
+  // The columns, from `column` on, where the `n` units at `s` start a word after a column gap:
+  // a table's columns, at most kMostColumns, written to `starts`; gives their number, and in
+  // `end` the column that the units reach.
+  static size_t ColumnStarts(const unsigned char* s, size_t n, size_t column,
+                             size_t (&starts)[kMostColumns], size_t& end) {
+    size_t count = 0;
+    end = WalkGaps(s, n, column, SIZE_MAX, [&](size_t, size_t at) {
+      if (count < kMostColumns) starts[count++] = at;
+      return false;
+    });
+    return count;
   }
 
   // Whether the `n` units of a line's text at `s` set its words in columns (Gaps).
@@ -1317,10 +1418,37 @@ class Pass final : public ParagraphPass {
     if (held_sentence_ && StartsASentence(start.first)) return false;
     // In a greedy text a line that the next word fits after ends short of the width anyway.
     if ((Measures().greedy ? EndsInAWholeWord() : HeldIsShort()) && NextWordFits()) return false;
+    if (LinesUp(indent)) return false;
     if (indent == 0 && held_indent_ == 0) return true;
     const bool joins = indent == 0 ? held_begins_ : IndentedJoin(start, indent);
     return joins && !Rules::InColumns(HeldText(), HeldMeasured());
   }
+
+  // Whether the held line and the current one, whose text starts `indent` columns in, stand
+  // in a table's columns: the held line has a gap in its first column (HasEarlyColumnGap), and
+  // a word of each starts in one column after a gap (ColumnStarts). Justified text pads its
+  // lines with such gaps up to the text's width, where a table's rows seldom end: a held line
+  // that ends where the wrapping ended it (within the width, the next word not fitting) joins.
+  UNWRAP_INLINE bool LinesUp(size_t indent) const { return held_gap_ && LinesUpInColumns(indent); }
+  // The columns themselves, looked at only where the held line has a gap in its first column.
+  [[gnu::noinline]] bool LinesUpInColumns(size_t indent) const {
+    const unsigned char* const text = HeldText();
+    const size_t n = HeldMeasured();
+    size_t held[kMostColumns], next[kMostColumns], end, next_end;
+    const size_t held_n = Rules::ColumnStarts(text, n, held_indent_, held, end);
+    const size_t width = Measures().width;
+    if (n < kMeasuredUnits && end <= width && width != 0 && !NextWordFits()) return false;
+    const size_t next_n = Rules::ColumnStarts(next_text_, next_text_n_, indent, next, next_end);
+    for (size_t i = 0, j = 0; i < held_n && j < next_n;) {
+      if (held[i] == next[j]) return true;
+      held[i] < next[j] ? ++i : ++j;
+    }
+    return false;
+  }
+
+  // Whether the start of the current line must be seen before the held line end is decided:
+  // the held line may stand in columns with it (LinesUp).
+  bool WaitsForColumns() const { return pending_ && held_gap_; }
 
   // The first units of the held line's text past its indent, at most kMeasuredUnits: in the
   // piece being joined, or copied to start_.
@@ -1406,6 +1534,8 @@ class Pass final : public ParagraphPass {
   // decision looks at.
   bool GatheredEnough() const {
     if (tag_n_ == kMeasuredUnits) return true;
+    // Its columns are known at its end, or at kMeasuredUnits.
+    if (WaitsForColumns()) return false;
     if (WaitsForWord() && !ShowsItsWord(tag_, tag_n_)) return false;
     if (WaitsForHeader() && Rules::HeaderOf(tag_, tag_n_, false) == Header::kUnsure) return false;
     return !WaitsForTag(indent_columns_) ||
@@ -1490,7 +1620,8 @@ class Pass final : public ParagraphPass {
     if ((indent > 0 && next_text_n_ < kMeasuredUnits &&
          Rules::TagOf(next_text_, next_text_n_, indent, Measures().wrapped, false) == kUnsure &&
          WaitsForTag(indent)) ||
-        (!ShowsItsWord(next_text_, next_text_n_) && WaitsForWord())) {
+        (!ShowsItsWord(next_text_, next_text_n_) && WaitsForWord()) ||
+        (next_text_n_ < kMeasuredUnits && WaitsForColumns())) {
       next_text_n_ = 0;
       return;
     }
@@ -1609,6 +1740,9 @@ class Pass final : public ParagraphPass {
                           const unsigned char* end, size_t n, size_t indent,
                           const unsigned char* text, size_t text_n, uint32_t last) {
     pending_ = true;
+    held_gap_ = Rules::HasEarlyColumnGap(
+        text != nullptr ? text : start_[line_],
+        text != nullptr ? std::min(text_n, kMeasuredUnits) : start_n_[line_], indent);
     held_indent_ = indent;
     held_code_ = code_;
     held_begins_ = begins_;
@@ -1732,7 +1866,8 @@ class Pass final : public ParagraphPass {
   // The line's text starts with `u`, past its indent if any.
   void StartText(uint32_t u) {
     blank_ = false;
-    if (!tag_known_ && (WaitsForTag(indent_columns_) || WaitsForWord() || WaitsForHeader())) {
+    if (!tag_known_ &&
+        (WaitsForTag(indent_columns_) || WaitsForWord() || WaitsForHeader() || WaitsForColumns())) {
       phase_ = Phase::kTag;
     } else if (OpeningOfUnit(u) == Opening::kRule) {
       rule_unit_ = u;
@@ -2074,6 +2209,7 @@ class Pass final : public ParagraphPass {
   bool held_sentence_ = false;  // it ends a sentence, where meet_ asks
   bool held_code_ = false;
   bool held_header_ = false;  // it is a paragraph's first line, a header's "Name: value"
+  bool held_gap_ = false;     // a gap in its first column (HasEarlyColumnGap)
   // Its text in the piece being joined, until the piece's end copies its start to start_.
   const unsigned char* held_text_ = nullptr;
   size_t held_text_n_ = 0;

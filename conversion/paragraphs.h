@@ -37,6 +37,9 @@ inline constexpr size_t kMaxTrailingBlanks = 4096;
 inline constexpr size_t kMaxRuleLength = 4096;
 inline constexpr size_t kMaxIndent = 4096;
 inline constexpr size_t kMeasuredUnits = 256;
+// Two lines stand in a table's columns only where the first has a gap of two blanks or a tab
+// that starts within this many columns of its text's start: a table's first column is narrow.
+inline constexpr size_t kFirstColumn = 16;
 // A fenced block of code (``` or ~~~ to the fence that closes it) holds for the lines that start
 // within this many units (bytes, or 16-bit units of UTF-16) of its opening line's start; later
 // lines are text again. A seam is looked for no nearer after a fence line.

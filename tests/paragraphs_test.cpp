@@ -404,8 +404,32 @@ const std::vector<Case>& Cases() {
        "enough to join the next\n    one\n",
        "    name\tsize\tkind\t\tnote\n    alpha\t1\tfile\tok\n    and a line of text that is long "
        "enough to join the next one\n"},
-      {"an unindented line in columns joins", "alpha   1   x\nbeta    22  y\n",
-       "alpha   1   x beta    22  y\n"},
+      {"an unindented line in columns keeps its end", "alpha   1   x\nbeta    22  y\n",
+       "alpha   1   x\nbeta    22  y\n"},
+      {"a plain table", "Name    Value\n----    -----\nalpha   1\nbeta    22\n",
+       "Name    Value\n----    -----\nalpha   1\nbeta    22\n"},
+      {"a table of two columns of tabs", "name\tsize\nalpha\t1\nb\tc\n",
+       "name\tsize\nalpha\t1\nb\tc\n"},
+      {"a table of Cyrillic", "имя     значение\nальфа   1\n", "имя     значение\nальфа   1\n"},
+      {"columns that only one line has join", "alpha   1\nbeta 22\n", "alpha   1 beta 22\n"},
+      {"gaps after a sentence's end are no columns", "One.  Two\nTen.  Six\n",
+       "One.  Two Ten.  Six\n"},
+      {"a gap past the first column joins",
+       "a b c d e f g h i j k l m  n\na b c d e f g h i j k l m  n\n",
+       "a b c d e f g h i j k l m  n a b c d e f g h i j k l m  n\n"},
+      // Justified lines reach the width, and the next word would not have fitted.
+      {"justified lines in columns join at the width",
+       kRiver + "\nThe   old  mill  stood  by  the  river  where  the  road  turns  to\n"
+                "and   now  went  ahead  up  the  steep  track  all  past  their  ox\nthe end.\n",
+       kRiverJoined +
+           "\nThe   old  mill  stood  by  the  river  where  the  road  turns  to and   now  "
+           "went  ahead  up  the  steep  track  all  past  their  ox the end.\n"},
+      {"a line in columns short of the width keeps its end",
+       kRiver + "\nThe   old  mill  stood  by  the  river  where  the  road  turns\n"
+                "and   now  went  ahead  up  the  steep  track  all  past  their  ox\nthe end.\n",
+       kRiverJoined +
+           "\nThe   old  mill  stood  by  the  river  where  the  road  turns\nand   now  "
+           "went  ahead  up  the  steep  track  all  past  their  ox the end.\n"},
       {"justified lines join",
        "       This  is  free  software: you are free to change and redistribute\n       it.  "
        "There "

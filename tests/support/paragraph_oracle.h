@@ -295,6 +295,52 @@ class Rules {
     return widest != 0 && widest >= narrowest + 2;
   }
 
+  // The line's column gaps: the runs of two blanks or more, or with a tab, after a word that
+  // ends no sentence, in its first kMeasuredUnits units past the indent; each as the column
+  // where it starts and the column of the word after it, where a table's column starts.
+  std::vector<std::pair<size_t, size_t>> ColumnGaps(const Line& line) const {
+    const Units t = Measured(line);
+    const size_t indent = std::min(IndentOf(line), t.size());
+    const std::u32string sentence_ends = U".!?)\"'";
+    std::vector<std::pair<size_t, size_t>> gaps;
+    for (size_t i = indent; i < t.size(); ++i) {
+      if (IsSpaceOrTab(t[i])) continue;
+      size_t k = i;
+      bool tab = false;
+      for (; k > indent && IsSpaceOrTab(t[k - 1]); --k) tab = tab || t[k - 1] == '\t';
+      if (k > indent && (i - k >= 2 || tab) &&
+          sentence_ends.find(static_cast<char32_t>(t[k - 1])) == std::u32string::npos) {
+        gaps.emplace_back(ColumnOf(t, k), ColumnOf(t, i));
+      }
+    }
+    return gaps;
+  }
+
+  // Whether lines a and b stand in a table's columns: a gap of a starts within kFirstColumn
+  // columns of its text (a table's first column), a word after a gap starts in one column in
+  // both, and a does not end where the text's wrapping ended it (within the width, b's first
+  // word not fitting after it), as justified text, padded with the same gaps, does.
+  bool LinesUp(const Line& a, const Line& b) const {
+    const auto gaps = ColumnGaps(a);
+    const size_t from = ColumnOf(a.text, IndentOf(a));
+    if (std::none_of(gaps.begin(), gaps.end(),
+                     [&](const auto& g) { return g.first < from + kFirstColumn; })) {
+      return false;
+    }
+    const Units measured = Measured(a);
+    const size_t reach = ColumnOf(measured, measured.size());
+    if (measured.size() - std::min(IndentOf(a), measured.size()) < kMeasuredUnits && width_ != 0 &&
+        reach <= width_ && !NextWordFits(a, b)) {
+      return false;
+    }
+    for (const auto& g : gaps) {
+      for (const auto& h : ColumnGaps(b)) {
+        if (g.second == h.second) return true;
+      }
+    }
+    return false;
+  }
+
   bool HasListMarker(const Line& line) const {
     const Units& t = line.text;
     const auto blank_at = [&](size_t i) { return i < t.size() && IsSpaceOrTab(t[i]); };
@@ -531,6 +577,14 @@ class Rules {
     const std::u32string stops = U".!?:";
     const bool stop = stops.find(static_cast<char32_t>(text.back())) != std::u32string::npos;
     if (reach >= (stop ? stopped_ : short_)) return false;
+    return NextWordFits(a, b);
+  }
+
+  // Whether b's first word (its first kMeasuredUnits units past the indent, a longer one never)
+  // would have fitted after line a within the text's width.
+  bool NextWordFits(const Line& a, const Line& b) const {
+    const Units measured = Measured(a);
+    const size_t reach = ColumnOf(measured, measured.size());
     const Units t = WithoutItsEnd(b);
     const size_t from = std::min(IndentOf(b), t.size());
     size_t to = from;
@@ -595,6 +649,7 @@ class Rules {
     if (meet_ && EndsASentenceBefore(a, b)) return false;
     if (EndsShortOfWord(a, b)) return false;
     if (IndentOf(b) > kMaxIndent) return false;
+    if (LinesUp(a, b)) return false;
     const size_t from = ColumnOf(a.text, IndentOf(a));
     const size_t to = ColumnOf(b.text, IndentOf(b));
     // Unindented text joins, and so do the lines under an indented first line, but for an
