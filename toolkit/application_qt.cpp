@@ -30,7 +30,11 @@ QByteArray PlatformList() {
   if (list.isEmpty()) {
     const bool wayland_session = qgetenv("XDG_SESSION_TYPE").split(';').contains("wayland") &&
                                  !qgetenv("WAYLAND_DISPLAY").isEmpty();
-    list = wayland_session ? "wayland;xcb" : "xcb;wayland";
+    // A Wayland display is a socket in the runtime folder unless named by its full path; without
+    // either the client library could only fail, and would say so on standard error.
+    const bool wayland_reachable =
+        !qgetenv("XDG_RUNTIME_DIR").isEmpty() || qgetenv("WAYLAND_DISPLAY").startsWith('/');
+    list = wayland_session ? "wayland;xcb" : wayland_reachable ? "xcb;wayland" : "xcb";
   }
   if (!NamesOffscreen(list)) list += QByteArray(";") + kFallback;
   return list;

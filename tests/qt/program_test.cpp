@@ -814,6 +814,11 @@ TEST(NoDisplay, ConvertsLikeTheCommandLineAndExitsAtOnce) {
       {kNoDisplay, {"/proc/version"}, 1, "unwrap: /proc/_version: Invalid filename.\n"},
       // A display that names no server is no display either, nor a platform that shows nothing.
       {{"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DISPLAY=:4711"}, {dir / "book.txt"}, 0, ""},
+      // Nor a session without a runtime folder (cron, su), where no Wayland display can be.
+      {{"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DISPLAY", "XDG_RUNTIME_DIR"},
+       {dir / "book.txt"},
+       0,
+       ""},
       {kOffscreen, {dir / "full.txt"}, 1, "unwrap: " + (dir / "full.txt") + ": Disk full.\n"},
       {kMinimal, {dir / "full.txt"}, 1, "unwrap: " + (dir / "full.txt") + ": Disk full.\n"},
       // A name cannot forge a line or drive the terminal.
