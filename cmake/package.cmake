@@ -119,8 +119,10 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_CLI_PACKAGE_BREAKS "unwrap (<< 1.0.0-1)")
 set(CPACK_DEBIAN_CLI_PACKAGE_REPLACES "unwrap (<< 1.0.0-1)")
 # The window program and its entries run without unwrap-cli, but its man page sends batches and
-# pipes to it, and an upgrade from the single package keeps the command where apt finds it.
-set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS unwrap-cli)
+# pipes to it, and an upgrade from the single package keeps the command where apt finds it. It
+# starts without xdg-utils and qt6-wayland too, but "Open the output" and "Show it in its
+# folder" go through xdg-open, and on Wayland the window and --clipboard need Qt's plugin.
+set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS "unwrap-cli, xdg-utils, qt6-wayland")
 set(CPACK_PACKAGE_VENDOR "Unwrap developers")
 set(CPACK_PACKAGE_CONTACT ${UNWRAP_CONTACT})
 # Empty, so that each package's description below begins with a summary of its own.
