@@ -46,17 +46,19 @@ constexpr Option kOptions[] = {
      "depth too, by the same rules past their marks (> a,\n"
      "> b give > a b); blank, list, tag, heading, rule,\n"
      "table (alpha   1 over beta    22), diff, header and\n"
-     "short lines and indented code keep their line ends,\n"
-     "and so does a sentence's end in text copied out of a\n"
-     "PDF (in a text filled greedily, short is any line that\n"
-     "the next word would have fitted after, as in a list of\n"
+     "short lines and indented code (a line past the width\n"
+     "with a blank before it) keep their line ends, and so\n"
+     "does a sentence's end in text copied out of a PDF (in\n"
+     "a text filled greedily, short is any line that the\n"
+     "next word would have fitted after, as in a list of\n"
      "settings)",
      "Join only the lines inside each paragraph, quoted ones of one depth too, by\n"
      "the same rules past their marks (*> a*, *> b* give *> a b*): blank, list,\n"
      "tag, heading, rule, table (*alpha   1* over *beta    22*), diff, header and\n"
-     "short lines and indented code keep their line ends, and so does a sentence's\n"
-     "end in text copied out of a PDF; in a text filled greedily, any line after\n"
-     "which the next line's first word would have fitted keeps its end (see\n"
+     "short lines and indented code (an indented line past the text's width that a\n"
+     "wrapper would have broken) keep their line ends, and so does a sentence's end\n"
+     "in text copied out of a PDF; in a text filled greedily, any line after which\n"
+     "the next line's first word would have fitted keeps its end (see\n"
      "*PARAGRAPHS*).",
      false},
     {0, "dehyphenate", "", kDehyphenate,

@@ -289,6 +289,8 @@ class Gaps {
     before_ = u;
   }
   bool Columns() const { return widest_ != 0 && widest_ >= narrowest_ + 2; }
+  // Whether every gap looked at is one blank wide, as no justified line pads them.
+  bool Single() const { return widest_ <= 1; }
 
  private:
   size_t run_ = 0;
@@ -837,6 +839,20 @@ struct LineRules {
     Gaps gaps;
     FeedGaps(gaps, s, n);
     return gaps.Columns();
+  }
+
+  // Whether the `n` units of a line's text at `s`, from `column` on, pass column `width` though
+  // the blank after their first word comes within it, and no gap between their words is padded
+  // (Gaps): a wrapper would have broken the line there, so none wrapped it (code, a command).
+  [[gnu::noinline]] static bool PassesWidth(const unsigned char* s, size_t n, size_t column,
+                                            size_t width) {
+    if (!Reaches(s, n, column, width + 1)) return false;
+    size_t word = 0;
+    while (word < n && !IsSpaceOrTab(Unit(s, word))) ++word;
+    if (word == n || Reaches(s, word, column, width + 1)) return false;
+    Gaps gaps;
+    FeedGaps(gaps, s, n);
+    return gaps.Single();
   }
 
   // The column where the second word of the `n` units at `s`, from `column` on, starts where a
@@ -1421,7 +1437,24 @@ class Pass final : public ParagraphPass {
     if (LinesUp(indent)) return false;
     if (indent == 0 && held_indent_ == 0) return true;
     const bool joins = indent == 0 ? held_begins_ : IndentedJoin(start, indent);
-    return joins && !Rules::InColumns(HeldText(), HeldMeasured());
+    if (!joins) return false;
+    const unsigned char* const text = HeldText();
+    const size_t n = HeldMeasured();
+    // Without a tab or a run of three spaces a line is in no columns, and each of its units takes
+    // a column at most (two for a wide character in 16-bit text): most lines end short of the
+    // width so.
+    if (!Rules::HasWideGap(text, n)) [[likely]] {
+      return held_indent_ + n * (kS == 1 ? 1 : 2) <= Measures().width || !HeldPassesWidth();
+    }
+    return !Rules::InColumns(text, n) && !HeldPassesWidth();
+  }
+
+  // Whether the indented held line passes the text's width where a wrapper would have broken
+  // it (Rules::PassesWidth): a line of code or a command, whose end stays. Not in a PDF's text,
+  // whose lines spread about its width.
+  UNWRAP_INLINE bool HeldPassesWidth() const {
+    if (held_indent_ == 0 || Measures().width == 0 || meet_) return false;
+    return Rules::PassesWidth(HeldText(), HeldMeasured(), held_indent_, Measures().width);
   }
 
   // Whether the held line and the current one, whose text starts `indent` columns in, stand

@@ -50,6 +50,17 @@ const std::string kRiverJoined =
     "mill to the bridge, so that the carts which came in from the farms each market day had to "
     "go round by the hill, where the lane is narrow and the hedges are high.\n";
 
+// Each line of `text` quoted once.
+std::string Quoted(const std::string& text) {
+  std::string out;
+  for (size_t from = 0; from < text.size();) {
+    const size_t end = text.find('\n', from);
+    out += "> " + text.substr(from, end + 1 - from);
+    from = end + 1;
+  }
+  return out;
+}
+
 // A paragraph of a PDF's text, its lines about 92 columns as printed and every third of them two
 // printed lines as one, and the paragraph as one line; each then ends a page.
 std::pair<std::string, std::string> GluedPdfParagraph() {
@@ -436,6 +447,37 @@ const std::vector<Case>& Cases() {
        "is NO WARRANTY, to the extent permitted by law.\n",
        "       This  is  free  software: you are free to change and redistribute it.  There is NO "
        "WARRANTY, to the extent permitted by law.\n"},
+      {"an indented line past the width keeps its end",
+       kRiver + "\n    total = compute(first_argument, second_argument); // the sum, kept apart\n"
+                "    return total;\n",
+       kRiverJoined +
+           "\n    total = compute(first_argument, second_argument); // the sum, kept apart\n"
+           "    return total;\n"},
+      {"a quoted indented line past the width keeps its end",
+       Quoted(kRiver) +
+           "\n>     total = compute(first_argument, second_argument); // the sum, kept apart\n"
+           ">     return total;\n",
+       "> " + kRiverJoined +
+           "\n>     total = compute(first_argument, second_argument); // the sum, kept apart\n"
+           ">     return total;\n"},
+      {"a justified line past the width joins",
+       kRiver + "\n    the lower road was under water from the  mill to the bridge, so that carts\n"
+                "    went round\n",
+       kRiverJoined +
+           "\n    the lower road was under water from the  mill to the bridge, so that carts went "
+           "round\n"},
+      {"an indented word past the width joins",
+       kRiver + "\n    https://example.com/a/long/path/that/goes/on/past/the/width/of/the/text\n"
+                "    and on\n",
+       kRiverJoined +
+           "\n    https://example.com/a/long/path/that/goes/on/past/the/width/of/the/text and "
+           "on\n"},
+      {"an unindented line past the width joins",
+       kRiver + "\ntotal = compute(first_argument, second_argument); // the sum, kept apart\n"
+                "return total;\n",
+       kRiverJoined +
+           "\ntotal = compute(first_argument, second_argument); // the sum, kept apart return "
+           "total;\n"},
       {"a sentence end pads as it likes",
        "the first non-option argument command_string.   If there are\narguments after it\n",
        "the first non-option argument command_string.   If there are arguments after it\n"},

@@ -265,6 +265,37 @@ class Rules {
   // differ by two or more, as justified text never pads them.
   // Only the first kMeasuredUnits units of the text are looked at.
   bool InColumns(const Line& line) const {
+    const std::vector<size_t> gaps = GapsOf(line);
+    size_t narrowest = SIZE_MAX, widest = 0;
+    for (size_t g = 1; g < gaps.size(); ++g) {
+      if (gaps[g] == 0) continue;
+      narrowest = std::min(narrowest, gaps[g]);
+      widest = std::max(widest, gaps[g]);
+    }
+    return widest != 0 && widest >= narrowest + 2;
+  }
+
+  // Whether indented line a passes the text's width though the blank after its first word comes
+  // within it, and no gap of it past the first (nor one after . ! ? ) " ') is two blanks or more:
+  // no wrapper wrapped it, or it would have broken it there. Not where paragraphs meet.
+  // Only the first kMeasuredUnits units of the text are looked at.
+  bool PassesWidth(const Line& a) const {
+    if (width_ == 0 || meet_ || IndentOf(a) == 0) return false;
+    const Units t = Measured(a);
+    size_t word = std::min(IndentOf(a), t.size());
+    if (ColumnOf(t, t.size()) <= width_) return false;
+    while (word < t.size() && !IsSpaceOrTab(t[word])) ++word;
+    if (word == t.size() || ColumnOf(t, word) > width_) return false;
+    const std::vector<size_t> gaps = GapsOf(a);
+    for (size_t g = 1; g < gaps.size(); ++g) {
+      if (gaps[g] > 1) return false;
+    }
+    return true;
+  }
+
+  // The runs of spaces and tabs between the words of the line's text past its indent (a tab as
+  // eight), 0 for one after . ! ? ) " ', which is not measured.
+  std::vector<size_t> GapsOf(const Line& line) const {
     const Units measured = Measured(line);
     const Units t(
         measured.begin() + static_cast<ptrdiff_t>(std::min(IndentOf(line), measured.size())),
@@ -286,13 +317,7 @@ class Rules {
         gaps.push_back(0);  // a gap, not measured
       }
     }
-    size_t narrowest = SIZE_MAX, widest = 0;
-    for (size_t g = 1; g < gaps.size(); ++g) {
-      if (gaps[g] == 0) continue;
-      narrowest = std::min(narrowest, gaps[g]);
-      widest = std::max(widest, gaps[g]);
-    }
-    return widest != 0 && widest >= narrowest + 2;
+    return gaps;
   }
 
   // The line's column gaps: the runs of two blanks or more, or with a tab, after a word that
@@ -655,7 +680,7 @@ class Rules {
     // Unindented text joins, and so do the lines under an indented first line, but for an
     // indented line in columns.
     if (to == 0 && from == 0) return true;
-    if (InColumns(a)) return false;
+    if (InColumns(a) || PassesWidth(a)) return false;
     if (to == 0) return a_begins;
     // The lines of an indented paragraph share its indent; a hanging indent reaches a's second
     // word.
