@@ -41,8 +41,9 @@ UNWRAP_SSE2 inline uint32_t Matches(__m128i v, char16_t unit) {
 // chunk ends a sentence, and becomes that of the next chunk: taken before any store, since a
 // join in place may overwrite that unit.
 template <bool kBigEndian, int kUnits>
-UNWRAP_SSE2 __attribute__((always_inline)) inline int JoinChunk(const unsigned char* in, int p, unsigned char* out, int n,
-                                 uint32_t& mark_carry) {
+UNWRAP_SSE2 __attribute__((always_inline)) inline int JoinChunk(const unsigned char* in, int p,
+                                                                unsigned char* out, int n,
+                                                                uint32_t& mark_carry) {
   const unsigned char* const at = in + 2 * p;
   const __m128i v = Load<2 * kUnits>(at);
   const uint32_t mark_before = mark_carry;

@@ -965,6 +965,7 @@ class Pass final : public ParagraphPass {
         text_columns_(profile.width, profile.greedy),
         quote_columns_(profile.quote_width, false),
         meet_(profile.paragraphs_meet),
+        unwrapped_(profile.unwrapped),
         phase_(at_start ? Phase::kMark : Phase::kStart) {}
 
   size_t Feed(const unsigned char* in, size_t n, unsigned char* out) override {
@@ -1430,7 +1431,7 @@ class Pass final : public ParagraphPass {
   // Quoted lines join the lines of their own depth by the same rules, on their text past the
   // marks (indented past them, as the indent's columns), by their quotes' width.
   UNWRAP_INLINE bool JoinsHeld(const LineStart& start, size_t indent) const {
-    if (start.begins || start.own || depth_ != held_depth_) return false;
+    if (start.begins || start.own || depth_ != held_depth_ || unwrapped_) return false;
     if (held_sentence_ && StartsASentence(start.first)) return false;
     // In a greedy text a line that the next word fits after ends short of the width anyway.
     if ((Measures().greedy ? EndsInAWholeWord() : HeldIsShort()) && NextWordFits()) return false;
@@ -2159,6 +2160,7 @@ class Pass final : public ParagraphPass {
   // The text's paragraphs meet without an empty line (TextProfile): a line that ends a sentence
   // before one that starts one ends a paragraph.
   const bool meet_;
+  const bool unwrapped_;  // TextProfile::unwrapped: no line end joins
   unsigned char* out_ = nullptr;
   Phase phase_;
   // A line end that its units so far leave open: a CR whose LF may come next, or the first LF or

@@ -220,7 +220,7 @@ TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding, bool 
   }
   if (whole && i == units && line.column > 0) end_line();
   const size_t width = widths.Width();
-  TextProfile profile{width, quote_widths.Width(), false, false, nullptr};
+  TextProfile profile{width, quote_widths.Width(), false, false, false, nullptr};
   profile.paragraphs_meet =
       text_lines >= 2 && gaps * 32 <= text_lines &&
       (page || (width > 0 && widths.Past(width + width / 20) * 20 >= text_lines));
@@ -229,6 +229,8 @@ TextProfile ProfileOf(const unsigned char* s, size_t n, Encoding encoding, bool 
   if (profile.paragraphs_meet) profile.width = widths.Commonest();
   // A proportional font filled a PDF's lines: a count of characters says not what fitted.
   profile.greedy = !profile.paragraphs_meet && widths.Greedy(width);
+  profile.unwrapped =
+      profile.width == 0 && text_lines >= kUnwrappedLines && widths.Past(kNarrowestWidth - 1) == 0;
   if (words) {
     auto learned = std::make_shared<TextWords>();
     learned->Learn(s, n, encoding);

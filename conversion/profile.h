@@ -34,6 +34,9 @@ inline constexpr size_t kWidestWidth = 1000;
 // fitted after, and the share of them, in tenths, ending near the width, that a balancing
 // wrapper's text passes.
 inline constexpr size_t kGreedyPairs = 8;
+// The fewest lines of text in a text's start that tell, where none gives a width, that nothing
+// in it was wrapped (TextProfile::unwrapped): fewer may be a few lines of one narrow paragraph.
+inline constexpr size_t kUnwrappedLines = 8;
 inline constexpr size_t kBalancedTenths = 6;
 
 struct TextProfile {
@@ -59,6 +62,10 @@ struct TextProfile {
   // kBalancedTenths tenths of such lines end within an eighth of the width of it, or fewer than
   // kGreedyPairs show, the text is not greedy. False without a width, and where paragraphs meet.
   bool greedy = false;
+  // Whether nothing in it was wrapped: it has no width, and its start holds kUnwrappedLines
+  // lines of text or more, none reaching kNarrowestWidth (a poem alone, a list of short lines).
+  // No line end of it joins.
+  bool unwrapped = false;
   // The words that the text writes (conversion/words.h), where --dehyphenate asks them: learned
   // from its first kProfileUnits units; none where it writes no word or they were not asked for.
   std::shared_ptr<const TextWords> words;

@@ -703,16 +703,28 @@ INSTANTIATE_TEST_SUITE_P(Rules, ParagraphCases, testing::ValuesIn(Cases()),
                            return name + "_" + std::to_string(info.index);
                          });
 
+// A row's profile, as though the row were part of a text with a width: a few short lines of
+// their own would join nothing (TextProfile::unwrapped), and hide the rule that the row shows.
+TextProfile RowProfile(const std::string& text, Encoding encoding, bool dehyphenate) {
+  TextProfile profile = test::ProfileOfText(text, encoding, dehyphenate);
+  profile.unwrapped = false;
+  return profile;
+}
+
 TEST_P(ParagraphCases, OracleAndPassGiveTheRule) {
   const Case& c = GetParam();
-  EXPECT_EQ(ParagraphOracle(c.in, Encoding::kBytes, c.dehyphenate), c.out);
-  EXPECT_EQ(StreamParagraphs(c.in, Encoding::kBytes, c.dehyphenate), c.out);
+  const TextProfile profile = RowProfile(c.in, Encoding::kBytes, c.dehyphenate);
+  EXPECT_EQ(ParagraphOracle(c.in, Encoding::kBytes, c.dehyphenate, true), c.out);
+  EXPECT_EQ(StreamParagraphs(c.in, Encoding::kBytes, c.dehyphenate, true, &profile), c.out);
   // One byte at a time splits every line end, marker and character.
-  EXPECT_EQ(StreamParagraphs(c.in, Encoding::kBytes, c.dehyphenate, [] { return 1; }), c.out);
+  EXPECT_EQ(StreamParagraphs(
+                c.in, Encoding::kBytes, c.dehyphenate, [] { return 1; }, true, &profile),
+            c.out);
   // --dehyphenate changes nothing but a hyphen after a letter and a typesetter's hyphen.
   if (!c.dehyphenate && c.in.find('-') == std::string::npos &&
       c.in.find("\u2010") == std::string::npos) {
-    EXPECT_EQ(StreamParagraphs(c.in, Encoding::kBytes, true), c.out);
+    const TextProfile words = RowProfile(c.in, Encoding::kBytes, true);
+    EXPECT_EQ(StreamParagraphs(c.in, Encoding::kBytes, true, true, &words), c.out);
   }
 }
 
@@ -751,9 +763,12 @@ TEST_P(ParagraphCases, SameRulesOnUtf16Units) {
     const std::optional<std::string> in = Utf8ToUtf16(c.in, big_endian);
     const std::optional<std::string> out = Utf8ToUtf16(c.out, big_endian);
     ASSERT_TRUE(in && out);
-    EXPECT_EQ(ParagraphOracle(mark + *in, encoding, c.dehyphenate), mark + *out);
-    EXPECT_EQ(StreamParagraphs(mark + *in, encoding, c.dehyphenate), mark + *out);
-    EXPECT_EQ(StreamParagraphs(mark + *in, encoding, c.dehyphenate, [] { return 1; }), mark + *out);
+    const TextProfile profile = RowProfile(mark + *in, encoding, c.dehyphenate);
+    EXPECT_EQ(ParagraphOracle(mark + *in, encoding, c.dehyphenate, true), mark + *out);
+    EXPECT_EQ(StreamParagraphs(mark + *in, encoding, c.dehyphenate, true, &profile), mark + *out);
+    EXPECT_EQ(StreamParagraphs(
+                  mark + *in, encoding, c.dehyphenate, [] { return 1; }, true, &profile),
+              mark + *out);
   }
 }
 

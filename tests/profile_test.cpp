@@ -234,6 +234,50 @@ TEST(Profile, AGreedyTextIsToldByWhereItsLinesEndWhereTheNextWordWouldHaveFitted
   }
 }
 
+TEST(Profile, ATextOfShortLinesWithoutAWidthJoinsNothing) {
+  const std::string stanza =
+      "Roses are red,\nViolets are blue,\nSugar is sweet,\nAnd so are you.\n\n";
+  const std::string poem = stanza +
+                           "The rose is red,\nThe violet's blue,\nThe honey's sweet,\n"
+                           "And so are you.\n";
+  const struct {
+    const char* name;
+    std::string text;
+    bool unwrapped;
+    std::string out;  // empty: as the other rules join it
+  } cases[] = {
+      {"a poem alone", poem, true, poem},
+      {"seven short lines may be one narrow paragraph",
+       stanza + "The rose is red,\nThe violet's blue,\nThe honey's sweet.\n", false,
+       "Roses are red, Violets are blue, Sugar is sweet, And so are you.\n\nThe rose is red, The "
+       "violet's blue, The honey's sweet.\n"},
+      {"a poem after a wrapped paragraph", Wrapped(3000, 72) + "\n" + poem, false, ""},
+      // Too few lines to give a width, but one of them as long as a wrapper's.
+      {"a poem and a long last line", poem + Lines(1, 70), false, ""},
+      {"a table's rows", Repeat("       abort(3)                        accept(2)\n", 12), true,
+       Repeat("       abort(3)                        accept(2)\n", 12)},
+  };
+  for (const auto& c : cases) {
+    for (const Encoding encoding : {Encoding::kBytes, Encoding::kUtf16Le, Encoding::kUtf16Be}) {
+      SCOPED_TRACE(std::string(c.name) + ", encoding " +
+                   std::to_string(static_cast<int>(encoding)));
+      const std::string text = encoding == Encoding::kBytes
+                                   ? c.text
+                                   : test::WidenedToUtf16(c.text, encoding == Encoding::kUtf16Be);
+      EXPECT_EQ(test::ProfileOfText(text, encoding, false).unwrapped, c.unwrapped);
+      const std::string joined = test::StreamParagraphs(text, encoding, false);
+      EXPECT_EQ(test::ParagraphOracle(text, encoding, false), joined);
+      EXPECT_EQ(test::StreamParagraphs(text, encoding, false, [] { return 1; }), joined);
+      if (!c.out.empty()) {
+        EXPECT_EQ(joined, encoding == Encoding::kBytes
+                              ? c.out
+                              : test::WidenedToUtf16(c.out, encoding == Encoding::kUtf16Be));
+      }
+    }
+  }
+  EXPECT_EQ(JoinParagraphs(poem, false), poem);
+}
+
 TEST(Profile, OnlyTheBoundedStartCounts) {
   // What lies past kProfileBytes changes nothing, so a run that has read that much knows it.
   const std::string text = Wrapped(kProfileBytes + 5000, 72);

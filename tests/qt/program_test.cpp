@@ -352,10 +352,11 @@ struct ClipboardText {
   std::string bytes;
 };
 std::vector<ClipboardText> ClipboardTexts() {
+  // Beside a wrapped paragraph: short lines alone join nothing.
   const auto repeated = [](const std::string& piece) {
     std::string text;
     while (text.size() < 3000) text += piece;
-    return text;
+    return test::AfterAWrappedParagraph(text);
   };
   return {
       {"Cyrillic", repeated("Съешь же ещё этих мягких\nфранцузских булок, да выпей\nчаю.\n\n"

@@ -769,7 +769,10 @@ class Rules {
 }  // namespace paragraph_oracle
 
 // The paragraph join of a whole text of `encoding`.
-inline std::string ParagraphOracle(const std::string& input, Encoding encoding, bool dehyphenate) {
+// `as_wrapped`: as though the text had a width somewhere, even where nothing in its start was
+// wrapped (TextProfile::unwrapped), so that the other rules show on a few short lines.
+inline std::string ParagraphOracle(const std::string& input, Encoding encoding, bool dehyphenate,
+                                   bool as_wrapped = false) {
   using namespace paragraph_oracle;
   const bool utf16 = encoding != Encoding::kBytes;
   const bool big_endian = encoding == Encoding::kUtf16Be;
@@ -928,6 +931,11 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
   // A PDF's lines, set in a proportional font, say not what fitted.
   const bool greedy =
       !meet && width > 0 && fitted >= kGreedyPairs && just_short * 10 < fitted * kBalancedTenths;
+  // A text without a width whose start holds kUnwrappedLines lines of text or more, none of
+  // them as long as kNarrowestWidth, was never wrapped: no line end of it joins.
+  const bool unwrapped =
+      !as_wrapped && width == 0 && text_lines >= kUnwrappedLines &&
+      std::all_of(reaches.begin(), reaches.end(), [](size_t r) { return r < kNarrowestWidth; });
   // --dehyphenate learns the words of the text's start.
   const Words words =
       dehyphenate ? LearnedWords(units, std::min(units.size(), kLearnedUnits), utf16) : Words{};
@@ -1104,7 +1112,7 @@ inline std::string ParagraphOracle(const std::string& input, Encoding encoding, 
   for (size_t i = 0; i < lines.size(); ++i) {
     // A joined line goes on without its indent.
     const Line line = begins ? lines[i] : rules.Continued(lines[i]);
-    const bool joins = i + 1 < lines.size() && !fenced[i] && !fenced[i + 1] &&
+    const bool joins = !unwrapped && i + 1 < lines.size() && !fenced[i] && !fenced[i + 1] &&
                        !fence_begins[i + 1] && rules.Joins(lines[i], lines[i + 1], begins);
     if (joins) {
       const bool next_joins = i + 2 < lines.size() && !fenced[i + 2] && !fence_begins[i + 2] &&

@@ -80,6 +80,16 @@ inline std::string WrappedProse(size_t size, unsigned seed, size_t width = 60,
   return text;
 }
 
+// `text` after a paragraph wrapped at 72 columns and an empty line, each line ended by
+// `line_end`: a text of short lines alone has no width and joins nothing in paragraph mode;
+// beside the paragraph its lines join by the other rules.
+inline std::string AfterAWrappedParagraph(const std::string& text,
+                                          const std::string& line_end = "\n") {
+  std::string paragraph = WrappedProse(600, 7, 72, line_end);
+  paragraph.resize(paragraph.rfind(line_end));
+  return paragraph + line_end + line_end + text;
+}
+
 // `text`, whose lines end in `line_end`, without its empty lines: its paragraphs become one.
 // A last line without an end gets one.
 inline std::string WithoutEmptyLines(const std::string& text, const std::string& line_end) {

@@ -590,10 +590,11 @@ TEST(Program, TheMenuUnwrapsTheClipboardOfAnotherProgramExactly) {
 // mode, opens no window, and the joined text stays on the clipboard after it has ended.
 TEST(Program, TheClipboardOptionJoinsTheClipboardsTextAndItStaysAfterTheProgramEnds) {
   // Each over 1000 bytes, so that the block rule changes it too.
+  // Beside a wrapped paragraph: short lines alone join nothing.
   const auto repeated = [](const std::string& piece) {
     std::string text;
     while (text.size() < 3000) text += piece;
-    return Wide(text);
+    return Wide(test::AfterAWrappedParagraph(text, "\r\n"));
   };
   struct Case {
     const char* name;
