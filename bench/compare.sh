@@ -136,9 +136,10 @@ prepare="rm -f '$out' '$work/_book.txt' '$work/_tiny.txt'; sync"
 display=""
 start_display() {
   [ -n "$display" ] && return
-  # One display for every run of the window programs, at a number that the server finds free.
+  # One display for every run of the window programs, at a number that the server finds free;
+  # it never resets, so that a program that connects as the last one leaves is not turned away.
   export XDG_RUNTIME_DIR=$work/xdg && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-  Xvfb -displayfd 3 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   display=:$(head -n 1 "$work/display")
