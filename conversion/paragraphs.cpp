@@ -203,6 +203,7 @@ struct LineStart {
   bool own;     // a quoted line, a heading or a rule line: never joined to either side
   bool code;    // text that starts as a line of code does: an indented one stays apart
   char32_t first;
+  bool numbered = false;  // a list item marked by a number ("4648. ", "2) ")
 };
 constexpr LineStart kUndecided{false, false, false, false, kNoChar};
 constexpr LineStart Text(char32_t first, bool code = false) {
@@ -389,7 +390,9 @@ struct LineRules {
       const uint32_t close = at(i);
       if (close == kMore) return kUndecided;
       if (close != ')' && (u0 == '(' || close != '.')) return Text(u0);
-      return blank_after(i + 1, u0);
+      LineStart start = blank_after(i + 1, u0);
+      if (start.begins && u0 != '(') start = {true, true, false, false, u0, true};
+      return start;
     }
     if (u0 == '/' || u0 == '$') {
       const uint32_t u1 = at(1);
@@ -1431,7 +1434,10 @@ class Pass final : public ParagraphPass {
   // Quoted lines join the lines of their own depth by the same rules, on their text past the
   // marks (indented past them, as the indent's columns), by their quotes' width.
   UNWRAP_INLINE bool JoinsHeld(const LineStart& start, size_t indent) const {
-    if (start.begins || start.own || depth_ != held_depth_ || unwrapped_) return false;
+    if ((start.begins && !CarriedNumber(start, indent)) || start.own || depth_ != held_depth_ ||
+        unwrapped_) {
+      return false;
+    }
     if (held_sentence_ && StartsASentence(start.first)) return false;
     // In a greedy text a line that the next word fits after ends short of the width anyway.
     if ((Measures().greedy ? EndsInAWholeWord() : HeldIsShort()) && NextWordFits()) return false;
@@ -1483,6 +1489,16 @@ class Pass final : public ParagraphPass {
   // Whether the start of the current line must be seen before the held line end is decided:
   // the held line may stand in columns with it (LinesUp).
   bool WaitsForColumns() const { return pending_ && held_gap_; }
+
+  // Whether the current line, `indent` columns in, starts with a number that a greedy wrapper
+  // carried down from the held line ("...in RFC" then "4648.  When"): it would not have fitted
+  // there, where an item that the writer started on a line of its own mostly would have. After
+  // an item marked so itself, it is the next item.
+  bool CarriedNumber(const LineStart& start, size_t indent) const {
+    return start.numbered && Measures().greedy && indent == held_indent_ &&
+           EndsInAWholeWord() && !NextWordFits() &&
+           !Rules::Classify(HeldText(), HeldMeasured(), true).numbered;
+  }
 
   // The first units of the held line's text past its indent, at most kMeasuredUnits: in the
   // piece being joined, or copied to start_.

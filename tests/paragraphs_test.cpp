@@ -125,6 +125,28 @@ const std::string kSettingsList =
     "mark on writes a byte-order mark before the output\n"
     "name _ is put before the name of each output file\n";
 
+// Numbers at a line's start after lines of the greedy text above, the width (72) theirs.
+const std::string kCarriedNumbers =
+    "The lines are read as the comma-separated values that are set out in RFC\n"
+    "4180. A line that the program cannot read is reported with its number.\n"
+    "\n"
+    "To read a file:\n"
+    "1. Open it with the name that the first argument of the program gives.\n"
+    "2. Read its lines one after the other, each to the end of its last word.\n"
+    "\n"
+    "       The data are encoded as described for the base32 alphabet in RFC\n"
+    "       4648. When decoding, the input may contain newlines in addition.\n";
+const std::string kCarriedNumbersJoined =
+    "The lines are read as the comma-separated values that are set out in RFC 4180. A line "
+    "that the program cannot read is reported with its number.\n"
+    "\n"
+    "To read a file:\n"
+    "1. Open it with the name that the first argument of the program gives.\n"
+    "2. Read its lines one after the other, each to the end of its last word.\n"
+    "\n"
+    "       The data are encoded as described for the base32 alphabet in RFC 4648. When "
+    "decoding, the input may contain newlines in addition.\n";
+
 // Lines that a wrapper balancing its lines ended a little short of the width (71): the next
 // line's first word would have fitted after each of the first ones, by a column or two.
 const std::string kBalanced = Repeat(
@@ -649,6 +671,11 @@ const std::vector<Case>& Cases() {
        kSettingsParagraph + "\n" + kSettingsList +
            "\nA con-\nversation.\n> A quote of\n> two lines.\n",
        kSettingsJoined + "\n" + kSettingsList + "\nA con-versation.\n> A quote of two lines.\n"},
+      // The number did not fit after "RFC", so the wrapper carried it down; "1." would have
+      // fitted after the line before it, and "2." follows an item of its own.
+      {"in a greedy text a number that the next word would not have fitted after joins",
+       kSettingsParagraph + "\n" + kSettingsList + "\n" + kCarriedNumbers,
+       kSettingsJoined + "\n" + kSettingsList + "\n" + kCarriedNumbersJoined},
       {"a text whose lines end a little short of the width, as a balancing wrapper's do, joins",
        kBalanced, kBalancedJoined},
       // A quote's lines are as long as its writer made them, whatever the text around them.

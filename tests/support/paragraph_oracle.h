@@ -167,7 +167,8 @@ class Rules {
         width_(width),
         short_(greedy ? width : width / 2),
         stopped_(greedy ? width : width * 7 / 10),
-        meet_(paragraphs_meet) {}
+        meet_(paragraphs_meet),
+        greedy_(greedy && width > 0) {}
 
   // The first character of `text` and how many units it takes (kNoChar and 1 where none).
   char32_t FirstChar(const Units& text, size_t* length) const {
@@ -581,11 +582,8 @@ class Rules {
     return !starts_as_code(b);
   }
 
-  // Whether line a ends before half the text's width (seven tenths where it ends in . ! ? or :;
-  // the whole width in a greedy text), not in a word broken at a hyphen, and b's first word (its
-  // first kMeasuredUnits units past the indent, a longer one never) would have fitted after it.
-  bool EndsShortOfWord(const Line& a, const Line& b) const {
-    if (short_ == 0) return false;
+  // Whether line a ends in a whole word: not in one broken at a soft, a typeset or a plain hyphen.
+  bool EndsInAWholeWord(const Line& a) const {
     const Units text = WithoutItsEnd(a);
     const size_t n = text.size();
     const Units soft = utf16_ ? Units{0xAD} : Units{0xC2, 0xAD};
@@ -593,10 +591,16 @@ class Rules {
     const auto ends_in = [&](const Units& end) {
       return n >= end.size() && std::equal(end.begin(), end.end(), text.end() - end.size());
     };
-    if (ends_in(soft) || ends_in(typeset) ||
-        (n >= 2 && text[n - 1] == '-' && !IsBlank(text[n - 2]))) {
-      return false;
-    }
+    return !ends_in(soft) && !ends_in(typeset) &&
+           !(n >= 2 && text[n - 1] == '-' && !IsBlank(text[n - 2]));
+  }
+
+  // Whether line a ends before half the text's width (seven tenths where it ends in . ! ? or :;
+  // the whole width in a greedy text), not in a word broken at a hyphen, and b's first word (its
+  // first kMeasuredUnits units past the indent, a longer one never) would have fitted after it.
+  bool EndsShortOfWord(const Line& a, const Line& b) const {
+    if (short_ == 0 || !EndsInAWholeWord(a)) return false;
+    const Units text = WithoutItsEnd(a);
     const Units measured = Measured(a);
     const size_t reach = ColumnOf(measured, measured.size());
     const std::u32string stops = U".!?:";
@@ -618,6 +622,19 @@ class Rules {
     const Units word(t.begin() + static_cast<ptrdiff_t>(from),
                      t.begin() + static_cast<ptrdiff_t>(to));
     return reach + 1 + ColumnOf(word, word.size()) <= width_;
+  }
+
+  // Whether line b, a list item marked by a number at a's indent, starts with a number that a
+  // greedy wrapper carried down from a: a ends in a whole word that the number did not fit
+  // after, and is no item marked by a number itself.
+  bool CarriedNumber(const Line& a, const Line& b) const {
+    const auto numbered = [&](const Line& l) {
+      const Units rest = Rest(l).text;
+      return !rest.empty() && rest[0] >= '0' && rest[0] <= '9' && HasListMarker(Rest(l));
+    };
+    if (!greedy_ || !numbered(b) || numbered(a)) return false;
+    if (ColumnOf(a.text, IndentOf(a)) != ColumnOf(b.text, IndentOf(b))) return false;
+    return EndsInAWholeWord(a) && !EndsShortOfWord(a, b);
   }
 
   // Whether line a ends a sentence and line b starts one: a's text, among its last eight units
@@ -665,7 +682,8 @@ class Rules {
       return (quote_ != nullptr ? *quote_ : *this).Joins(qa, qb, a_begins);
     }
     const auto joinable = [&](const Line& l) { return !IsBlankLine(l) && !IsOwnLine(Rest(l)); };
-    if (!joinable(a) || !joinable(b) || HasListMarker(Rest(b)) || BeginsAsTableRule(Rest(b)) ||
+    if (!joinable(a) || !joinable(b) || (HasListMarker(Rest(b)) && !CarriedNumber(a, b)) ||
+        BeginsAsTableRule(Rest(b)) ||
         StartsADiffFile(Rest(b))) {
       return false;
     }
@@ -764,6 +782,7 @@ class Rules {
   size_t stopped_;
   // The text's paragraphs meet without an empty line between them.
   bool meet_;
+  bool greedy_;
 };
 
 }  // namespace paragraph_oracle
