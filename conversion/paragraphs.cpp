@@ -836,6 +836,20 @@ struct LineRules {
     return count;
   }
 
+  // Whether the `n` units of a line's text at `s` pad a gap between two words with spaces, as
+  // justified text does: two or more where the word before ends no sentence.
+  static bool Padded(const unsigned char* s, size_t n) {
+    for (size_t i = 1; i + 2 < n; ++i) {
+      if (Unit(s, i) != kSpace || Unit(s, i + 1) != kSpace) continue;
+      const uint32_t before = Unit(s, i - 1);
+      size_t j = i + 2;
+      while (j < n && Unit(s, j) == kSpace) ++j;
+      if (!IsBlank(before) && !EndsASentence(before) && j < n && !IsBlank(Unit(s, j))) return true;
+      i = j;
+    }
+    return false;
+  }
+
   // Whether the `n` units of a line's text at `s` set its words in columns (Gaps).
   UNWRAP_INLINE static bool InColumns(const unsigned char* s, size_t n) {
     if (!HasWideGap(s, n)) return false;
@@ -1495,9 +1509,8 @@ class Pass final : public ParagraphPass {
   // there, where an item that the writer started on a line of its own mostly would have. After
   // an item marked so itself, it is the next item.
   bool CarriedNumber(const LineStart& start, size_t indent) const {
-    return start.numbered && Measures().greedy && indent == held_indent_ &&
-           EndsInAWholeWord() && !NextWordFits() &&
-           !Rules::Classify(HeldText(), HeldMeasured(), true).numbered;
+    return start.numbered && Measures().greedy && indent == held_indent_ && EndsInAWholeWord() &&
+           !NextWordFits() && !Rules::Classify(HeldText(), HeldMeasured(), true).numbered;
   }
 
   // The first units of the held line's text past its indent, at most kMeasuredUnits: in the
@@ -1547,7 +1560,10 @@ class Pass final : public ParagraphPass {
   }
 
   bool IndentedJoin(const LineStart& start, size_t indent) const {
-    if (start.code || (held_code_ && held_indent_ > 0) || EndsLikeCode(held_last_)) return false;
+    if (start.code || (held_code_ && held_indent_ > 0) ||
+        (EndsLikeCode(held_last_) && !JustifiedToASemicolon())) {
+      return false;
+    }
     const unsigned char* const text = HeldText();
     const size_t n = HeldMeasured();
     if (indent != held_indent_ &&
@@ -1562,6 +1578,15 @@ class Pass final : public ParagraphPass {
         return false;
     }
     return Rules::Reaches(text, n, held_indent_, Measures().wrapped);
+  }
+
+  // Whether the held line, ending in ";", is a line of justified prose: it reaches the text's
+  // width and pads a gap between two words, as a typesetter does and a line of code does not.
+  bool JustifiedToASemicolon() const {
+    const size_t width = Measures().width;
+    return held_last_ == ';' && width > 0 &&
+           Rules::Reaches(HeldText(), HeldMeasured(), held_indent_, width) &&
+           Rules::Padded(HeldText(), HeldMeasured());
   }
 
   // Whether the start of the current line, `indent` columns in, must be seen before the held

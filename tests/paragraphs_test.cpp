@@ -359,6 +359,21 @@ const std::vector<Case>& Cases() {
        "interface  to kernel data structures.\n",
        "       The proc filesystem is a  pseudo-filesystem  which provides  an interface  to "
        "kernel data structures.\n"},
+      // A typesetter pads the gaps of a full line whatever its last word; code is not padded.
+      {"a justified line that ends in ; joins, a full line of code keeps its end",
+       "       A name that begins with 0x or 0X is read as a hexadecimal  value;\n"
+       "       otherwise, one that begins with 0 is read as an octal value,  and\n"
+       "       any other as a decimal  one;  a  name  that  it  cannot  read  is\n"
+       "       reported with its line.\n"
+       "\n"
+       "       for (size_t i = 0; i < count; ++i) total += value[i] * weight[i];\n"
+       "       return total;\n",
+       "       A name that begins with 0x or 0X is read as a hexadecimal  value; otherwise, one "
+       "that begins with 0 is read as an octal value,  and any other as a decimal  one;  a  name  "
+       "that  it  cannot  read  is reported with its line.\n"
+       "\n"
+       "       for (size_t i = 0; i < count; ++i) total += value[i] * weight[i];\n"
+       "       return total;\n"},
       {"a tag line joins a line whose text starts elsewhere",
        "       -c        If the -c option is present, then commands are read\n       from   "
        "the first non-option argument.\n",

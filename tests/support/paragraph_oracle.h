@@ -559,6 +559,32 @@ class Rules {
     return column < wrapped_ ? column : 0;
   }
 
+  // Whether line a, ending in ";", is justified prose: it reaches the width, and two spaces or
+  // more stand between two of its words (its first kMeasuredUnits units past the indent) where
+  // the first ends no sentence.
+  bool JustifiedToASemicolon(const Line& a) const {
+    const Units measured = Measured(a);
+    if (width_ == 0 || WithoutItsEnd(a).back() != ';' ||
+        ColumnOf(measured, measured.size()) < width_) {
+      return false;
+    }
+    const Units t(measured.begin() + static_cast<ptrdiff_t>(std::min(IndentOf(a), measured.size())),
+                  measured.end());
+    const std::u32string stops = U".!?)\"'";
+    for (size_t i = 1; i + 2 < t.size(); ++i) {
+      if (t[i] != ' ' || t[i + 1] != ' ') continue;
+      size_t j = i + 2;
+      while (j < t.size() && t[j] == ' ') ++j;
+      if (!IsBlank(t[i - 1]) &&
+          stops.find(static_cast<char32_t>(t[i - 1])) == std::u32string::npos && j < t.size() &&
+          !IsBlank(t[j])) {
+        return true;
+      }
+      i = j;
+    }
+    return false;
+  }
+
   // Where two lines of indented text may be one wrapped paragraph: the first reaches the column
   // that wrappers wrap past, and neither line is shaped like code there.
   bool WrappedPair(const Line& a, const Line& b) const {
@@ -566,7 +592,10 @@ class Rules {
     if (wrapped_ == 0 || ColumnOf(measured, measured.size()) < wrapped_) return false;
     const Units text = WithoutItsEnd(a);
     const std::u32string code_ends = U";{}[(";
-    if (code_ends.find(static_cast<char32_t>(text.back())) != std::u32string::npos) return false;
+    if (code_ends.find(static_cast<char32_t>(text.back())) != std::u32string::npos &&
+        !JustifiedToASemicolon(a)) {
+      return false;
+    }
     const auto starts_as_code = [&](const Line& l) {
       const Units r = Rest(l).text;
       const auto starts = [&](const char* s) {
@@ -683,8 +712,7 @@ class Rules {
     }
     const auto joinable = [&](const Line& l) { return !IsBlankLine(l) && !IsOwnLine(Rest(l)); };
     if (!joinable(a) || !joinable(b) || (HasListMarker(Rest(b)) && !CarriedNumber(a, b)) ||
-        BeginsAsTableRule(Rest(b)) ||
-        StartsADiffFile(Rest(b))) {
+        BeginsAsTableRule(Rest(b)) || StartsADiffFile(Rest(b))) {
       return false;
     }
     // Where paragraphs meet, a sentence that ends a line before one that starts the next ends
