@@ -225,14 +225,16 @@ constexpr char kGitStart[] = "diff --git ";
 // A count of a hunk's header has at most this many digits; a longer one heads no hunk.
 constexpr size_t kMaxCountDigits = 9;
 
-// A line whose text starts with these two units starts as code does: a comment, a
+// A line whose text starts with these two units starts as code does: a comment (// or /*), a
 // preprocessor line, a shell prompt.
 constexpr bool StartsLikeCode(uint32_t u0, uint32_t u1) {
-  return u0 == '#' || (u0 == '/' && u1 == '/') || (u0 == '$' && u1 == ' ');
+  return u0 == '#' || (u0 == '/' && (u1 == '/' || u1 == '*')) || (u0 == '$' && u1 == ' ');
 }
-// A line whose text ends with this unit ends as a statement or a block of code opens.
+// A line whose text ends with this unit ends as a statement or a block of code opens, or goes
+// on as a macro or a shell command does (\).
 constexpr bool EndsLikeCode(uint32_t last) {
-  return last == ';' || last == '{' || last == '}' || last == '[' || last == '(';
+  return last == ';' || last == '{' || last == '}' || last == '[' || last == '(' ||
+         last == '\\';
 }
 
 // A line that starts with `n` units of the rule character `u` and then a space or tab: a list

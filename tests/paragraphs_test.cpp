@@ -490,6 +490,18 @@ const std::vector<Case>& Cases() {
        kRiverJoined +
            "\n    total = compute(first_argument, second_argument); // the sum, kept apart\n"
            "    return total;\n"},
+      {"after an indented line that goes on with a backslash",
+       kRiver + "\n    cc -o unwrap main.c paragraphs.c profile.c words.c encoding.c \\\n"
+                "    -O2 -Wall\n",
+       kRiverJoined + "\n    cc -o unwrap main.c paragraphs.c profile.c words.c encoding.c \\\n"
+                      "    -O2 -Wall\n"},
+      {"an indented C comment",
+       kRiver + "\n    the pass holds a line end until the line after it shows\n"
+                "    /* its start, so that a piece may end anywhere in a line\n"
+                "       and the joins are as the whole text would have them */\n",
+       kRiverJoined + "\n    the pass holds a line end until the line after it shows\n"
+                      "    /* its start, so that a piece may end anywhere in a line\n"
+                      "       and the joins are as the whole text would have them */\n"},
       {"a quoted indented line past the width keeps its end",
        Quoted(kRiver) +
            "\n>     total = compute(first_argument, second_argument); // the sum, kept apart\n"
@@ -896,6 +908,8 @@ const std::vector<std::string>& ByteTokens() {
                                                   " \t",
                                                   std::string(28, 'w'),
                                                   "//",
+                                                  "/*",
+                                                  "\\",
                                                   "$ ",
                                                   ";",
                                                   "{",

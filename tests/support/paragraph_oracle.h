@@ -591,7 +591,7 @@ class Rules {
     const Units measured = Measured(a);
     if (wrapped_ == 0 || ColumnOf(measured, measured.size()) < wrapped_) return false;
     const Units text = WithoutItsEnd(a);
-    const std::u32string code_ends = U";{}[(";
+    const std::u32string code_ends = U";{}[(\\";
     if (code_ends.find(static_cast<char32_t>(text.back())) != std::u32string::npos &&
         !JustifiedToASemicolon(a)) {
       return false;
@@ -604,7 +604,7 @@ class Rules {
         }
         return true;
       };
-      return starts("//") || starts("#") || starts("$ ");
+      return starts("//") || starts("/*") || starts("#") || starts("$ ");
     };
     // An indented line of code keeps its end, as the one after it does.
     if (IndentOf(a) > 0 && starts_as_code(a)) return false;
