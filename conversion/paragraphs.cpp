@@ -1563,7 +1563,7 @@ class Pass final : public ParagraphPass {
 
   bool IndentedJoin(const LineStart& start, size_t indent) const {
     if (start.code || (held_code_ && held_indent_ > 0) ||
-        (EndsLikeCode(held_last_) && !JustifiedToASemicolon())) {
+        (EndsLikeCode(held_last_) && !JustifiedProse())) {
       return false;
     }
     const unsigned char* const text = HeldText();
@@ -1582,12 +1582,12 @@ class Pass final : public ParagraphPass {
     return Rules::Reaches(text, n, held_indent_, Measures().wrapped);
   }
 
-  // Whether the held line, ending in ";", is a line of justified prose: it reaches the text's
-  // width and pads a gap between two words, as a typesetter does and a line of code does not.
-  bool JustifiedToASemicolon() const {
+  // Whether the held line, ending as code does ("...; otherwise", "...the  test  and  ["), is
+  // a line of justified prose: it reaches the text's width and pads a gap between two words,
+  // as a typesetter does and a line of code does not.
+  bool JustifiedProse() const {
     const size_t width = Measures().width;
-    return held_last_ == ';' && width > 0 &&
-           Rules::Reaches(HeldText(), HeldMeasured(), held_indent_, width) &&
+    return width > 0 && Rules::Reaches(HeldText(), HeldMeasured(), held_indent_, width) &&
            Rules::Padded(HeldText(), HeldMeasured());
   }
 

@@ -374,6 +374,11 @@ const std::vector<Case>& Cases() {
        "\n"
        "       for (size_t i = 0; i < count; ++i) total += value[i] * weight[i];\n"
        "       return total;\n"},
+      {"a justified line that ends in [ joins",
+       "       Strings and numbers are compared  by  the  commands  test  and  [\n"
+       "       which read their words alike, and the second wants ] last.\n",
+       "       Strings and numbers are compared  by  the  commands  test  and  [ which read their "
+       "words alike, and the second wants ] last.\n"},
       {"a tag line joins a line whose text starts elsewhere",
        "       -c        If the -c option is present, then commands are read\n       from   "
        "the first non-option argument.\n",

@@ -559,15 +559,12 @@ class Rules {
     return column < wrapped_ ? column : 0;
   }
 
-  // Whether line a, ending in ";", is justified prose: it reaches the width, and two spaces or
-  // more stand between two of its words (its first kMeasuredUnits units past the indent) where
-  // the first ends no sentence.
-  bool JustifiedToASemicolon(const Line& a) const {
+  // Whether line a is justified prose: it reaches the width, and two spaces or more stand
+  // between two of its words (its first kMeasuredUnits units past the indent) where the first
+  // ends no sentence.
+  bool JustifiedProse(const Line& a) const {
     const Units measured = Measured(a);
-    if (width_ == 0 || WithoutItsEnd(a).back() != ';' ||
-        ColumnOf(measured, measured.size()) < width_) {
-      return false;
-    }
+    if (width_ == 0 || ColumnOf(measured, measured.size()) < width_) return false;
     const Units t(measured.begin() + static_cast<ptrdiff_t>(std::min(IndentOf(a), measured.size())),
                   measured.end());
     const std::u32string stops = U".!?)\"'";
@@ -593,7 +590,7 @@ class Rules {
     const Units text = WithoutItsEnd(a);
     const std::u32string code_ends = U";{}[(\\";
     if (code_ends.find(static_cast<char32_t>(text.back())) != std::u32string::npos &&
-        !JustifiedToASemicolon(a)) {
+        !JustifiedProse(a)) {
       return false;
     }
     const auto starts_as_code = [&](const Line& l) {
