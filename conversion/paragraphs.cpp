@@ -233,8 +233,7 @@ constexpr bool StartsLikeCode(uint32_t u0, uint32_t u1) {
 // A line whose text ends with this unit ends as a statement or a block of code opens, or goes
 // on as a macro or a shell command does (\).
 constexpr bool EndsLikeCode(uint32_t last) {
-  return last == ';' || last == '{' || last == '}' || last == '[' || last == '(' ||
-         last == '\\';
+  return last == ';' || last == '{' || last == '}' || last == '[' || last == '(' || last == '\\';
 }
 
 // A line that starts with `n` units of the rule character `u` and then a space or tab: a list
