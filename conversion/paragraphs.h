@@ -80,13 +80,13 @@ std::unique_ptr<ParagraphPass> MakeParagraphPass(Encoding encoding, bool dehyphe
 
 // A seam of a text: the start of a line that follows an empty line, the line ends before it
 // complete, and no line that starts as a fence (``` or ~~~) or a hunk's header (@@ -) within
-// kFenceUnits before it, as far
-// as they lie from kFenceUnits before `from`, or from `s`, on. A pass holds nothing there (the
-// empty line's end is never joined, and no fenced block reaches it), so the join of a
-// text is the join of what lies before a seam, finished there, followed by the join of the rest
-// by a pass started there. Returns the first seam p in [from, to) among the `n` bytes at `s`,
-// looked for only where p is at least three units from `s` and less than `n`, or `to` when there
-// is none. Offsets are in bytes; in UTF-16 `s` starts on a unit, `from` and `to` are even.
+// kFenceUnits before it, as far as they lie from kFenceUnits before `from`, or from `s`, on. A
+// pass holds nothing there (the empty line's end is never joined, and no fenced block or hunk
+// reaches it), so the join of a text is the join of what lies before a seam, finished there,
+// followed by the join of the rest by a pass started there. Returns the first seam p in
+// [from, to) among the `n` bytes at `s`, looked for only where p is at least three units from
+// `s` and less than `n`, or `to` when there is none. Offsets are in bytes; in UTF-16 `s` starts
+// on a unit, `from` and `to` are even.
 size_t FindParagraphSeam(const unsigned char* s, size_t from, size_t to, size_t n,
                          Encoding encoding);
 

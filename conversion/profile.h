@@ -34,10 +34,10 @@ inline constexpr size_t kWidestWidth = 1000;
 // fitted after, and the share of them, in tenths, ending near the width, that a balancing
 // wrapper's text passes.
 inline constexpr size_t kGreedyPairs = 8;
+inline constexpr size_t kBalancedTenths = 6;
 // The fewest lines of text in a text's start that tell, where none gives a width, that nothing
 // in it was wrapped (TextProfile::unwrapped): fewer may be a few lines of one narrow paragraph.
 inline constexpr size_t kUnwrappedLines = 8;
-inline constexpr size_t kBalancedTenths = 6;
 
 struct TextProfile {
   // The column that the text's wrapped lines reach (a tab reaching the next multiple of 8,
