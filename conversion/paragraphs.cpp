@@ -236,6 +236,10 @@ constexpr bool EndsLikeCode(uint32_t last) {
   return last == ';' || last == '{' || last == '}' || last == '[' || last == '(' || last == '\\';
 }
 
+// Lines of parameters, one a line under a call's opening bracket, stand this many columns in at
+// least; an indented paragraph of prose seldom does.
+constexpr size_t kParameterIndent = 24;
+
 // A line that starts with `n` units of the rule character `u` and then a space or tab: a list
 // item ("-", "*"), a heading (one to six "#"), or undecided: a rule line if only blanks follow.
 constexpr LineStart RunBeforeABlank(uint32_t u, size_t n) {
@@ -1565,6 +1569,7 @@ class Pass final : public ParagraphPass {
         (EndsLikeCode(held_last_) && !JustifiedProse())) {
       return false;
     }
+    if (ListsParameters(indent)) return false;
     const unsigned char* const text = HeldText();
     const size_t n = HeldMeasured();
     if (indent != held_indent_ &&
@@ -1579,6 +1584,14 @@ class Pass final : public ParagraphPass {
         return false;
     }
     return Rules::Reaches(text, n, held_indent_, Measures().wrapped);
+  }
+
+  // Whether the held line ends in a comma deep in, kParameterIndent columns or more, and the
+  // current line shares its indent: one parameter a line, lined up under a call's opening
+  // bracket. Justified prose, padded to the width, ends in a comma as often.
+  bool ListsParameters(size_t indent) const {
+    return held_last_ == ',' && held_indent_ >= kParameterIndent && indent == held_indent_ &&
+           !JustifiedProse();
   }
 
   // Whether the held line, ending as code does ("...; otherwise", "...the  test  and  ["), is

@@ -507,6 +507,18 @@ const std::vector<Case>& Cases() {
        kRiverJoined + "\n    the pass holds a line end until the line after it shows\n"
                       "    /* its start, so that a piece may end anywhere in a line\n"
                       "       and the joins are as the whole text would have them */\n"},
+      {"parameters one a line under a call's bracket keep their ends",
+       kRiver + "\n    result = unwrap_paragraphs(source_text, source_length, target,\n"
+                "                               target_capacity, dehyphenate_words,\n"
+                "                               piece_size_in_units);\n",
+       kRiverJoined + "\n    result = unwrap_paragraphs(source_text, source_length, target,\n"
+                      "                               target_capacity, dehyphenate_words,\n"
+                      "                               piece_size_in_units);\n"},
+      {"a justified line deep in that ends in a comma joins",
+       kRiver + "\n                        the  lower road was under water from the mill,\n"
+                "                        so that carts went round\n",
+       kRiverJoined + "\n                        the  lower road was under water from the mill, "
+                      "so that carts went round\n"},
       {"a quoted indented line past the width keeps its end",
        Quoted(kRiver) +
            "\n>     total = compute(first_argument, second_argument); // the sum, kept apart\n"

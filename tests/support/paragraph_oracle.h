@@ -730,6 +730,9 @@ class Rules {
     if (to != from && (to < from || to != HangOf(a))) return false;
     // Two tag lines at one indent whose texts start in one column are two entries.
     if (to == from && TagOf(a) != 0 && TagOf(a) == TagOf(b)) return false;
+    // One parameter a line, 24 columns in or more, under a call's bracket.
+    if (to == from && from >= 24 && WithoutItsEnd(a).back() == ',' && !JustifiedProse(a))
+      return false;
     return WrappedPair(a, b);
   }
 
